@@ -1,0 +1,192 @@
+// Times the PNG and JPEG encoders on real screen frames against libpng's defaults and prints
+// markdown tables: one row per frame, and with --candidates one row per PNG encoder setting tried.
+//   bench_encode [frames folder] [--runs N] [--candidates]
+
+#include "bench/encode/frame_files.h"
+#include "bench/encode/reference_encoders.h"
+#include "capture/encode/jpeg_encoder.h"
+#include "capture/encode/png_encoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sched.h>
+#include <spng.h>
+#include <string>
+
+namespace zentu::bench {
+
+namespace {
+
+using Encoder = std::function<std::optional<std::vector<std::uint8_t>>(const ImageView&)>;
+
+struct Measurement {
+    double milliseconds = 0;
+    std::size_t bytes = 0;
+};
+
+// The median time of runs calls, and the size of what they made (0 when the encoder failed).
+Measurement measure(const Encoder& encode, const ImageView& image, int runs) {
+    std::vector<double> times;
+    std::size_t bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto file = encode(image);
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        bytes = file ? file->size() : 0;
+    }
+    std::sort(times.begin(), times.end());
+    return Measurement{times[times.size() / 2], bytes};
+}
+
+// Keeps the measurement on one core, so the figures are those of a single-threaded encoder and
+// do not wander between cores.
+void pinToOneCore() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    }
+}
+
+double kibibytes(std::size_t bytes) {
+    return static_cast<double>(bytes) / 1024.0;
+}
+
+void printFrameTable(const std::vector<Frame>& frames, int runs) {
+    std::printf("| frame | libpng ms | libpng KiB | zentu PNG ms | zentu PNG KiB | speed-up | size "
+                "ratio | JPEG 0.88 ms | JPEG KiB |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Frame& frame : frames) {
+        const ImageView view = frame.image->view();
+        const Measurement reference = measure(encodeWithLibpng, view, runs);
+        const Measurement ours = measure(encodePNG, view, runs);
+        const Measurement jpeg =
+            measure([](const ImageView& image) { return encodeJPEG(image); }, view, runs);
+        std::printf("| %s | %.1f | %.0f | %.1f | %.0f | %.1fx | %.2f | %.1f | %.0f |\n",
+                    frame.name.c_str(), reference.milliseconds, kibibytes(reference.bytes),
+                    ours.milliseconds, kibibytes(ours.bytes),
+                    reference.milliseconds / ours.milliseconds,
+                    static_cast<double>(ours.bytes) / static_cast<double>(reference.bytes),
+                    jpeg.milliseconds, kibibytes(jpeg.bytes));
+    }
+}
+
+struct Candidate {
+    std::string name;
+    Encoder encode;
+};
+
+std::vector<Candidate> pngCandidates() {
+    using png::FilterChoice;
+    const std::pair<const char*, FilterChoice> filterChoices[] = {
+        {"None", FilterChoice::alwaysNone},
+        {"Sub", FilterChoice::alwaysSub},
+        {"Up", FilterChoice::alwaysUp},
+        {"Paeth", FilterChoice::alwaysPaeth},
+        {"min-sum None/Sub/Up", FilterChoice::smallestSumCheap},
+        {"min-sum all five", FilterChoice::smallestSumAll},
+    };
+    std::vector<Candidate> candidates;
+    candidates.push_back({"libspng defaults", [](const ImageView& image) {
+                              return encodeWithLibspng(image, -1, -1);
+                          }});
+    candidates.push_back({"libspng zlib 1, Up", [](const ImageView& image) {
+                              return encodeWithLibspng(image, 1, SPNG_FILTER_CHOICE_UP);
+                          }});
+    for (int level = 0; level <= 3; ++level) {
+        for (const auto& [filterName, choice] : filterChoices) {
+            candidates.push_back(
+                {"own + ISA-L " + std::to_string(level) + ", " + filterName,
+                 [level, choice](const ImageView& image) {
+                     return png::encodeWith(image, png::EncodeSettings{choice, level});
+                 }});
+        }
+    }
+    for (int level : {1, 2, 6}) {
+        for (const auto& [filterName, choice] : filterChoices) {
+            candidates.push_back({"own + libdeflate " + std::to_string(level) + ", " + filterName,
+                                  [level, choice](const ImageView& image) {
+                                      return encodeWithLibdeflate(image, level, choice);
+                                  }});
+        }
+    }
+    return candidates;
+}
+
+void printCandidateTable(const std::vector<Frame>& frames, int runs) {
+    std::vector<Measurement> references;
+    for (const Frame& frame : frames) {
+        references.push_back(measure(encodeWithLibpng, frame.image->view(), runs));
+    }
+    std::printf("| PNG encoder | total ms | total KiB | speed-up (worst frame) | size ratio (worst "
+                "frame) |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    for (const Candidate& candidate : pngCandidates()) {
+        double totalMilliseconds = 0;
+        std::size_t totalBytes = 0;
+        double worstSpeedUp = 1e9;
+        double worstSizeRatio = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const Measurement m = measure(candidate.encode, frames[i].image->view(), runs);
+            totalMilliseconds += m.milliseconds;
+            totalBytes += m.bytes;
+            worstSpeedUp = std::min(worstSpeedUp, references[i].milliseconds / m.milliseconds);
+            worstSizeRatio = std::max(worstSizeRatio, static_cast<double>(m.bytes) /
+                                                          static_cast<double>(references[i].bytes));
+        }
+        std::printf("| %s | %.1f | %.0f | %.1fx | %.2f |\n", candidate.name.c_str(),
+                    totalMilliseconds, kibibytes(totalBytes), worstSpeedUp, worstSizeRatio);
+    }
+    double referenceMilliseconds = 0;
+    std::size_t referenceBytes = 0;
+    for (const Measurement& m : references) {
+        referenceMilliseconds += m.milliseconds;
+        referenceBytes += m.bytes;
+    }
+    std::printf("| libpng defaults (reference) | %.1f | %.0f | 1.0x | 1.00 |\n",
+                referenceMilliseconds, kibibytes(referenceBytes));
+}
+
+} // namespace
+
+} // namespace zentu::bench
+
+int main(int argc, char** argv) {
+    std::string folder = ZENTU_FRAMES_DIR;
+    int runs = 9;
+    bool candidates = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--candidates") == 0) {
+            candidates = true;
+        } else {
+            folder = argv[i];
+        }
+    }
+    zentu::bench::pinToOneCore();
+    const auto frames = zentu::bench::loadFrames(folder);
+    if (frames.empty()) {
+        std::fprintf(stderr, "bench_encode: no PNG frames in %s\n", folder.c_str());
+        return 1;
+    }
+    std::printf("Median of %d runs, one core, frames from %s\n\n", runs, folder.c_str());
+    zentu::bench::printFrameTable(frames, runs);
+    if (candidates) {
+        std::printf("\n");
+        zentu::bench::printCandidateTable(frames, runs);
+    }
+    return 0;
+}

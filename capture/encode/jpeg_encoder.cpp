@@ -1,0 +1,74 @@
+#include "capture/encode/jpeg_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <turbojpeg.h>
+
+namespace zentu {
+
+namespace jpeg {
+
+namespace {
+
+struct CompressorDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Compressor = std::unique_ptr<void, CompressorDeleter>;
+
+struct EncodedBufferDeleter {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+using EncodedBuffer = std::unique_ptr<unsigned char, EncodedBufferDeleter>;
+
+constexpr std::size_t bgrxBytesPerPixel = 4;
+
+bool isEncodable(const ImageView& image) {
+    return image.pixels && image.width > 0 && image.height > 0 && image.width <= maxImageSide &&
+           image.height <= maxImageSide &&
+           image.strideBytes >= static_cast<std::size_t>(image.width) * bgrxBytesPerPixel &&
+           image.strideBytes <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
+
+} // namespace
+
+int encoderQuality(double quality) {
+    if (std::isnan(quality)) {
+        quality = defaultJpegQuality;
+    }
+    const double scaled = std::round(std::clamp(quality, 0.0, 1.0) * 100.0);
+    return std::clamp(static_cast<int>(scaled), 1, 100);
+}
+
+} // namespace jpeg
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, double quality) {
+    if (!jpeg::isEncodable(image)) {
+        return std::nullopt;
+    }
+    try {
+        const jpeg::Compressor compressor(tjInitCompress());
+        if (!compressor) {
+            return std::nullopt;
+        }
+        // With no buffer given, TurboJPEG allocates one of tjBufSize() bytes, the worst case for
+        // the image, so noisy frames cannot overflow it.
+        unsigned char* encoded = nullptr;
+        unsigned long encodedBytes = 0;
+        const int status =
+            tjCompress2(compressor.get(), image.pixels, image.width,
+                        static_cast<int>(image.strideBytes), image.height, TJPF_BGRX, &encoded,
+                        &encodedBytes, TJSAMP_420, jpeg::encoderQuality(quality), 0);
+        const jpeg::EncodedBuffer owned(encoded);
+        if (status != 0 || !owned || encodedBytes == 0) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>(owned.get(), owned.get() + encodedBytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace zentu

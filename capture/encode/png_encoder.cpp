@@ -1,0 +1,80 @@
+#include "capture/encode/png_encoder.h"
+
+#include "capture/encode/png_chunks.h"
+#include "capture/encode/zlib_deflater.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace zentu {
+
+namespace png {
+
+namespace {
+
+constexpr std::size_t rgbBytesPerPixel = 3;
+constexpr std::size_t bgrxBytesPerPixel = 4;
+// Rows are filtered into a band of about this size before each hand-over to the compressor:
+// big enough that the per-call overhead vanishes, small enough to stay in the cache.
+constexpr std::size_t bandBytes = 256 * 1024;
+
+bool isEncodable(const ImageView& image) {
+    return image.pixels && image.width > 0 && image.height > 0 && image.width <= maxImageSide &&
+           image.height <= maxImageSide &&
+           image.strideBytes >= static_cast<std::size_t>(image.width) * bgrxBytesPerPixel;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
+                                                    const EncodeSettings& settings) {
+    if (!isEncodable(image)) {
+        return std::nullopt;
+    }
+    try {
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width) * rgbBytesPerPixel;
+        const std::size_t filteredRowBytes = 1 + rowBytes;
+        const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / filteredRowBytes);
+        auto band = std::make_unique_for_overwrite<std::uint8_t[]>(rowsPerBand * filteredRowBytes);
+        auto rgbRows = std::make_unique_for_overwrite<std::uint8_t[]>(2 * rowBytes);
+        auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(2 * filteredRowBytes);
+        std::uint8_t* currentRgb = rgbRows.get();
+        std::uint8_t* previousRgb = rgbRows.get() + rowBytes;
+
+        std::vector<std::uint8_t> file;
+        appendSignatureAndHeader(file, image.width, image.height);
+        const std::size_t imageData = beginChunk(file, "IDAT");
+        ZlibDeflater deflater(settings.deflateLevel);
+        std::size_t rowsInBand = 0;
+        for (int y = 0; y < image.height; ++y) {
+            bgrxToRgb(image.row(y), image.width, currentRgb);
+            filterRowByChoice(settings.filterChoice, currentRgb, y > 0 ? previousRgb : nullptr,
+                              rowBytes, band.get() + rowsInBand * filteredRowBytes, scratch.get());
+            std::swap(currentRgb, previousRgb);
+            ++rowsInBand;
+            const bool lastRow = y + 1 == image.height;
+            if (rowsInBand == rowsPerBand || lastRow) {
+                if (!deflater.write(band.get(), rowsInBand * filteredRowBytes, lastRow, file)) {
+                    return std::nullopt;
+                }
+                rowsInBand = 0;
+            }
+        }
+        if (!endChunk(file, imageData)) {
+            return std::nullopt;
+        }
+        appendEnd(file);
+        return file;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace png
+
+std::optional<std::vector<std::uint8_t>> encodePNG(const ImageView& image) {
+    return png::encodeWith(image, png::EncodeSettings{});
+}
+
+} // namespace zentu

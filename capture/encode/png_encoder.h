@@ -1,0 +1,31 @@
+#pragma once
+
+#include "capture/encode/png_rows.h"
+#include "capture/image.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zentu {
+
+// The PNG file (opaque 8-bit RGB, lossless) of a BGRX view, or none when the view is empty or
+// invalid or memory runs out. Pure and thread-safe; never prints.
+std::optional<std::vector<std::uint8_t>> encodePNG(const ImageView& image);
+
+namespace png {
+
+// The knobs encodePNG fixes; the benchmark compares other settings against them.
+struct EncodeSettings {
+    FilterChoice filterChoice = FilterChoice::alwaysUp;
+    // ISA-L compression level, 0 to 3.
+    int deflateLevel = 1;
+};
+
+// encodePNG with chosen settings.
+std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
+                                                    const EncodeSettings& settings);
+
+} // namespace png
+
+} // namespace zentu
