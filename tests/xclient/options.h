@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace zentu::testwin {
+
+// What the window is for, as _NET_WM_WINDOW_TYPE names it.
+enum class WindowType { normal, dock, desktop, menu, tooltip, notification, dialog, utility };
+
+// The tall scrollable page shown through the window: page height, pixels per wheel click, and
+// the frozen header and scrollbar strips.
+struct PageOptions {
+    int heightPx = 0;
+    int stepPx = 0;
+    int headerPx = 0;
+    int scrollbarPx = 0;
+};
+
+// Everything the command line asks of the window.
+struct Options {
+    int screen = -1; // -1: the connection's default screen
+    int width = 400;
+    int height = 300;
+    int x = 0;
+    int y = 0;
+    std::uint32_t colorRgb = 0x808080;
+    bool pattern = false;
+    std::optional<std::string> wmClass = "ZentuTestwin";
+    std::string wmInstance = "zentu-testwin";
+    std::optional<std::string> gtkApplicationId;
+    std::optional<std::string> title = "zentu-testwin";
+    std::optional<std::string> legacyTitle;
+    WindowType type = WindowType::normal;
+    bool above = false;
+    bool overrideRedirect = false;
+    bool recordWheel = false;
+    std::optional<PageOptions> page;
+};
+
+// A request for the usage text.
+struct HelpRequested {};
+
+// Reads the command line into options, or gives a message saying what is wrong with it.
+std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** argv);
+
+// The usage text.
+const char* usageText();
+
+// Parses "RRGGBB" (six hex digits); none for anything else.
+std::optional<std::uint32_t> parseColor(const std::string& text);
+
+} // namespace zentu::testwin

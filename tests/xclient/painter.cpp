@@ -1,0 +1,134 @@
+#include "tests/xclient/painter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zentu::testwin {
+
+namespace {
+
+constexpr std::uint32_t headerRgb = 0x2B3A55;
+constexpr std::uint32_t headerTextRgb = 0xDDE3EA;
+constexpr std::uint32_t trackRgb = 0xE4E4E4;
+constexpr std::uint32_t thumbRgb = 0x8A8A8A;
+
+xcb_rectangle_t rectangle(int x, int y, int width, int height) {
+    return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+            static_cast<std::uint16_t>(std::max(0, width)),
+            static_cast<std::uint16_t>(std::max(0, height))};
+}
+
+} // namespace
+
+Painter::Painter(xcb_connection_t* connection, xcb_window_t window, const xcb_screen_t& screen,
+                 int width, int height)
+    : connection_(connection), window_(window), buffer_(xcb_generate_id(connection)),
+      gc_(xcb_generate_id(connection)), width_(width), height_(height) {
+    xcb_create_pixmap(connection_, screen.root_depth, buffer_, window_,
+                      static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_));
+    const std::uint32_t values[] = {screen.black_pixel, 0};
+    xcb_create_gc(connection_, gc_, buffer_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+}
+
+Painter::~Painter() {
+    xcb_free_gc(connection_, gc_);
+    xcb_free_pixmap(connection_, buffer_);
+}
+
+void Painter::fill(std::uint32_t rgb, int x, int y, int width, int height) {
+    xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t rect = rectangle(x, y, width, height);
+    xcb_poly_fill_rectangle(connection_, buffer_, gc_, 1, &rect);
+}
+
+void Painter::fillSolid(std::uint32_t rgb) {
+    fill(rgb, 0, 0, width_, height_);
+}
+
+void Painter::drawColorBars() {
+    constexpr std::uint32_t bars[] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
+                                      0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+    const int barsHeight = height_ * 3 / 4;
+    for (int i = 0; i < 8; ++i) {
+        const int left = width_ * i / 8;
+        fill(bars[i], left, 0, width_ * (i + 1) / 8 - left, barsHeight);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const int left = width_ * i / 16;
+        const std::uint32_t level = static_cast<std::uint32_t>(i * 17);
+        fill(level << 16 | level << 8 | level, left, barsHeight, width_ * (i + 1) / 16 - left,
+             height_ - barsHeight);
+    }
+}
+
+void Painter::fillPageRects(std::span<const PageRect> rects, int dx, int dy,
+                            std::optional<std::uint32_t> rgbOverride) {
+    // Consecutive rectangles of one colour go out in one request.
+    std::vector<xcb_rectangle_t> batch;
+    std::uint32_t batchRgb = 0;
+    auto flushBatch = [&] {
+        if (!batch.empty()) {
+            xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &batchRgb);
+            xcb_poly_fill_rectangle(connection_, buffer_, gc_,
+                                    static_cast<std::uint32_t>(batch.size()), batch.data());
+            batch.clear();
+        }
+    };
+    for (const auto& rect : rects) {
+        const std::uint32_t rgb = rgbOverride.value_or(rect.rgb);
+        if (rgb != batchRgb) {
+            flushBatch();
+            batchRgb = rgb;
+        }
+        batch.push_back(rectangle(rect.x + dx, rect.y + dy, rect.width, rect.height));
+    }
+    flushBatch();
+}
+
+void Painter::clipTo(int x, int y, int width, int height) {
+    const xcb_rectangle_t clip = rectangle(x, y, width, height);
+    xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0, 1, &clip);
+}
+
+void Painter::clearClip() {
+    const std::uint32_t none = XCB_NONE;
+    xcb_change_gc(connection_, gc_, XCB_GC_CLIP_MASK, &none);
+}
+
+void Painter::drawPage(const PageModel& page, const PageModel& header, const PageOptions& layout,
+                       int offsetPx) {
+    const int contentWidth = width_ - layout.scrollbarPx;
+    const int viewHeight = height_ - layout.headerPx;
+
+    fill(PageModel::backgroundRgb, 0, layout.headerPx, contentWidth, viewHeight);
+    clipTo(0, layout.headerPx, contentWidth, viewHeight);
+    fillPageRects(page.rectsInRows(offsetPx, viewHeight), 0, layout.headerPx - offsetPx,
+                  std::nullopt);
+    clearClip();
+
+    if (layout.headerPx > 0) {
+        fill(headerRgb, 0, 0, width_, layout.headerPx);
+        clipTo(0, 0, contentWidth, layout.headerPx);
+        fillPageRects(header.rectsInRows(0, layout.headerPx), 0, 0, headerTextRgb);
+        clearClip();
+    }
+    if (layout.scrollbarPx > 0) {
+        const int trackLeft = contentWidth;
+        fill(trackRgb, trackLeft, layout.headerPx, layout.scrollbarPx, viewHeight);
+        const int maxOffset = std::max(0, page.height() - viewHeight);
+        const int thumbHeight =
+            std::clamp(viewHeight * viewHeight / std::max(1, page.height()), 20, viewHeight);
+        const int thumbTop =
+            layout.headerPx +
+            (maxOffset > 0 ? (viewHeight - thumbHeight) * offsetPx / maxOffset : 0);
+        const int inset = layout.scrollbarPx > 6 ? 2 : 0;
+        fill(thumbRgb, trackLeft + inset, thumbTop, layout.scrollbarPx - 2 * inset, thumbHeight);
+    }
+}
+
+void Painter::present() {
+    xcb_copy_area(connection_, buffer_, window_, gc_, 0, 0, 0, 0,
+                  static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_));
+}
+
+} // namespace zentu::testwin

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/xclient/options.h"
+#include "tests/xclient/page_model.h"
+
+#include <cstdint>
+#include <span>
+#include <xcb/xcb.h>
+
+namespace zentu::testwin {
+
+// Draws the window's content into a back buffer of the window's size and copies it to the window
+// in one request, so a capture never sees a half-drawn frame. Colours are 0xRRGGBB, which is the
+// pixel value on a 24-bit TrueColor visual.
+class Painter {
+  public:
+    // Makes the back buffer and the graphics context for the window.
+    Painter(xcb_connection_t* connection, xcb_window_t window, const xcb_screen_t& screen,
+            int width, int height);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // Fills the whole buffer with one colour.
+    void fillSolid(std::uint32_t rgb);
+    // Eight vertical colour bars over a row of sixteen grey steps.
+    void drawColorBars();
+    // The page seen at the given offset, with its frozen header and its scrollbar.
+    void drawPage(const PageModel& page, const PageModel& header, const PageOptions& layout,
+                  int offsetPx);
+    // Copies the buffer to the window.
+    void present();
+
+  private:
+    void fill(std::uint32_t rgb, int x, int y, int width, int height);
+    void fillPageRects(std::span<const PageRect> rects, int dx, int dy,
+                       std::optional<std::uint32_t> rgbOverride);
+    void clipTo(int x, int y, int width, int height);
+    void clearClip();
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_pixmap_t buffer_;
+    xcb_gcontext_t gc_;
+    int width_;
+    int height_;
+};
+
+} // namespace zentu::testwin
