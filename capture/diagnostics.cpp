@@ -1,7 +1,6 @@
 #include "capture/diagnostics.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "capture/fd_write.h"
 
 namespace zentu {
 
@@ -13,22 +12,10 @@ std::string diagnosticLine(std::string_view message) {
 }
 
 void FdDiagnostics::line(std::string_view message) {
-    const std::string text = diagnosticLine(message);
-    // One call for the whole line; a pipe takes up to PIPE_BUF bytes atomically. A longer line
-    // is finished with further writes rather than lost.
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    // One call for the whole line (a pipe takes up to PIPE_BUF bytes at once), so lines from the
+    // capture thread and the command loop never interleave; a longer line is finished, not lost.
+    writeAll(fd_, diagnosticLine(message));
 }
-
 void RecordingDiagnostics::line(std::string_view message) {
     std::lock_guard<std::mutex> hold(mutex_);
     text_ += diagnosticLine(message);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "capture/diagnostics.h"
+#include "capture/platform.h"
+
+#include <string>
+#include <vector>
+
+namespace zentu {
+
+// The displays as one line of compact JSON: an array of objects with "id", "name", "x", "y", "w",
+// "h" (root pixels) and "primary".
+std::string displayListJson(const std::vector<Display>& displays);
+
+// Display-list mode: prints the line, or one diagnostic line when no display can be reached.
+// Returns the exit status.
+int printDisplayList(ScreenSource& source, int outputFd, DiagnosticSink& log);
+
+} // namespace zentu

@@ -1,0 +1,51 @@
+#include "app/entry.h"
+
+#include "app/display_list.h"
+#include "app/process_options.h"
+#include "app/single_shot.h"
+#include "app/usage.h"
+#include "app/window_list.h"
+#include "capture/fd_write.h"
+#include "capture/image_converter.h"
+#include "server/command_server.h"
+
+namespace zentu {
+
+int runProcess(Platform& platform, const std::vector<std::string>& args, int inputFd, int outputFd,
+               DiagnosticSink& log) {
+    const OptionScan scan = scanOptions(args, platform.mainDisplayId());
+    switch (scan.action) {
+    case ImmediateAction::checkAccessibility:
+        writeAll(outputFd, platform.isInputTrusted() ? "trusted\n" : "not-trusted\n");
+        return 0;
+    case ImmediateAction::help:
+        writeAll(outputFd, usageText());
+        return 0;
+    case ImmediateAction::version:
+        writeAll(outputFd, versionText());
+        return 0;
+    case ImmediateAction::none:
+        break;
+    }
+    const ProcessOptions& options = scan.options;
+
+    // Made once and shared by every stream, as the converter of captured buffers into images.
+    const ImageConverter sharedImageConverter;
+    ScrollAnalysisState analysis;
+
+    if (options.isDisplayListMode) {
+        return printDisplayList(platform, outputFd, log);
+    }
+    if (options.isWindowListMode) {
+        printWindowList(platform, outputFd);
+        return 0;
+    }
+    if (options.isServerMode) {
+        ServerEnvironment environment{platform, sharedImageConverter, inputFd, outputFd, log, analysis};
+        runServer(environment);
+        return 0;
+    }
+    return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
+}
+
+} // namespace zentu

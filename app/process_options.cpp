@@ -1,0 +1,51 @@
+#include "app/process_options.h"
+
+#include "server/number_syntax.h"
+
+namespace zentu {
+
+OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainDisplayId) {
+    OptionScan scan;
+    ProcessOptions& options = scan.options;
+    options.displayID = mainDisplayId;
+
+    const auto count = static_cast<std::int64_t>(args.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string& arg = args[static_cast<std::size_t>(i)];
+        const auto nextValue = [&]() -> const std::string* {
+            ++i;
+            return i < count ? &args[static_cast<std::size_t>(i)] : nullptr;
+        };
+        if (arg == "--server") {
+            options.isServerMode = true;
+        } else if (arg == "--windowlist") {
+            options.isWindowListMode = true;
+        } else if (arg == "--display-id") {
+            if (const std::string* value = nextValue()) {
+                options.displayID = parseUInt32(*value).value_or(options.displayID);
+            }
+        } else if (arg == "--width") {
+            if (const std::string* value = nextValue()) {
+                options.outputWidth = parseInt64(*value);
+            }
+        } else if (arg == "--height") {
+            if (const std::string* value = nextValue()) {
+                options.outputHeight = parseInt64(*value);
+            }
+        } else if (arg == "--check-accessibility") {
+            scan.action = ImmediateAction::checkAccessibility;
+            return scan;
+        } else if (arg == "--displaylist") {
+            options.isDisplayListMode = true;
+        } else if (arg == "--help") {
+            scan.action = ImmediateAction::help;
+            return scan;
+        } else if (arg == "--version") {
+            scan.action = ImmediateAction::version;
+            return scan;
+        }
+    }
+    return scan;
+}
+
+} // namespace zentu

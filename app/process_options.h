@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu {
+
+// The process-wide settings the command line fills.
+struct ProcessOptions {
+    bool isServerMode = false;
+    bool isWindowListMode = false;
+    bool isDisplayListMode = false;
+    std::uint32_t displayID = 0;
+    std::optional<std::int64_t> outputWidth;
+    std::optional<std::int64_t> outputHeight;
+};
+
+// An option that answers at once and ends the scan: later arguments are not examined and no
+// mode runs.
+enum class ImmediateAction { none, checkAccessibility, help, version };
+
+struct OptionScan {
+    ProcessOptions options;
+    ImmediateAction action = ImmediateAction::none;
+};
+
+// Scans the arguments (the program's own name included) in order. Options are exact words; an
+// option that takes a value takes the next argument whatever it looks like; unknown words are
+// ignored and unparsable values fall back silently: --display-id keeps its previous value,
+// --width and --height become unset.
+OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainDisplayId);
+
+} // namespace zentu

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/process_options.h"
+#include "capture/diagnostics.h"
+#include "capture/display_screenshot.h"
+
+namespace zentu {
+
+// Single-shot mode: captures the chosen display once and writes the PNG alone to the output
+// descriptor. Returns the exit status: 0 after a capture written whole, 1 after a failure, which
+// is one diagnostic line with the output left empty. A terminal gets no binary.
+int runSingleShot(ScreenSource& source, const ProcessOptions& options, int outputFd,
+                  DiagnosticSink& log, const ImageEncoder& encodePng);
+
+} // namespace zentu

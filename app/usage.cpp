@@ -1,0 +1,28 @@
+#include "app/usage.h"
+
+namespace zentu {
+
+std::string usageText() {
+    return "usage: zentu-capture [--display-id ID] [--width W] [--height H] > shot.png\n"
+           "       zentu-capture --server\n"
+           "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
+           "\n"
+           "Without a mode option, captures one display (the main display unless --display-id\n"
+           "names another) and writes the PNG to standard output.\n"
+           "\n"
+           "  --server               read commands from standard input, one per line, and\n"
+           "                         answer each with a length-prefixed reply on standard output\n"
+           "  --windowlist           print the windows of other applications as JSON\n"
+           "  --displaylist          print the displays and their identifiers as JSON\n"
+           "  --check-accessibility  print \"trusted\" when input can be injected, else\n"
+           "                         \"not-trusted\"\n"
+           "  --display-id ID        the display to capture (see --displaylist)\n"
+           "  --width W, --height H  the size of the picture; the display is stretched to it\n"
+           "  --help, --version      this text; the version\n"
+           "\n"
+           "The X display comes from DISPLAY. See docs/protocol.md for the server commands.\n";
+}
+
+std::string versionText() { return std::string("zentu-capture ") + ZENTU_VERSION + "\n"; }
+
+} // namespace zentu

@@ -1,0 +1,58 @@
+#include "app/window_list.h"
+
+#include "capture/fd_write.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zentu {
+namespace {
+
+bool qualifies(const WindowListEntry& entry) {
+    if (!entry.bounds && !entry.layer && !entry.ownerName && !entry.title) {
+        return false;
+    }
+    if (!entry.bounds) {
+        return false;
+    }
+    if (!entry.layer || *entry.layer < 0 || *entry.layer > 5) {
+        return false;
+    }
+    if (entry.bounds->width.value_or(0) <= 100 || entry.bounds->height.value_or(0) <= 100) {
+        return false;
+    }
+    const std::string owner = entry.ownerName.value_or("");
+    return !owner.empty() && owner != "Zentu" && owner != "Electron";
+}
+
+} // namespace
+
+std::optional<std::string> windowListJson(const std::vector<WindowListEntry>& entries) {
+    // ordered_json keeps the members in the order written.
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const WindowListEntry& entry : entries) {
+        if (!qualifies(entry)) {
+            continue;
+        }
+        list.push_back({{"name", *entry.ownerName},
+                        {"title", entry.title.value_or("")},
+                        {"x", entry.bounds->x.value_or(0)},
+                        {"y", entry.bounds->y.value_or(0)},
+                        {"w", entry.bounds->width.value_or(0)},
+                        {"h", entry.bounds->height.value_or(0)}});
+    }
+    try {
+        // Bytes that are not UTF-8 (a title set by a careless client) become U+FFFD instead of
+        // costing the whole list.
+        return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    } catch (const nlohmann::ordered_json::exception&) {
+        return std::nullopt;
+    }
+}
+
+void printWindowList(ScreenSource& source, int outputFd) {
+    if (std::optional<std::string> json = windowListJson(source.onScreenWindowList())) {
+        writeAll(outputFd, *json + "\n");
+    }
+}
+
+} // namespace zentu

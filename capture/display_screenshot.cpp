@@ -1,0 +1,52 @@
+#include "capture/display_screenshot.h"
+
+#include "capture/own_window_rule.h"
+
+#include <string>
+
+namespace zentu {
+
+Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
+                                    std::optional<std::int64_t> width,
+                                    std::optional<std::int64_t> height, const ImageEncoder& encodePng) {
+    ContentReply reply = source.shareableContent();
+    if (!reply.content) {
+        if (reply.error) {
+            return *reply.error;
+        }
+        return Error{Error::ownDomain, 0, std::nullopt};
+    }
+    const ShareableContent& content = *reply.content;
+
+    if (content.displays.empty()) {
+        return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
+    }
+    const Display* display = &content.displays.front();
+    for (const Display& candidate : content.displays) {
+        if (candidate.id == id) {
+            display = &candidate;
+            break;
+        }
+    }
+
+    std::vector<Window> excluded;
+    for (const Window& window : content.windows) {
+        if (isOwnWindow(window.owningApplication)) {
+            excluded.push_back(window);
+        }
+    }
+
+    const std::int64_t outputWidth = width.value_or(display->width);
+    const std::int64_t outputHeight = height.value_or(display->height);
+    Result<ImageRef> image = source.screenshot(*display, excluded, outputWidth, outputHeight);
+    if (!image) {
+        return image.error();
+    }
+    std::optional<EncodedImage> png = encodePng((*image)->view());
+    if (!png) {
+        return Error{Error::ownDomain, 2, std::string("PNG encode failed")};
+    }
+    return std::move(*png);
+}
+
+} // namespace zentu

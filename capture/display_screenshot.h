@@ -1,0 +1,24 @@
+#pragma once
+
+#include "capture/platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zentu {
+
+using EncodedImage = std::vector<std::uint8_t>;
+// Turns an image into a file held in memory, or none.
+using ImageEncoder = std::function<std::optional<EncodedImage>(const ImageView&)>;
+
+// Takes one screenshot of display `id` (the first display when none has that id) with the host's
+// own windows left out, at width x height (each, when absent, the display's own), as PNG bytes.
+// Errors: domain "ZentuCapture" code 0 (the content query gave nothing), code 1 ("no display
+// found for id N"), code 2 ("PNG encode failed"); platform errors as the platform reports them.
+Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
+                                    std::optional<std::int64_t> width,
+                                    std::optional<std::int64_t> height, const ImageEncoder& encodePng);
+
+} // namespace zentu

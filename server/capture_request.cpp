@@ -1,0 +1,48 @@
+#include "server/capture_request.h"
+
+#include "server/number_syntax.h"
+#include "stream/stream_stop.h"
+
+#include <semaphore>
+
+namespace zentu {
+
+CaptureRequest parseCaptureRequest(const std::vector<std::string>& tokens) {
+    CaptureRequest request;
+    if (!tokens.empty()) {
+        request.displayId = parseUInt32(tokens[0]);
+    }
+    if (tokens.size() > 1) {
+        request.width = parseInt64(tokens[1]);
+    }
+    if (tokens.size() > 2) {
+        request.height = parseInt64(tokens[2]);
+    }
+    return request;
+}
+
+void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+    if (context.slots.activeStream()) {
+        context.log.line("stopping orphaned stream before capture");
+        stopStream(context, streamStopBeforeCaptureTimeoutSeconds);
+    }
+    const CaptureRequest request = parseCaptureRequest(tokens);
+    const std::uint32_t displayId = request.displayId ? *request.displayId
+                                                      : context.platform.mainDisplayId();
+
+    // The task writes the reply itself while this thread waits, so replies never interleave.
+    std::binary_semaphore captured(0);
+    context.tasks.launch([&context, &captured, displayId, request] {
+        Result<EncodedImage> png = captureDisplay(context.platform, displayId, request.width,
+                                                  request.height, context.encoders.png);
+        if (png) {
+            context.replies.writeFrame(*png);
+        } else {
+            context.replies.writeError(png.error().localizedDescription());
+        }
+        captured.release();
+    });
+    captured.acquire();
+}
+
+} // namespace zentu

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "stream/stream_context.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu {
+
+// A capture request line: display identifier (token 0), optional width and height.
+struct CaptureRequest {
+    std::optional<std::uint32_t> displayId;
+    std::optional<std::int64_t> width;
+    std::optional<std::int64_t> height;
+};
+
+CaptureRequest parseCaptureRequest(const std::vector<std::string>& tokens);
+
+// Any line whose first word is no command: stops a stream left running (at most 1 s), then
+// answers with the PNG of the display, or an error reply with the reason.
+void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens);
+
+} // namespace zentu

@@ -1,0 +1,74 @@
+#include "server/command_server.h"
+
+#include "analysis/scroll_frame_commands.h"
+#include "server/capture_request.h"
+#include "server/line_reader.h"
+#include "server/line_splitter.h"
+#include "server/scroll_command.h"
+#include "stream/stream_frame.h"
+#include "stream/stream_start.h"
+#include "stream/stream_stop.h"
+
+#include <array>
+#include <string_view>
+
+namespace zentu {
+namespace {
+
+using Handler = void (*)(ServerContext&, const std::vector<std::string>&);
+
+void scroll(ServerContext& context, const std::vector<std::string>& tokens) {
+    handleScroll(context.platform, context.replies, tokens);
+}
+
+struct Command {
+    std::string_view word;
+    Handler handler;
+};
+
+// Tested in this order, by exact and case-sensitive equality of the first word.
+constexpr std::array<Command, 6> commands{{
+    {"scroll", scroll},
+    {"streamstart", handleStreamStart},
+    {"streamframe", handleStreamFrame},
+    {"scrollframesetprev", handleScrollFrameSetPrev},
+    {"scrollframe", handleScrollFrame},
+    {"streamstop", handleStreamStop},
+}};
+
+} // namespace
+
+void dispatchCommand(ServerContext& context, const std::vector<std::string>& tokens) {
+    for (const Command& command : commands) {
+        if (tokens[0] == command.word) {
+            command.handler(context, tokens);
+            return;
+        }
+    }
+    handleCaptureRequest(context, tokens);
+}
+
+void runServer(ServerEnvironment& environment) {
+    ReplyWriter replies(environment.outputFd, environment.log);
+    StreamSlots slots;
+    // Declared after the slots so its destructor joins the tasks that use them first.
+    TaskRunner tasks;
+    ServerContext context{environment.platform, environment.converter, replies,     environment.log,
+                          slots,                tasks,                 environment.analysis,
+                          environment.encoders};
+
+    // Asks for the content once, early, so the X connection and its extensions are ready when
+    // the first command comes; the answer is dropped.
+    tasks.launch([&platform = environment.platform] { (void)platform.shareableContent(); });
+
+    LineReader reader(environment.inputFd);
+    while (std::optional<std::string> line = reader.next()) {
+        const std::vector<std::string> tokens = splitCommandLine(*line);
+        if (tokens.empty()) {
+            continue;
+        }
+        dispatchCommand(context, tokens);
+    }
+}
+
+} // namespace zentu

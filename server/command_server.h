@@ -1,0 +1,28 @@
+#pragma once
+
+#include "stream/stream_context.h"
+
+#include <string>
+#include <vector>
+
+namespace zentu {
+
+// What server mode runs on: the platform, the descriptors of the command and reply streams, the
+// diagnostics and the scroll analysis state that outlives the run.
+struct ServerEnvironment {
+    Platform& platform;
+    const ImageConverter& converter;
+    int inputFd = 0;
+    int outputFd = 1;
+    DiagnosticSink& log;
+    ScrollAnalysisState& analysis;
+    FrameEncoders encoders = FrameEncoders::standard();
+};
+
+// Runs one handler for a split, non-empty command line, chosen by its first word.
+void dispatchCommand(ServerContext& context, const std::vector<std::string>& tokens);
+
+// Server mode: reads command lines until end of input and answers each with one reply frame.
+void runServer(ServerEnvironment& environment);
+
+} // namespace zentu

@@ -1,0 +1,12 @@
+#include "capture/encode/jpeg_encoder.h"
+#include "capture/encode/png_encoder.h"
+#include "stream/stream_context.h"
+
+namespace zentu {
+
+FrameEncoders FrameEncoders::standard() {
+    return FrameEncoders{[](const ImageView& image) { return encodePNG(image); },
+                         [](const ImageView& image) { return encodeJPEG(image); }};
+}
+
+} // namespace zentu

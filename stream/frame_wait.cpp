@@ -1,0 +1,34 @@
+#include "stream/frame_wait.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zentu {
+
+bool wantsJpeg(const std::vector<std::string>& tokens) {
+    return tokens.size() > 1 && tokens[1] == "jpeg";
+}
+
+FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode) {
+    using Clock = std::chrono::steady_clock;
+    const std::shared_ptr<ScrollStreamDelegate> initial = slots.activeDelegate();
+    const double budget = initial && initial->frameCount() > 0 ? frameWaitBudgetWithFrameSeconds
+                                                               : frameWaitBudgetWithoutFrameSeconds;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(budget));
+    const auto pause = std::chrono::duration<double>(frameWaitPauseSeconds);
+
+    while (Clock::now() < deadline) {
+        if (std::shared_ptr<ScrollStreamDelegate> delegate = slots.activeDelegate()) {
+            if (ImageRef image = delegate->latestImage()) {
+                if (std::optional<EncodedImage> bytes = encode(image->view())) {
+                    return FrameWaitResult{EncodedFrame{std::move(image), std::move(*bytes)}, true};
+                }
+            }
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return FrameWaitResult{std::nullopt, slots.activeDelegate() != nullptr};
+}
+
+} // namespace zentu

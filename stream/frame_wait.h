@@ -1,0 +1,36 @@
+#pragma once
+
+#include "stream/stream_context.h"
+
+#include <optional>
+#include <string_view>
+
+namespace zentu {
+
+// Budgets of the frame wait: short when the store already holds a frame, long while a stream
+// may still be starting; and the pause between attempts.
+inline constexpr double frameWaitBudgetWithFrameSeconds = 0.3;
+inline constexpr double frameWaitBudgetWithoutFrameSeconds = 4.0;
+inline constexpr double frameWaitPauseSeconds = 0.01;
+
+// A frame taken from the store together with its encoding.
+struct EncodedFrame {
+    ImageRef image;
+    EncodedImage bytes;
+};
+
+// The outcome of a wait: the frame, or whether a frame store was installed when time ran out.
+struct FrameWaitResult {
+    std::optional<EncodedFrame> frame;
+    bool streamInstalled = false;
+};
+
+// Polls the running stream's frame store until its newest frame encodes, or the budget runs
+// out. The slot and the frame are read anew on every attempt, so a store installed by a start
+// still under way, and frames stored meanwhile, are picked up.
+FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode);
+
+// True when the word after the command asks for JPEG ("jpeg", lower case, exactly).
+bool wantsJpeg(const std::vector<std::string>& tokens);
+
+} // namespace zentu

@@ -1,0 +1,18 @@
+#include "stream/stream_frame.h"
+
+#include "stream/frame_wait.h"
+
+namespace zentu {
+
+void handleStreamFrame(ServerContext& context, const std::vector<std::string>& tokens) {
+    const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
+    FrameWaitResult result = waitForEncodedFrame(context.slots, encode);
+    if (!result.frame) {
+        context.replies.writeError(std::string("streamframe: timeout (stream=") +
+                                   (result.streamInstalled ? "true" : "false") + ")");
+        return;
+    }
+    context.replies.writeFrame(result.frame->bytes);
+}
+
+} // namespace zentu

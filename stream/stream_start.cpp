@@ -1,0 +1,102 @@
+#include "stream/stream_start.h"
+
+#include "capture/own_window_rule.h"
+#include "server/number_syntax.h"
+#include "stream/stream_stop.h"
+
+namespace zentu {
+
+std::optional<StreamStartRequest> parseStreamStart(const std::vector<std::string>& tokens) {
+    if (tokens.size() < 8) {
+        return std::nullopt;
+    }
+    const auto displayId = parseUInt32(tokens[1]);
+    const auto x = parseDouble(tokens[2]);
+    const auto y = parseDouble(tokens[3]);
+    const auto w = parseDouble(tokens[4]);
+    const auto h = parseDouble(tokens[5]);
+    const auto width = parseInt64(tokens[6]);
+    const auto height = parseInt64(tokens[7]);
+    if (!displayId || !x || !y || !w || !h || !width || !height) {
+        return std::nullopt;
+    }
+    return StreamStartRequest{*displayId, *x, *y, *w, *h, *width, *height};
+}
+
+void startStream(Platform& platform, const ImageConverter& converter, DiagnosticSink& log,
+                 StreamSlots& slots, const StreamStartRequest& request) {
+    const auto fail = [&log](const Error& error) {
+        log.line("streamstart failed: " + error.localizedDescription());
+    };
+
+    ContentReply reply = platform.shareableContent();
+    if (!reply.content) {
+        fail(reply.error.value_or(Error{Error::ownDomain, 0, std::nullopt}));
+        return;
+    }
+    const ShareableContent& content = *reply.content;
+    if (content.displays.empty()) {
+        log.line("streamstart: display not found");
+        return;
+    }
+    const Display* display = &content.displays.front();
+    for (const Display& candidate : content.displays) {
+        if (candidate.id == request.displayId) {
+            display = &candidate;
+            break;
+        }
+    }
+
+    StreamSettings settings;
+    settings.display = *display;
+    for (const Application& app : content.applications) {
+        if (isExcludedFromStream(app)) {
+            settings.excludedApplications.push_back(app);
+        }
+    }
+    log.line("excluding " + std::to_string(settings.excludedApplications.size()) +
+             " zentu app(s) from stream");
+    settings.sourceX = request.x;
+    settings.sourceY = request.y;
+    settings.sourceWidth = request.w;
+    settings.sourceHeight = request.h;
+    settings.width = request.width;
+    settings.height = request.height;
+    settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
+
+    auto delegate = std::make_shared<ScrollStreamDelegate>(converter, log);
+    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, delegate);
+    if (!created) {
+        fail(created.error());
+        return;
+    }
+    std::shared_ptr<LiveStream> stream = std::move(created).value();
+    if (Status added = stream->addOutput(delegate); !added) {
+        fail(added.error());
+        return;
+    }
+    if (std::optional<Error> startError = stream->startCapture()) {
+        fail(*startError);
+        return;
+    }
+    slots.install(std::move(stream), std::move(delegate));
+    log.line("stream started (" + std::to_string(request.width) + "\u00d7" +
+             std::to_string(request.height) + ")");
+}
+
+void handleStreamStart(ServerContext& context, const std::vector<std::string>& tokens) {
+    const std::optional<StreamStartRequest> request = parseStreamStart(tokens);
+    if (!request) {
+        context.replies.writeError("streamstart: bad args");
+        return;
+    }
+    context.analysis.reset();
+    stopStream(context, streamStopBeforeStartTimeoutSeconds);
+    context.replies.writeOk();
+    context.tasks.launch([&platform = context.platform, &converter = context.converter,
+                          &log = context.log, &slots = context.slots, request = *request] {
+        startStream(platform, converter, log, slots, request);
+    });
+}
+
+} // namespace zentu
