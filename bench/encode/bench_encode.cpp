@@ -99,9 +99,8 @@ std::vector<Candidate> pngCandidates() {
         {"min-sum all five", FilterChoice::smallestSumAll},
     };
     std::vector<Candidate> candidates;
-    candidates.push_back({"libspng defaults", [](const ImageView& image) {
-                              return encodeWithLibspng(image, -1, -1);
-                          }});
+    candidates.push_back({"libspng defaults",
+                          [](const ImageView& image) { return encodeWithLibspng(image, -1, -1); }});
     candidates.push_back({"libspng zlib 1, Up", [](const ImageView& image) {
                               return encodeWithLibspng(image, 1, SPNG_FILTER_CHOICE_UP);
                           }});

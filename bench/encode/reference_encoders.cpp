@@ -3,10 +3,10 @@
 #include "capture/encode/png_chunks.h"
 
 #include <csetjmp>
+#include <cstdlib>
 #include <libdeflate.h>
 #include <memory>
 #include <png.h>
-#include <cstdlib>
 #include <spng.h>
 
 namespace zentu::bench {
@@ -130,8 +130,9 @@ std::optional<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& i
     const std::size_t imageData = png::beginChunk(file, "IDAT");
     const std::size_t start = file.size();
     file.resize(start + libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-    const std::size_t written = libdeflate_zlib_compress(
-        compressor.get(), filtered.data(), filtered.size(), file.data() + start, file.size() - start);
+    const std::size_t written =
+        libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
+                                 file.data() + start, file.size() - start);
     if (written == 0) {
         return std::nullopt;
     }

@@ -58,8 +58,8 @@ bool endChunk(std::vector<std::uint8_t>& out, std::size_t chunkStart) {
     storeBigEndian(out.data() + chunkStart, static_cast<std::uint32_t>(dataBytes));
     // The CRC covers the type and the data, not the length. ISA-L's "gzip_refl" variant is the
     // reflected CRC-32 that PNG and zlib use.
-    const std::uint32_t crc = crc32_gzip_refl(0, out.data() + chunkStart + chunkLengthBytes,
-                                              chunkTypeBytes + dataBytes);
+    const std::uint32_t crc =
+        crc32_gzip_refl(0, out.data() + chunkStart + chunkLengthBytes, chunkTypeBytes + dataBytes);
     appendBigEndian(out, crc);
     return true;
 }

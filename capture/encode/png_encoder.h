@@ -17,7 +17,7 @@ namespace png {
 
 // The knobs encodePNG fixes; the benchmark compares other settings against them.
 struct EncodeSettings {
-    FilterChoice filterChoice = FilterChoice::alwaysUp;
+    FilterChoice filterChoice = FilterChoice::alwaysSub;
     // ISA-L compression level, 0 to 3.
     int deflateLevel = 1;
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <libyuv/convert_from_argb.h>
+#include <utility>
 
 namespace zentu::png {
 
@@ -68,7 +68,8 @@ void filterRow(RowFilter filter, const std::uint8_t* rgb, const std::uint8_t* pr
         for (std::size_t i = 0; i < rowBytes; ++i) {
             const int left = i >= bytesPerPixel ? rgb[i - bytesPerPixel] : 0;
             const int above = previousRgb ? previousRgb[i] : 0;
-            const int aboveLeft = previousRgb && i >= bytesPerPixel ? previousRgb[i - bytesPerPixel] : 0;
+            const int aboveLeft =
+                previousRgb && i >= bytesPerPixel ? previousRgb[i - bytesPerPixel] : 0;
             out[i] = static_cast<std::uint8_t>(rgb[i] - paethPredictor(left, above, aboveLeft));
         }
         return;
@@ -77,18 +78,21 @@ void filterRow(RowFilter filter, const std::uint8_t* rgb, const std::uint8_t* pr
 
 namespace {
 
-std::uint64_t sumOfAbsoluteValues(const std::uint8_t* filtered, std::size_t count) {
-    std::uint64_t sum = 0;
+// At most 128 per byte: 32 bits hold the sum for any row up to the largest image width.
+std::uint32_t sumOfAbsoluteValues(const std::uint8_t* filtered, std::size_t count) {
+    std::uint32_t sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        sum += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(filtered[i])));
+        const int value = static_cast<std::int8_t>(filtered[i]);
+        sum += static_cast<std::uint32_t>(value < 0 ? -value : value);
     }
     return sum;
 }
 
 } // namespace
 
-void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb, const std::uint8_t* previousRgb,
-                       std::size_t rowBytes, std::uint8_t* out, std::uint8_t* scratch) {
+void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb,
+                       const std::uint8_t* previousRgb, std::size_t rowBytes, std::uint8_t* out,
+                       std::uint8_t* scratch) {
     switch (choice) {
     case FilterChoice::alwaysNone:
         return filterRow(RowFilter::none, rgb, previousRgb, rowBytes, out);
@@ -111,10 +115,10 @@ void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb, const std::
     const int candidateCount = everyFilter ? 5 : 3;
     std::uint8_t* best = scratch;
     std::uint8_t* trial = scratch + 1 + rowBytes;
-    std::uint64_t bestSum = UINT64_MAX;
+    std::uint32_t bestSum = UINT32_MAX;
     for (int i = 0; i < candidateCount; ++i) {
         filterRow(candidates[i], rgb, previousRgb, rowBytes, trial);
-        const std::uint64_t sum = sumOfAbsoluteValues(trial + 1, rowBytes);
+        const std::uint32_t sum = sumOfAbsoluteValues(trial + 1, rowBytes);
         if (sum < bestSum) {
             bestSum = sum;
             std::swap(best, trial);

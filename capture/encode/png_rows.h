@@ -32,7 +32,8 @@ enum class FilterChoice {
 
 // Filters one RGB row with the filter the choice picks, writing 1 + rowBytes bytes to out.
 // scratch must hold 2 * (1 + rowBytes) bytes; it is used only by the smallest-sum choices.
-void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb, const std::uint8_t* previousRgb,
-                       std::size_t rowBytes, std::uint8_t* out, std::uint8_t* scratch);
+void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb,
+                       const std::uint8_t* previousRgb, std::size_t rowBytes, std::uint8_t* out,
+                       std::uint8_t* scratch);
 
 } // namespace zentu::png

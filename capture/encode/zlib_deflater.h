@@ -21,7 +21,8 @@ class ZlibDeflater {
 
     // Compresses size bytes of input and appends what comes out to out; last ends the stream.
     // False when the compressor reports an error.
-    bool write(const std::uint8_t* input, std::size_t size, bool last, std::vector<std::uint8_t>& out);
+    bool write(const std::uint8_t* input, std::size_t size, bool last,
+               std::vector<std::uint8_t>& out);
 
   private:
     std::unique_ptr<isal_zstream> stream_;

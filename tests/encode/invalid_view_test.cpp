@@ -1,0 +1,40 @@
+#include "capture/encode/jpeg_encoder.h"
+#include "capture/encode/png_encoder.h"
+
+#include <gtest/gtest.h>
+
+namespace zentu {
+namespace {
+
+struct InvalidViewCase {
+    const char* name;
+    bool hasPixels;
+    int width;
+    int height;
+    std::size_t strideBytes;
+};
+
+class InvalidView : public testing::TestWithParam<InvalidViewCase> {};
+
+TEST_P(InvalidView, GivesNoFile) {
+    const InvalidViewCase& c = GetParam();
+    static const std::vector<std::uint8_t> pixels(64 * 64 * 4, 0x7F);
+    const ImageView view{c.hasPixels ? pixels.data() : nullptr, c.width, c.height, c.strideBytes};
+    EXPECT_FALSE(encodePNG(view).has_value());
+    EXPECT_FALSE(encodeJPEG(view).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, InvalidView,
+    testing::Values(InvalidViewCase{"NoPixels", false, 8, 8, 32},
+                    InvalidViewCase{"ZeroWidth", true, 0, 8, 32},
+                    InvalidViewCase{"ZeroHeight", true, 8, 0, 32},
+                    InvalidViewCase{"NegativeWidth", true, -8, 8, 32},
+                    InvalidViewCase{"NegativeHeight", true, 8, -8, 32},
+                    InvalidViewCase{"StrideShorterThanARow", true, 8, 8, 31},
+                    InvalidViewCase{"WiderThanAnyImage", true, int(maxImageSide) + 1, 1,
+                                    (std::size_t(maxImageSide) + 1) * 4}),
+    [](const testing::TestParamInfo<InvalidViewCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace zentu
