@@ -1,0 +1,196 @@
+#include "analysis/translation_registration.h"
+
+#include "analysis/sum_abs_diff.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zentu::analysis {
+namespace {
+
+// A row change of this many grey levels in some column block counts as vertical detail.
+constexpr int detailStep = 4;
+// Fewer rows with vertical detail than this: the band is featureless (flat colour, blank page).
+constexpr int minDetailRows = 3;
+// Positions this close to the best one belong to the same peak of the fit.
+constexpr int neighbourRadius = 2;
+// Best-fitting positions of the coarse search that are refined at full resolution.
+constexpr std::size_t refinedCandidates = 3;
+// The runner-up must differ from the band by at least this factor times the winner's difference...
+constexpr double uniquenessFactor = 2.0;
+// ...plus this many grey levels per pixel, so that two exact fits never pass as unique.
+constexpr double uniquenessMarginPerPixel = 0.25;
+// The best coarse fit must be at most this fraction of the median fit over all positions.
+constexpr double maxFitToMedian = 0.25;
+
+// One place of the band in the previous frame and how well it fits there: the mean difference per
+// compared row, as places near the edges compare only the rows both frames hold.
+struct Fit {
+    int top = 0; // the band's first row in the previous frame, negative above its top edge
+    double difference = std::numeric_limits<double>::infinity();
+};
+
+// The band rows [first, last) that land inside the previous frame when the band starts at `top`.
+struct Overlap {
+    int first = 0;
+    int last = 0;
+};
+
+Overlap overlapAt(int top, int bandHeight, int previousHeight) {
+    return Overlap{std::max(0, -top), std::min(bandHeight, previousHeight - top)};
+}
+
+Error registrationError(std::string text) {
+    return Error{"ZentuAnalysis", 1, std::move(text)};
+}
+
+int detailRows(const RegistrationPlanes& frame, int top, int height) {
+    int rows = 0;
+    for (int y = top; y + 1 < top + height; ++y) {
+        const std::uint8_t* upper = frame.profileRow(y);
+        const std::uint8_t* lower = frame.profileRow(y + 1);
+        for (int column = 0; column < frame.profileColumns; ++column) {
+            if (std::abs(upper[column] - lower[column]) >= detailStep) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+double profileDifference(const RegistrationPlanes& previous, int previousTop,
+                         const RegistrationPlanes& current, int currentTop, int height) {
+    const Overlap rows = overlapAt(previousTop, height, previous.height);
+    std::uint64_t sum = 0;
+    for (int r = rows.first; r < rows.last; ++r) {
+        sum += sumAbsDiff(previous.profileRow(previousTop + r), current.profileRow(currentTop + r),
+                          current.profileStride);
+    }
+    return static_cast<double>(sum) / (rows.last - rows.first);
+}
+
+double greyDifference(const RegistrationPlanes& previous, int previousTop,
+                      const RegistrationPlanes& current, int currentTop, int height) {
+    const Overlap rows = overlapAt(previousTop, height, previous.height);
+    std::uint64_t sum = 0;
+    for (int r = rows.first; r < rows.last; ++r) {
+        sum += sumAbsDiff(previous.greyRow(previousTop + r), current.greyRow(currentTop + r),
+                          static_cast<std::size_t>(current.width));
+    }
+    return static_cast<double>(sum) / (rows.last - rows.first);
+}
+
+// Local minima of the coarse fit over the places firstTop, firstTop + 1, ..., best first, keeping
+// only the best of each peak.
+std::vector<Fit> coarseCandidates(const std::vector<double>& differences, int firstTop) {
+    std::vector<Fit> minima;
+    const int count = static_cast<int>(differences.size());
+    for (int i = 0; i < count; ++i) {
+        const bool belowLeft = i == 0 || differences[i] <= differences[i - 1];
+        const bool belowRight = i + 1 == count || differences[i] <= differences[i + 1];
+        if (belowLeft && belowRight) {
+            minima.push_back(Fit{firstTop + i, differences[i]});
+        }
+    }
+    std::stable_sort(minima.begin(), minima.end(),
+                     [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
+    std::vector<Fit> picked;
+    for (const Fit& fit : minima) {
+        const bool apart = std::all_of(picked.begin(), picked.end(), [&](const Fit& other) {
+            return std::abs(other.top - fit.top) > neighbourRadius;
+        });
+        if (apart) {
+            picked.push_back(fit);
+            if (picked.size() == refinedCandidates) {
+                break;
+            }
+        }
+    }
+    return picked;
+}
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace
+
+Result<double> registerBandTranslation(const RegistrationPlanes& previous,
+                                       const RegistrationPlanes& current, int bandTop,
+                                       int bandHeight) {
+    const std::string band = "band at row " + std::to_string(bandTop);
+    if (bandHeight <= 0 || bandTop < 0 || bandTop + bandHeight > current.height ||
+        current.width != previous.width || current.profileColumns <= 0) {
+        return registrationError(band + " with " + std::to_string(bandHeight) +
+                                 " rows does not fit the frames");
+    }
+    const int detail = detailRows(current, bandTop, bandHeight);
+    if (detail < minDetailRows) {
+        return registrationError(band + " has too little texture to register (" +
+                                 std::to_string(detail) + " rows with vertical detail)");
+    }
+
+    // Coarse search on the row profiles over every place where at least half of the band lies
+    // inside the previous frame. Places partly outside let the band at the edge the content
+    // scrolls towards take part, and put the true place of a band whose content only partly
+    // remains on screen inside the search instead of leaving a near miss at its edge.
+    const int minOverlap = (bandHeight + 1) / 2;
+    const int firstTop = minOverlap - bandHeight;
+    const int lastTop = previous.height - minOverlap;
+    if (lastTop < firstTop) {
+        return registrationError(band + " is taller than twice the previous frame");
+    }
+    std::vector<double> coarse(static_cast<std::size_t>(lastTop - firstTop + 1));
+    for (std::size_t i = 0; i < coarse.size(); ++i) {
+        coarse[i] = profileDifference(previous, firstTop + static_cast<int>(i), current, bandTop,
+                                      bandHeight);
+    }
+    const std::vector<Fit> candidates = coarseCandidates(coarse, firstTop);
+    if (candidates.front().difference > maxFitToMedian * median(coarse)) {
+        return registrationError(band + " matches no place in the previous frame");
+    }
+
+    // Refinement at full resolution around each coarse peak.
+    std::vector<Fit> refined;
+    for (const Fit& candidate : candidates) {
+        Fit best;
+        for (int top = std::max(firstTop, candidate.top - 1);
+             top <= std::min(lastTop, candidate.top + 1); ++top) {
+            const double difference = greyDifference(previous, top, current, bandTop, bandHeight);
+            if (difference < best.difference) {
+                best = Fit{top, difference};
+            }
+        }
+        refined.push_back(best);
+    }
+    const Fit winner =
+        *std::min_element(refined.begin(), refined.end(),
+                          [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
+    // A best fit at the edge of the search most likely continues beyond it: the band's content
+    // has (partly) left the previous frame, and the edge is only the nearest place still tried.
+    if (winner.top == firstTop || winner.top == lastTop) {
+        return registrationError(band + " fits best at the edge of the previous frame");
+    }
+    Fit runnerUp;
+    for (const Fit& fit : refined) {
+        if (std::abs(fit.top - winner.top) > neighbourRadius &&
+            fit.difference < runnerUp.difference) {
+            runnerUp = fit;
+        }
+    }
+    if (runnerUp.difference <
+        uniquenessFactor * winner.difference + uniquenessMarginPerPixel * current.width) {
+        return registrationError(
+            band + " is ambiguous: shifts " + std::to_string(winner.top - bandTop) + " and " +
+            std::to_string(runnerUp.top - bandTop) + " fit almost equally well");
+    }
+    return static_cast<double>(winner.top - bandTop);
+}
+
+} // namespace zentu::analysis

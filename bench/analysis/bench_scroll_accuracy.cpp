@@ -1,0 +1,254 @@
+// Measures the scroll analysis on frame pairs cut at known shifts from real rendered pages:
+// offset accuracy for shifts up to and beyond the band height, header and scrollbar detection
+// against the drawn truth, and the time of one offset measurement.
+//
+//   bench_scroll_accuracy [frames-dir]     (default: the shared frames of the source tree)
+
+#include "analysis/band_consensus.h"
+#include "analysis/frozen_regions.h"
+#include "bench/analysis/png_source.h"
+#include "bench/analysis/scroll_pairs.h"
+#include "capture/diagnostics.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zentu;
+
+class NullSink final : public DiagnosticSink {
+  public:
+    void line(std::string_view) override {}
+};
+
+struct Source {
+    std::string name;
+    std::shared_ptr<Image> page;
+};
+
+struct Size {
+    int width;
+    int height;
+};
+
+struct Variant {
+    const char* name;
+    int headerRows;
+    int scrollbarColumns;
+    bench::ScrollbarKind scrollbar;
+};
+
+struct Tally {
+    int pairs = 0;
+    int exact = 0;
+    int withinOne = 0;
+    int refused = 0;
+    int wrong = 0;
+
+    void add(int measured, int truth) {
+        ++pairs;
+        if (measured < 0) {
+            ++refused;
+        } else if (measured == truth) {
+            ++exact;
+            ++withinOne;
+        } else if (std::abs(measured - truth) <= 1) {
+            ++withinOne;
+        } else {
+            ++wrong;
+        }
+    }
+};
+
+double percent(int part, int whole) {
+    return whole == 0 ? 0.0 : 100.0 * part / whole;
+}
+
+void printTallyRow(const std::string& label, const Tally& tally) {
+    std::printf("| %-22s | %5d | %6.2f%% | %6.2f%% | %6.2f%% | %6.2f%% |\n", label.c_str(),
+                tally.pairs, percent(tally.exact, tally.pairs),
+                percent(tally.withinOne, tally.pairs), percent(tally.refused, tally.pairs),
+                percent(tally.wrong, tally.pairs));
+}
+
+std::vector<int> shiftsFor(int bandHeight) {
+    std::set<int> shifts;
+    for (int shift : {0, 1, 2, 3, 4, 5, 7, 10, 15, 20, 30, 45, 60, 90, 120}) {
+        if (shift < bandHeight) {
+            shifts.insert(shift);
+        }
+    }
+    for (int shift : {bandHeight / 2, bandHeight - 2, bandHeight - 1, bandHeight, bandHeight + 1,
+                      bandHeight + 2, bandHeight + 5, bandHeight + 20, bandHeight * 3 / 2,
+                      bandHeight * 2, bandHeight * 3}) {
+        shifts.insert(shift);
+    }
+    return {shifts.begin(), shifts.end()};
+}
+
+std::vector<Source> loadSources(const std::string& directory) {
+    std::vector<Source> sources;
+    for (const char* kind : {"text", "man", "code", "colour"}) {
+        auto normal = bench::loadPng(directory + "/" + kind + "_1920x1080.png");
+        auto hiDpi = bench::loadPng(directory + "/" + kind + "_3840x2160.png");
+        if (!normal || !hiDpi) {
+            std::fprintf(stderr, "%s\n",
+                         (!normal ? normal : hiDpi).error().localizedDescription().c_str());
+            std::exit(1);
+        }
+        sources.push_back({std::string(kind) + "@1x", *normal});
+        sources.push_back({std::string(kind) + "@2x", *hiDpi});
+        sources.push_back({std::string(kind) + "@2x/2", bench::downscale(**hiDpi, 2)});
+    }
+    return sources;
+}
+
+double medianMilliseconds(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string directory = argc > 1 ? argv[1] : ZENTU_FRAMES_DIR;
+    const std::vector<Source> sources = loadSources(directory);
+    const std::vector<Size> sizes = {{1280, 800}, {800, 600}, {400, 300}};
+    const std::vector<Variant> variants = {
+        {"plain", 0, 0, bench::ScrollbarKind::none},
+        {"header", 48, 0, bench::ScrollbarKind::none},
+        {"classic scrollbar", 0, 15, bench::ScrollbarKind::classic},
+        {"overlay scrollbar", 0, 12, bench::ScrollbarKind::overlay},
+        {"header+overlay", 48, 12, bench::ScrollbarKind::overlay},
+    };
+
+    std::map<std::string, Tally> withinBand;
+    std::map<std::string, Tally> beyondBand;
+    std::map<std::string, std::pair<int, int>> headerFound;    // exact / cases, per variant
+    std::map<std::string, std::pair<int, int>> scrollbarFound; // exact / cases, per variant
+    std::map<std::string, std::vector<int>> headerDetected;
+    int reported = 0;
+    NullSink quiet;
+
+    for (const Source& source : sources) {
+        for (const Size& size : sizes) {
+            for (const Variant& variant : variants) {
+                for (const int direction : {1, -1}) {
+                    bench::PairSpec spec;
+                    spec.regionWidth = size.width;
+                    spec.regionHeight = size.height;
+                    spec.headerRows = variant.headerRows;
+                    spec.scrollbarColumns = variant.scrollbarColumns;
+                    spec.scrollbar = variant.scrollbar;
+                    const int maxShift = source.page->height() - size.height;
+                    auto place = [&](int shift) {
+                        spec.shift = direction * shift;
+                        spec.earlierTop = direction > 0 ? 0 : shift;
+                    };
+
+                    // The first pair of a stream: one wheel click (120 px at 1280 x 800).
+                    place(std::min(maxShift, 120 * size.height / 800));
+                    const bench::FramePair first = bench::cutPair(*source.page, spec);
+                    const std::int16_t header = analysis::detectFrozenHeaderHeight(
+                        first.earlier->view(), first.later->view(), quiet);
+                    const std::int16_t scrollbar = analysis::detectScrollbarWidth(
+                        first.earlier->view(), first.later->view(), quiet);
+                    auto& headerTally = headerFound[variant.name];
+                    headerTally.second++;
+                    headerTally.first += header == variant.headerRows;
+                    headerDetected[variant.name].push_back(header);
+                    auto& scrollbarTally = scrollbarFound[variant.name];
+                    scrollbarTally.second++;
+                    scrollbarTally.first += scrollbar == variant.scrollbarColumns;
+
+                    const int bandHeight = (size.height - header) / 5;
+                    const std::string sizeName =
+                        std::to_string(size.width) + "x" + std::to_string(size.height);
+                    for (const int shift : shiftsFor(bandHeight)) {
+                        if (shift > maxShift) {
+                            continue;
+                        }
+                        place(shift);
+                        const bench::FramePair pair = bench::cutPair(*source.page, spec);
+                        RecordingDiagnostics log;
+                        const int measured = analysis::detectOffsetViaVision(
+                            pair.earlier->view(), pair.later->view(), header, scrollbar, log);
+                        auto& tally = shift <= bandHeight ? withinBand : beyondBand;
+                        tally[sizeName].add(measured, shift);
+                        tally[source.name].add(measured, shift);
+                        tally[variant.name].add(measured, shift);
+                        tally["all"].add(measured, shift);
+                        if (measured >= 0 && measured != shift && reported++ < 20) {
+                            std::printf("NOT EXACT %s %s %s dir %d shift %d band %d -> %d\n%s",
+                                        source.name.c_str(), sizeName.c_str(), variant.name,
+                                        direction, shift, bandHeight, measured, log.text().c_str());
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    std::printf(
+        "\nOffset accuracy, shifts up to the band height (band = (frame height - header) / 5)\n\n");
+    std::printf("| %-22s | %5s | %7s | %7s | %7s | %7s |\n", "pairs of", "pairs", "exact", "<=1px",
+                "refused", "wrong");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const auto& [label, tally] : withinBand) {
+        printTallyRow(label, tally);
+    }
+    std::printf("\nOffset accuracy, shifts beyond the band height\n\n");
+    std::printf("| %-22s | %5s | %7s | %7s | %7s | %7s |\n", "pairs of", "pairs", "exact", "<=1px",
+                "refused", "wrong");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const auto& [label, tally] : beyondBand) {
+        printTallyRow(label, tally);
+    }
+
+    std::printf("\nDetection on the first pair of each case (one wheel click), against the drawn "
+                "truth\n\n");
+    std::printf("| variant | header truth | header exact | header detected (min..max) | scrollbar "
+                "truth | scrollbar exact |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Variant& variant : variants) {
+        const auto& detected = headerDetected[variant.name];
+        const auto [low, high] = std::minmax_element(detected.begin(), detected.end());
+        std::printf("| %s | %d | %d/%d | %d..%d | %d | %d/%d |\n", variant.name, variant.headerRows,
+                    headerFound[variant.name].first, headerFound[variant.name].second, *low, *high,
+                    variant.scrollbarColumns, scrollbarFound[variant.name].first,
+                    scrollbarFound[variant.name].second);
+    }
+
+    std::printf("\nTime of one offset measurement (5 band registrations), median\n\n");
+    std::printf("| frame | runs | median ms |\n|---|---:|---:|\n");
+    for (const Size& size : sizes) {
+        std::vector<double> times;
+        for (const Source& source : sources) {
+            if (source.page->width() != 1920) {
+                continue;
+            }
+            bench::PairSpec spec;
+            spec.regionWidth = size.width;
+            spec.regionHeight = size.height;
+            spec.shift = 120 * size.height / 800;
+            const bench::FramePair pair = bench::cutPair(*source.page, spec);
+            for (int run = 0; run < 15; ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                analysis::detectOffsetViaVision(pair.earlier->view(), pair.later->view(), 0, 0,
+                                                quiet);
+                const auto end = std::chrono::steady_clock::now();
+                times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            }
+        }
+        std::printf("| %dx%d | %zu | %.2f |\n", size.width, size.height, times.size(),
+                    medianMilliseconds(times));
+    }
+    return 0;
+}

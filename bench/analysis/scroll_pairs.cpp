@@ -1,0 +1,69 @@
+#include "bench/analysis/scroll_pairs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zentu::bench {
+namespace {
+
+void fill(Image& image, int x, int y, int w, int h, std::uint8_t r, std::uint8_t g,
+          std::uint8_t b) {
+    for (int row = y; row < y + h; ++row) {
+        std::uint8_t* pixel = image.mutableRow(row) + static_cast<std::size_t>(x) * 4;
+        for (int column = 0; column < w; ++column, pixel += 4) {
+            pixel[0] = b;
+            pixel[1] = g;
+            pixel[2] = r;
+        }
+    }
+}
+
+// A dark toolbar with light word-like marks, the same in both frames.
+void drawHeader(Image& image, int rows) {
+    fill(image, 0, 0, image.width(), rows, 60, 60, 64);
+    for (int x = 8, word = 0; x + 40 < image.width(); x += 56, ++word) {
+        fill(image, x, rows / 3, 30 + (word * 7) % 20, std::max(2, rows / 4), 220, 220, 225);
+    }
+    fill(image, 0, rows - 1, image.width(), 1, 120, 120, 128);
+}
+
+void drawScrollbar(Image& image, const PairSpec& spec, int pageHeight, int viewTop, bool later) {
+    const int x = image.width() - spec.scrollbarColumns;
+    const int trackTop = spec.headerRows;
+    const int trackRows = image.height() - trackTop;
+    const int thumbRows = std::max(20, trackRows * image.height() / pageHeight);
+    const int scrollRange = std::max(1, pageHeight - image.height());
+    const int thumbTop = trackTop + (trackRows - thumbRows) * viewTop / scrollRange;
+    if (spec.scrollbar == ScrollbarKind::classic) {
+        fill(image, x, trackTop, spec.scrollbarColumns, trackRows, 241, 241, 241);
+        fill(image, x + 2, thumbTop, spec.scrollbarColumns - 4, thumbRows, 168, 168, 168);
+    } else if (spec.scrollbar == ScrollbarKind::overlay && later) {
+        fill(image, x, trackTop, spec.scrollbarColumns, trackRows, 250, 250, 250);
+        fill(image, x + 3, thumbTop, spec.scrollbarColumns - 5, thumbRows, 90, 90, 90);
+    }
+}
+
+std::shared_ptr<Image> cutFrame(const Image& page, const PairSpec& spec, int viewTop, bool later) {
+    auto frame = Image::allocate(spec.regionWidth, spec.regionHeight);
+    for (int y = 0; y < spec.regionHeight; ++y) {
+        std::memcpy(frame->mutableRow(y),
+                    page.pixels() + static_cast<std::size_t>(viewTop + y) * page.strideBytes(),
+                    static_cast<std::size_t>(spec.regionWidth) * 4);
+    }
+    if (spec.headerRows > 0) {
+        drawHeader(*frame, spec.headerRows);
+    }
+    if (spec.scrollbar != ScrollbarKind::none) {
+        drawScrollbar(*frame, spec, page.height(), viewTop, later);
+    }
+    return frame;
+}
+
+} // namespace
+
+FramePair cutPair(const Image& page, const PairSpec& spec) {
+    return FramePair{cutFrame(page, spec, spec.earlierTop, false),
+                     cutFrame(page, spec, spec.earlierTop + spec.shift, true)};
+}
+
+} // namespace zentu::bench
