@@ -51,8 +51,8 @@ void handleScrollFrame(ServerContext& context, const std::vector<std::string>& t
         }
         const std::int16_t header = std::max<std::int16_t>(0, state.cachedHeaderHeight);
         const std::int16_t scrollbar = std::max<std::int16_t>(0, state.cachedScrollbarWidth);
-        record.offset = analysis::detectOffsetViaVision(reference, current->view(), header,
-                                                        scrollbar, context.log);
+        record.offset =
+            analysis::detectOffsetViaVision(reference, current->view(), header, scrollbar, context.log);
         record.headerHeight = header;
         record.scrollbarWidth = scrollbar;
         record.flags = static_cast<std::uint16_t>(
