@@ -1,0 +1,285 @@
+#include "capture/x11/client_windows.h"
+
+#include "capture/x11/properties.h"
+#include "capture/x11/window_classification.h"
+#include "capture/x11/window_tree.h"
+#include "capture/x11/xcb_reply.h"
+
+#include <unordered_set>
+
+namespace zentu::x11 {
+
+namespace {
+
+using PropertyReply = XcbPtr<xcb_get_property_reply_t>;
+
+// Property lengths are asked in 32-bit units: 1 KiB of WM_CLASS, 4 KiB of title and 64 atoms of
+// type or state are beyond any real window's.
+constexpr std::uint32_t shortPropertyLongs = 256;
+constexpr std::uint32_t titleLongs = 1024;
+constexpr std::uint32_t listLongs = 64;
+// A client sits at most this many levels below its frame when found through WM_STATE.
+constexpr int maxClientSearchDepth = 3;
+// Stacking lists longer than this are refused as corrupt rather than walked.
+constexpr std::uint32_t maxStackingLongs = 65536;
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window,
+                                      xcb_atom_t property, std::uint32_t longs) {
+    return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
+}
+
+PropertyReply takeProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+    return replyOrNull(connection, xcb_get_property_reply, cookie);
+}
+
+// A window with a WM_STATE property is one the window manager treats as a client (ICCCM).
+bool hasProperty(const PropertyReply& reply) {
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
+// The clients a live EWMH window manager lists, bottom to top; none when no such manager runs.
+// _NET_SUPPORTING_WM_CHECK on the root names a window that must carry the same property
+// pointing at itself; a stale value left by a manager that exited fails that test.
+std::optional<std::vector<xcb_window_t>> ewmhStacking(const Connection& connection,
+                                                      const PropertyReply& checkReply,
+                                                      const PropertyReply& stackingReply) {
+    xcb_connection_t* c = connection.get();
+    const std::vector<std::uint32_t> check = propertyValues(checkReply.get(), XCB_ATOM_WINDOW);
+    if (check.empty() || check[0] == XCB_NONE) {
+        return std::nullopt;
+    }
+    const PropertyReply selfCheck =
+        takeProperty(c, askProperty(c, check[0], connection.atoms().netSupportingWmCheck, 1));
+    const std::vector<std::uint32_t> self = propertyValues(selfCheck.get(), XCB_ATOM_WINDOW);
+    if (self.empty() || self[0] != check[0]) {
+        return std::nullopt;
+    }
+    if (!stackingReply || stackingReply->type == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint32_t> clients = propertyValues(stackingReply.get(), XCB_ATOM_WINDOW);
+    return std::vector<xcb_window_t>(clients.begin(), clients.end());
+}
+
+// The nearest descendant of each frame that carries WM_STATE, searched level by level, one round
+// trip per level for all frames together. XCB_NONE where none is found.
+std::vector<xcb_window_t> clientsBelowFrames(const Connection& connection,
+                                             const std::vector<xcb_window_t>& frames) {
+    xcb_connection_t* c = connection.get();
+    std::vector<xcb_window_t> found(frames.size(), XCB_NONE);
+    // (frame index, window) pairs still to look beneath.
+    std::vector<std::pair<std::size_t, xcb_window_t>> level;
+    for (std::size_t index = 0; index < frames.size(); ++index) {
+        level.emplace_back(index, frames[index]);
+    }
+    for (int depth = 0; depth < maxClientSearchDepth && !level.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> treeCookies;
+        for (const auto& entry : level) {
+            treeCookies.push_back(xcb_query_tree(c, entry.second));
+        }
+        std::vector<std::pair<std::size_t, xcb_window_t>> children;
+        for (std::size_t slot = 0; slot < level.size(); ++slot) {
+            auto reply = replyOrNull(c, xcb_query_tree_reply, treeCookies[slot]);
+            if (!reply) {
+                continue;
+            }
+            const xcb_window_t* data = xcb_query_tree_children(reply.get());
+            const int count = xcb_query_tree_children_length(reply.get());
+            for (int child = 0; child < count; ++child) {
+                children.emplace_back(level[slot].first, data[child]);
+            }
+        }
+        std::vector<xcb_get_property_cookie_t> stateCookies;
+        for (const auto& entry : children) {
+            stateCookies.push_back(askProperty(c, entry.second, connection.atoms().wmState, 1));
+        }
+        std::vector<std::pair<std::size_t, xcb_window_t>> next;
+        for (std::size_t slot = 0; slot < children.size(); ++slot) {
+            const PropertyReply state = takeProperty(c, stateCookies[slot]);
+            const std::size_t frameIndex = children[slot].first;
+            if (found[frameIndex] != XCB_NONE) {
+                continue;
+            }
+            if (hasProperty(state)) {
+                found[frameIndex] = children[slot].second;
+            } else {
+                next.push_back(children[slot]);
+            }
+        }
+        std::erase_if(next, [&](const auto& entry) { return found[entry.first] != XCB_NONE; });
+        level = std::move(next);
+    }
+    return found;
+}
+
+struct Candidate {
+    xcb_window_t client;
+    xcb_window_t frame;
+    // Listed only if it turns out to have WM_CLASS (a root child standing for itself).
+    bool needsClass;
+};
+
+// Clients found from the root's children when no EWMH window manager keeps a list.
+std::vector<Candidate> candidatesFromTree(const Connection& connection,
+                                          const std::vector<xcb_window_t>& topLevels) {
+    xcb_connection_t* c = connection.get();
+    std::vector<xcb_get_property_cookie_t> stateCookies;
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    for (const xcb_window_t window : topLevels) {
+        stateCookies.push_back(askProperty(c, window, connection.atoms().wmState, 1));
+        attributeCookies.push_back(xcb_get_window_attributes(c, window));
+    }
+    std::vector<Candidate> candidates;
+    std::vector<std::size_t> framesToSearch;
+    for (std::size_t index = 0; index < topLevels.size(); ++index) {
+        const PropertyReply state = takeProperty(c, stateCookies[index]);
+        auto attributes = replyOrNull(c, xcb_get_window_attributes_reply, attributeCookies[index]);
+        // InputOnly windows draw nothing; a window that is gone has no attributes.
+        if (!attributes || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
+            continue;
+        }
+        if (hasProperty(state)) {
+            candidates.push_back({topLevels[index], topLevels[index], false});
+        } else {
+            framesToSearch.push_back(candidates.size());
+            candidates.push_back({XCB_NONE, topLevels[index], true});
+        }
+    }
+    std::vector<xcb_window_t> frames;
+    for (const std::size_t slot : framesToSearch) {
+        frames.push_back(candidates[slot].frame);
+    }
+    const std::vector<xcb_window_t> clients = clientsBelowFrames(connection, frames);
+    for (std::size_t index = 0; index < framesToSearch.size(); ++index) {
+        Candidate& candidate = candidates[framesToSearch[index]];
+        if (clients[index] != XCB_NONE) {
+            candidate.client = clients[index];
+            candidate.needsClass = false;
+        } else {
+            candidate.client = candidate.frame;
+        }
+    }
+    return candidates;
+}
+
+// Everything read about one candidate in the batch round trip.
+struct PendingReads {
+    xcb_get_property_cookie_t wmClass, gtkApplicationId, netWmName, wmName, windowType, state,
+        desktop;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+};
+
+} // namespace
+
+std::vector<ClientWindow> listClientWindows(const Connection& connection, int screen) {
+    xcb_connection_t* c = connection.get();
+    const Atoms& atoms = connection.atoms();
+    const xcb_window_t root = connection.screens().at(static_cast<std::size_t>(screen))->root;
+
+    const auto checkCookie = askProperty(c, root, atoms.netSupportingWmCheck, 1);
+    const auto stackingCookie = askProperty(c, root, atoms.netClientListStacking, maxStackingLongs);
+    const auto currentDesktopCookie = askProperty(c, root, atoms.netCurrentDesktop, 1);
+    const auto treeCookie = xcb_query_tree(c, root);
+    const PropertyReply checkReply = takeProperty(c, checkCookie);
+    const PropertyReply stackingReply = takeProperty(c, stackingCookie);
+    const PropertyReply currentDesktopReply = takeProperty(c, currentDesktopCookie);
+    std::vector<xcb_window_t> topLevels;
+    if (auto tree = replyOrNull(c, xcb_query_tree_reply, treeCookie)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        topLevels.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    const std::vector<std::uint32_t> currentDesktopValues =
+        propertyValues(currentDesktopReply.get(), XCB_ATOM_CARDINAL);
+    const std::optional<std::uint32_t> currentDesktop =
+        currentDesktopValues.empty() ? std::nullopt
+                                     : std::optional<std::uint32_t>(currentDesktopValues[0]);
+
+    std::vector<Candidate> candidates;
+    if (auto clients = ewmhStacking(connection, checkReply, stackingReply)) {
+        const std::vector<xcb_window_t> frames = topLevelAncestors(c, root, *clients);
+        for (std::size_t index = 0; index < clients->size(); ++index) {
+            if (frames[index] != XCB_NONE) {
+                candidates.push_back({(*clients)[index], frames[index], false});
+            }
+        }
+    } else {
+        candidates = candidatesFromTree(connection, topLevels);
+    }
+
+    std::vector<PendingReads> pending;
+    for (const Candidate& candidate : candidates) {
+        const xcb_window_t w = candidate.client;
+        pending.push_back({askProperty(c, w, XCB_ATOM_WM_CLASS, shortPropertyLongs),
+                           askProperty(c, w, atoms.gtkApplicationId, shortPropertyLongs),
+                           askProperty(c, w, atoms.netWmName, titleLongs),
+                           askProperty(c, w, XCB_ATOM_WM_NAME, titleLongs),
+                           askProperty(c, w, atoms.netWmWindowType, listLongs),
+                           askProperty(c, w, atoms.netWmState, listLongs),
+                           askProperty(c, w, atoms.netWmDesktop, 1),
+                           xcb_get_window_attributes(c, w), xcb_get_geometry(c, candidate.frame)});
+    }
+
+    std::vector<ClientWindow> windows;
+    std::unordered_set<xcb_window_t> seen;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const PendingReads& reads = pending[index];
+        const PropertyReply wmClass = takeProperty(c, reads.wmClass);
+        const PropertyReply gtkApplicationId = takeProperty(c, reads.gtkApplicationId);
+        const PropertyReply netWmName = takeProperty(c, reads.netWmName);
+        const PropertyReply wmName = takeProperty(c, reads.wmName);
+        const PropertyReply windowType = takeProperty(c, reads.windowType);
+        const PropertyReply state = takeProperty(c, reads.state);
+        const PropertyReply desktop = takeProperty(c, reads.desktop);
+        auto attributes = replyOrNull(c, xcb_get_window_attributes_reply, reads.attributes);
+        auto geometry = replyOrNull(c, xcb_get_geometry_reply, reads.geometry);
+        const Candidate& candidate = candidates[index];
+        // A window that vanished between the requests, or one listed twice, is skipped.
+        if (!attributes || !geometry || !seen.insert(candidate.client).second) {
+            continue;
+        }
+        const auto instanceAndClass = wmClassInstanceAndClass(wmClass.get());
+        if (candidate.needsClass && !instanceAndClass) {
+            continue;
+        }
+        ClientWindow window;
+        window.client = candidate.client;
+        window.frame = candidate.frame;
+        window.screen = screen;
+        window.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        window.overrideRedirect = attributes->override_redirect != 0;
+        const std::int64_t border = geometry->border_width;
+        window.bounds = {geometry->x, geometry->y, geometry->width + 2 * border,
+                         geometry->height + 2 * border};
+        window.application =
+            applicationOf(instanceAndClass, propertyText(gtkApplicationId.get(), atoms.utf8String));
+        std::optional<std::string> title = propertyText(netWmName.get(), atoms.utf8String);
+        if (!title) {
+            title = propertyText(wmName.get(), atoms.utf8String);
+        }
+        window.title = title.value_or(std::string());
+        const std::vector<std::uint32_t> types = propertyValues(windowType.get(), XCB_ATOM_ATOM);
+        const std::vector<std::uint32_t> states = propertyValues(state.get(), XCB_ATOM_ATOM);
+        window.layer = layerOf(types, states, window.overrideRedirect, atoms);
+        window.desktop = isDesktopWindow(types, atoms);
+        const std::vector<std::uint32_t> desktopValues =
+            propertyValues(desktop.get(), XCB_ATOM_CARDINAL);
+        window.onCurrentDesktop = isOnCurrentDesktop(
+            desktopValues.empty() ? std::nullopt : std::optional<std::uint32_t>(desktopValues[0]),
+            currentDesktop);
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+std::vector<ClientWindow> listAllClientWindows(const Connection& connection) {
+    std::vector<ClientWindow> all;
+    for (std::size_t screen = 0; screen < connection.screens().size(); ++screen) {
+        std::vector<ClientWindow> windows = listClientWindows(connection, static_cast<int>(screen));
+        all.insert(all.end(), std::make_move_iterator(windows.begin()),
+                   std::make_move_iterator(windows.end()));
+    }
+    return all;
+}
+
+} // namespace zentu::x11

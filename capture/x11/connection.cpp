@@ -1,0 +1,125 @@
+#include "capture/x11/connection.h"
+
+#include "capture/x11/pixel_format.h"
+#include "capture/x11/xcb_reply.h"
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xtest.h>
+
+namespace zentu::x11 {
+
+namespace {
+
+// Asks every extension's version with one round trip.
+Extensions queryExtensions(xcb_connection_t* connection) {
+    // Prefetching lets the QueryExtension requests of all four travel together.
+    xcb_prefetch_extension_data(connection, &xcb_randr_id);
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    xcb_prefetch_extension_data(connection, &xcb_test_id);
+    xcb_prefetch_extension_data(connection, &xcb_composite_id);
+    const auto present = [&](xcb_extension_t* extension) {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
+        return data && data->present;
+    };
+    const bool hasRandr = present(&xcb_randr_id);
+    const bool hasShm = present(&xcb_shm_id);
+    const bool hasXtest = present(&xcb_test_id);
+    const bool hasComposite = present(&xcb_composite_id);
+
+    xcb_randr_query_version_cookie_t randrCookie{};
+    xcb_shm_query_version_cookie_t shmCookie{};
+    xcb_test_get_version_cookie_t xtestCookie{};
+    xcb_composite_query_version_cookie_t compositeCookie{};
+    if (hasRandr) {
+        randrCookie = xcb_randr_query_version(connection, 1, 5);
+    }
+    if (hasShm) {
+        shmCookie = xcb_shm_query_version(connection);
+    }
+    if (hasXtest) {
+        xtestCookie = xcb_test_get_version(connection, 2, 2);
+    }
+    if (hasComposite) {
+        compositeCookie = xcb_composite_query_version(connection, 0, 4);
+    }
+
+    Extensions extensions;
+    if (hasRandr) {
+        if (auto reply = replyOrNull(connection, xcb_randr_query_version_reply, randrCookie)) {
+            const auto version = reply->major_version * 100 + reply->minor_version;
+            extensions.randr = version >= 102;
+            extensions.randrMonitors = version >= 105;
+        }
+    }
+    if (hasShm) {
+        if (auto reply = replyOrNull(connection, xcb_shm_query_version_reply, shmCookie)) {
+            extensions.shm = true;
+            extensions.shmFd = (reply->major_version > 1 ||
+                                (reply->major_version == 1 && reply->minor_version >= 2));
+        }
+    }
+    if (hasXtest) {
+        extensions.xtest =
+            replyOrNull(connection, xcb_test_get_version_reply, xtestCookie) != nullptr;
+    }
+    if (hasComposite) {
+        if (auto reply =
+                replyOrNull(connection, xcb_composite_query_version_reply, compositeCookie)) {
+            extensions.composite = reply->major_version > 0 || reply->minor_version >= 2;
+        }
+    }
+    return extensions;
+}
+
+} // namespace
+
+Result<std::unique_ptr<Connection>> Connection::open() {
+    int defaultScreen = 0;
+    xcb_connection_t* raw = xcb_connect(nullptr, &defaultScreen);
+    // xcb_connect never returns null: a failed connection is an object in an error state that
+    // still has to be disconnected.
+    if (xcb_connection_has_error(raw)) {
+        xcb_disconnect(raw);
+        return Error::platform("cannot open X display (is DISPLAY set and the X server running?)");
+    }
+    std::unique_ptr<Connection> connection(new Connection(raw, defaultScreen));
+    if (connection->screens_.empty() ||
+        defaultScreen >= static_cast<int>(connection->screens_.size())) {
+        return Error::platform("the X display has no screen " + std::to_string(defaultScreen));
+    }
+    if (Status alive = connection->alive(); !alive) {
+        return alive.error();
+    }
+    return connection;
+}
+
+Connection::Connection(xcb_connection_t* connection, int defaultScreen)
+    : connection_(connection), defaultScreen_(defaultScreen) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    for (auto screens = xcb_setup_roots_iterator(setup); screens.rem; xcb_screen_next(&screens)) {
+        screens_.push_back(screens.data);
+    }
+    pixelFormat_ = checkPixelFormat(readServerPixelFormat(*setup));
+    extensions_ = queryExtensions(connection_);
+    atoms_ = internAtoms(connection_);
+}
+
+Connection::~Connection() {
+    xcb_disconnect(connection_);
+}
+
+Status Connection::alive() const {
+    if (xcb_connection_has_error(connection_)) {
+        return lostConnectionError();
+    }
+    return Done{};
+}
+
+void Connection::discardEvents() const {
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+    }
+}
+
+} // namespace zentu::x11

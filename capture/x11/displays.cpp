@@ -1,0 +1,186 @@
+#include "capture/x11/displays.h"
+
+#include "capture/x11/display_ids.h"
+#include "capture/x11/xcb_reply.h"
+
+#include <string>
+#include <xcb/randr.h>
+
+namespace zentu::x11 {
+
+namespace {
+
+using MonitorsReply = XcbPtr<xcb_randr_get_monitors_reply_t>;
+
+// The name of an atom, or "" when the server does not know it.
+std::string atomName(xcb_connection_t* connection, xcb_get_atom_name_cookie_t cookie) {
+    auto reply = replyOrNull(connection, xcb_get_atom_name_reply, cookie);
+    if (!reply) {
+        return {};
+    }
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+}
+
+// RandR 1.5 monitors of every screen: one round trip for the monitors, one for their names.
+std::vector<std::vector<Display>> readMonitors(const Connection& connection) {
+    xcb_connection_t* c = connection.get();
+    const auto& screens = connection.screens();
+    std::vector<std::vector<Display>> perScreen(screens.size());
+    if (!connection.extensions().randrMonitors) {
+        return perScreen;
+    }
+    std::vector<xcb_randr_get_monitors_cookie_t> cookies;
+    for (xcb_screen_t* screen : screens) {
+        cookies.push_back(xcb_randr_get_monitors(c, screen->root, 1));
+    }
+    std::vector<MonitorsReply> replies;
+    for (const auto& cookie : cookies) {
+        replies.push_back(replyOrNull(c, xcb_randr_get_monitors_reply, cookie));
+    }
+    std::vector<std::vector<xcb_get_atom_name_cookie_t>> nameCookies(screens.size());
+    for (std::size_t index = 0; index < screens.size(); ++index) {
+        if (!replies[index]) {
+            continue;
+        }
+        for (auto monitors = xcb_randr_get_monitors_monitors_iterator(replies[index].get());
+             monitors.rem; xcb_randr_monitor_info_next(&monitors)) {
+            nameCookies[index].push_back(xcb_get_atom_name(c, monitors.data->name));
+        }
+    }
+    for (std::size_t index = 0; index < screens.size(); ++index) {
+        if (!replies[index]) {
+            continue;
+        }
+        std::size_t position = 0;
+        for (auto monitors = xcb_randr_get_monitors_monitors_iterator(replies[index].get());
+             monitors.rem; xcb_randr_monitor_info_next(&monitors), ++position) {
+            const xcb_randr_monitor_info_t& monitor = *monitors.data;
+            Display display;
+            display.name = atomName(c, nameCookies[index][position]);
+            display.screen = static_cast<int>(index);
+            display.x = monitor.x;
+            display.y = monitor.y;
+            display.width = monitor.width;
+            display.height = monitor.height;
+            display.primary = monitor.primary != 0;
+            const int outputCount = xcb_randr_monitor_info_outputs_length(&monitor);
+            display.id = outputCount > 0
+                             ? displayIdForOutput(xcb_randr_monitor_info_outputs(&monitor)[0])
+                             : displayIdForOutputlessMonitor(monitor.name);
+            if (display.width > 0 && display.height > 0) {
+                perScreen[index].push_back(display);
+            }
+        }
+    }
+    return perScreen;
+}
+
+// Active CRTCs of the screens that reported no monitor: RandR 1.2 servers, or 1.5 servers whose
+// monitor list is empty.
+void readCrtcs(const Connection& connection, std::vector<std::vector<Display>>& perScreen) {
+    if (!connection.extensions().randr) {
+        return;
+    }
+    xcb_connection_t* c = connection.get();
+    const auto& screens = connection.screens();
+    std::vector<std::size_t> wanted;
+    std::vector<xcb_randr_get_screen_resources_current_cookie_t> resourceCookies;
+    std::vector<xcb_randr_get_output_primary_cookie_t> primaryCookies;
+    for (std::size_t index = 0; index < screens.size(); ++index) {
+        if (perScreen[index].empty()) {
+            wanted.push_back(index);
+            resourceCookies.push_back(
+                xcb_randr_get_screen_resources_current(c, screens[index]->root));
+            primaryCookies.push_back(xcb_randr_get_output_primary(c, screens[index]->root));
+        }
+    }
+    struct PendingCrtc {
+        std::size_t screen;
+        xcb_randr_crtc_t crtc;
+        xcb_randr_get_crtc_info_cookie_t cookie;
+        xcb_randr_output_t primaryOutput;
+    };
+    std::vector<PendingCrtc> pending;
+    for (std::size_t slot = 0; slot < wanted.size(); ++slot) {
+        auto resources =
+            replyOrNull(c, xcb_randr_get_screen_resources_current_reply, resourceCookies[slot]);
+        auto primary = replyOrNull(c, xcb_randr_get_output_primary_reply, primaryCookies[slot]);
+        if (!resources) {
+            continue;
+        }
+        const xcb_randr_crtc_t* crtcs =
+            xcb_randr_get_screen_resources_current_crtcs(resources.get());
+        const int count = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
+        for (int index = 0; index < count; ++index) {
+            pending.push_back(
+                {wanted[slot], crtcs[index],
+                 xcb_randr_get_crtc_info(c, crtcs[index], resources->config_timestamp),
+                 primary ? primary->output : xcb_randr_output_t{XCB_NONE}});
+        }
+    }
+    for (const PendingCrtc& entry : pending) {
+        auto info = replyOrNull(c, xcb_randr_get_crtc_info_reply, entry.cookie);
+        if (!info || info->width == 0 || info->height == 0 || info->mode == XCB_NONE) {
+            continue;
+        }
+        const xcb_randr_output_t* outputs = xcb_randr_get_crtc_info_outputs(info.get());
+        const int outputCount = xcb_randr_get_crtc_info_outputs_length(info.get());
+        Display display;
+        display.screen = static_cast<int>(entry.screen);
+        display.name = "screen-" + std::to_string(entry.screen) + "-crtc-" +
+                       std::to_string(perScreen[entry.screen].size());
+        display.x = info->x;
+        display.y = info->y;
+        display.width = info->width;
+        display.height = info->height;
+        display.id =
+            outputCount > 0 ? displayIdForOutput(outputs[0]) : displayIdForCrtc(entry.crtc);
+        for (int index = 0; index < outputCount; ++index) {
+            display.primary = display.primary || outputs[index] == entry.primaryOutput;
+        }
+        perScreen[entry.screen].push_back(display);
+    }
+}
+
+} // namespace
+
+std::vector<Display> listDisplays(const Connection& connection) {
+    std::vector<std::vector<Display>> perScreen = readMonitors(connection);
+    readCrtcs(connection, perScreen);
+    std::vector<Display> displays;
+    const auto& screens = connection.screens();
+    for (std::size_t index = 0; index < screens.size(); ++index) {
+        if (perScreen[index].empty()) {
+            Display whole;
+            whole.id = displayIdForScreen(static_cast<int>(index));
+            whole.name = "screen-" + std::to_string(index);
+            whole.screen = static_cast<int>(index);
+            whole.width = screens[index]->width_in_pixels;
+            whole.height = screens[index]->height_in_pixels;
+            whole.primary = static_cast<int>(index) == connection.defaultScreen();
+            perScreen[index].push_back(whole);
+        }
+        displays.insert(displays.end(), perScreen[index].begin(), perScreen[index].end());
+    }
+    makeDisplayIdsUnique(displays);
+    return displays;
+}
+
+std::uint32_t mainDisplayId(const std::vector<Display>& displays, int defaultScreen) {
+    const Display* first = nullptr;
+    for (const Display& display : displays) {
+        if (display.screen != defaultScreen) {
+            continue;
+        }
+        if (display.primary) {
+            return display.id;
+        }
+        if (!first) {
+            first = &display;
+        }
+    }
+    return first ? first->id : 0;
+}
+
+} // namespace zentu::x11

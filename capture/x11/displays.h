@@ -1,0 +1,20 @@
+#pragma once
+
+// The displays of an X connection: RandR monitors of every screen.
+
+#include "capture/platform.h"
+#include "capture/x11/connection.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zentu::x11 {
+
+// Every display of every screen, screens in number order, each screen's displays in RandR's
+// order. Per screen: RandR 1.5 monitors, else active CRTCs, else the whole screen.
+std::vector<Display> listDisplays(const Connection& connection);
+
+// The primary display of the default screen, else its first display, else 0.
+std::uint32_t mainDisplayId(const std::vector<Display>& displays, int defaultScreen);
+
+} // namespace zentu::x11

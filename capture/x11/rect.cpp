@@ -1,0 +1,47 @@
+#include "capture/x11/rect.h"
+
+#include <algorithm>
+
+namespace zentu::x11 {
+
+std::optional<Rect> intersect(const Rect& a, const Rect& b) {
+    const std::int64_t left = std::max(a.x, b.x);
+    const std::int64_t top = std::max(a.y, b.y);
+    const std::int64_t right = std::min(a.right(), b.right());
+    const std::int64_t bottom = std::min(a.bottom(), b.bottom());
+    if (a.empty() || b.empty() || right <= left || bottom <= top) {
+        return std::nullopt;
+    }
+    return Rect{left, top, right - left, bottom - top};
+}
+
+std::vector<Rect> subtract(const Rect& from, const Rect& cut) {
+    const std::optional<Rect> overlap = intersect(from, cut);
+    if (!overlap) {
+        return from.empty() ? std::vector<Rect>{} : std::vector<Rect>{from};
+    }
+    // A band above and below the overlap over the full width, and the sides beside it.
+    std::vector<Rect> pieces;
+    const auto add = [&](Rect piece) {
+        if (!piece.empty()) {
+            pieces.push_back(piece);
+        }
+    };
+    add({from.x, from.y, from.width, overlap->y - from.y});
+    add({from.x, overlap->bottom(), from.width, from.bottom() - overlap->bottom()});
+    add({from.x, overlap->y, overlap->x - from.x, overlap->height});
+    add({overlap->right(), overlap->y, from.right() - overlap->right(), overlap->height});
+    return pieces;
+}
+
+std::vector<Rect> subtract(const std::vector<Rect>& region, const Rect& cut) {
+    std::vector<Rect> result;
+    for (const Rect& piece : region) {
+        for (const Rect& rest : subtract(piece, cut)) {
+            result.push_back(rest);
+        }
+    }
+    return result;
+}
+
+} // namespace zentu::x11

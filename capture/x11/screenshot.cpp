@@ -1,0 +1,77 @@
+#include "capture/x11/screenshot.h"
+
+#include "capture/x11/exclusion_painter.h"
+#include "capture/x11/scaling.h"
+
+#include <string>
+
+namespace zentu::x11 {
+
+Status checkOutputSize(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
+        width * height > maxImagePixels) {
+        return Error::platform("invalid output size " + std::to_string(width) + "x" +
+                               std::to_string(height));
+    }
+    return Done{};
+}
+
+Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
+                                const Display& display,
+                                const std::vector<xcb_window_t>& excludedClients,
+                                std::int64_t width, std::int64_t height) {
+    if (Status size = checkOutputSize(width, height); !size) {
+        return size.error();
+    }
+    if (!connection.pixelFormat()) {
+        return connection.pixelFormat().error();
+    }
+    if (display.screen < 0 || display.screen >= static_cast<int>(connection.screens().size())) {
+        return Error::platform("display " + std::to_string(display.id) + " is on screen " +
+                               std::to_string(display.screen) + ", which does not exist");
+    }
+    const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(display.screen)];
+    // A monitor may reach beyond its root (RandR allows it); GetImage outside the root fails.
+    const std::optional<Rect> shown =
+        intersect(Rect{display.x, display.y, display.width, display.height},
+                  Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels});
+    if (!shown) {
+        return Error::platform("display " + std::to_string(display.id) +
+                               " lies outside its screen");
+    }
+    const int outputWidth = static_cast<int>(width);
+    const int outputHeight = static_cast<int>(height);
+
+    if (excludedClients.empty()) {
+        Result<ImageView> rows = grabber.grab(screen.root, *shown);
+        if (!rows) {
+            return rows.error();
+        }
+        Result<std::shared_ptr<Image>> scaled = scaleToSize(*rows, outputWidth, outputHeight);
+        if (!scaled) {
+            return scaled.error();
+        }
+        return ImageRef(std::move(scaled.value()));
+    }
+
+    Result<std::shared_ptr<Image>> grabbed = grabber.grabImage(screen.root, *shown);
+    if (!grabbed) {
+        return grabbed.error();
+    }
+    if (Status painted = paintOverExcludedWindows(connection, display.screen, **grabbed, *shown,
+                                                  excludedClients);
+        !painted) {
+        return painted.error();
+    }
+    if (shown->width == width && shown->height == height) {
+        return ImageRef(std::move(grabbed.value()));
+    }
+    Result<std::shared_ptr<Image>> scaled =
+        scaleToSize((*grabbed)->view(), outputWidth, outputHeight);
+    if (!scaled) {
+        return scaled.error();
+    }
+    return ImageRef(std::move(scaled.value()));
+}
+
+} // namespace zentu::x11

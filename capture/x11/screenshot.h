@@ -1,0 +1,29 @@
+#pragma once
+
+// The still screenshot of one display, some windows left out, at an output size.
+
+#include "capture/image.h"
+#include "capture/platform.h"
+#include "capture/result.h"
+#include "capture/x11/connection.h"
+#include "capture/x11/shm_grabber.h"
+
+#include <cstdint>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace zentu::x11 {
+
+// Done for a size this program can make, else "invalid output size WxH".
+Status checkOutputSize(std::int64_t width, std::int64_t height);
+
+// Grabs the display's rectangle of its screen's root (clipped to the root), repaints the parts
+// where the excluded windows (client XIDs) are topmost with what lies beneath them, and scales the
+// result to width x height when that differs. Without excluded windows it is exactly one grab.
+// The cursor is never in it: the server does not draw it into the root's pixels.
+Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
+                                const Display& display,
+                                const std::vector<xcb_window_t>& excludedClients,
+                                std::int64_t width, std::int64_t height);
+
+} // namespace zentu::x11

@@ -1,0 +1,64 @@
+#include "capture/x11/scroll_injection.h"
+
+#include "capture/x11/xcb_reply.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <xcb/xtest.h>
+
+namespace zentu::x11 {
+
+WheelClicks wheelClicksFor(std::int32_t amount) {
+    WheelClicks clicks;
+    clicks.button = amount < 0 ? wheelDownButton : wheelUpButton;
+    if (amount == 0) {
+        return clicks;
+    }
+    const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(amount));
+    const std::int64_t rounded = (magnitude + unitsPerWheelClick / 2) / unitsPerWheelClick;
+    clicks.count = static_cast<int>(std::clamp<std::int64_t>(rounded, 1, maxWheelClicks));
+    return clicks;
+}
+
+std::int16_t rootCoordinate(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double clamped =
+        std::clamp(std::round(value), double{std::numeric_limits<std::int16_t>::min()},
+                   double{std::numeric_limits<std::int16_t>::max()});
+    return static_cast<std::int16_t>(clamped);
+}
+
+void injectScroll(const Connection& connection, double x, double y, std::int32_t amount) {
+    if (!connection.extensions().xtest) {
+        return;
+    }
+    xcb_connection_t* c = connection.get();
+    const xcb_window_t root =
+        connection.screens()[static_cast<std::size_t>(connection.defaultScreen())]->root;
+    // Where the pointer is now, so the user finds it where it was: the host scrolls a region the
+    // user is not necessarily pointing at.
+    auto pointer = replyOrNull(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
+
+    // Absolute motion on the given root; time 0 means "now".
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, rootCoordinate(x),
+                        rootCoordinate(y), 0);
+    const WheelClicks clicks = wheelClicksFor(amount);
+    for (int click = 0; click < clicks.count; ++click) {
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, clicks.button, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, clicks.button, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+    }
+    // The server handles the events in order, so the clicks reach the window under (x, y) before
+    // the pointer leaves it.
+    if (pointer) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer->root,
+                            pointer->root_x, pointer->root_y, 0);
+    }
+    xcb_flush(c);
+}
+
+} // namespace zentu::x11

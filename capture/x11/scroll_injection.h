@@ -1,0 +1,39 @@
+#pragma once
+
+// Synthetic scrolling through XTEST: the pointer moves to a point, the wheel turns, the pointer
+// moves back.
+
+#include "capture/x11/connection.h"
+
+#include <cstdint>
+
+namespace zentu::x11 {
+
+// One wheel notch is 120 units, the convention of every toolkit's smooth-scroll arithmetic.
+inline constexpr std::int64_t unitsPerWheelClick = 120;
+// No amount turns the wheel more often than this, so a huge amount cannot flood the server.
+inline constexpr int maxWheelClicks = 100;
+
+// X core buttons 4 and 5 are the wheel turned up (content moves down) and down.
+inline constexpr std::uint8_t wheelUpButton = 4;
+inline constexpr std::uint8_t wheelDownButton = 5;
+
+// The wheel turns an amount makes: a negative amount scrolls the view down towards later content
+// (button 5), a positive one up (button 4); round(|amount| / 120) clicks, at least 1 for any
+// amount but 0, at most maxWheelClicks.
+struct WheelClicks {
+    std::uint8_t button = wheelDownButton;
+    int count = 0;
+    bool operator==(const WheelClicks&) const = default;
+};
+WheelClicks wheelClicksFor(std::int32_t amount);
+
+// A root coordinate: rounded to the nearest pixel and clamped to what an X request carries; 0 for
+// a value that is not a number.
+std::int16_t rootCoordinate(double value);
+
+// Moves the pointer to (x, y) on the default screen's root, turns the wheel, and moves the pointer
+// back to where it was, all in one burst of requests. Without XTEST it does nothing.
+void injectScroll(const Connection& connection, double x, double y, std::int32_t amount);
+
+} // namespace zentu::x11

@@ -1,0 +1,161 @@
+#include "capture/x11/shm_grabber.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <xcb/shm.h>
+
+namespace zentu::x11 {
+
+namespace {
+
+constexpr std::size_t bytesPerPixel = 4;
+
+// X requests carry positions as 16-bit signed and sizes as 16-bit unsigned values.
+bool fitsRequest(const Rect& rect) {
+    return !rect.empty() && rect.x >= std::numeric_limits<std::int16_t>::min() &&
+           rect.y >= std::numeric_limits<std::int16_t>::min() &&
+           rect.x <= std::numeric_limits<std::int16_t>::max() &&
+           rect.y <= std::numeric_limits<std::int16_t>::max() &&
+           rect.width <= std::numeric_limits<std::uint16_t>::max() &&
+           rect.height <= std::numeric_limits<std::uint16_t>::max();
+}
+
+std::string sizeText(const Rect& rect) {
+    return std::to_string(rect.width) + "x" + std::to_string(rect.height);
+}
+
+} // namespace
+
+GrabMethod bestGrabMethod(const Extensions& extensions) {
+    if (extensions.shmFd) {
+        return GrabMethod::shmMemfd;
+    }
+    return extensions.shm ? GrabMethod::shmSystemV : GrabMethod::getImage;
+}
+
+const char* grabMethodName(GrabMethod method) {
+    switch (method) {
+    case GrabMethod::shmMemfd:
+        return "shm-memfd";
+    case GrabMethod::shmSystemV:
+        return "shm-sysv";
+    case GrabMethod::getImage:
+        return "getimage";
+    }
+    return "unknown";
+}
+
+ShmGrabber::ShmGrabber(xcb_connection_t* connection, GrabMethod method)
+    : connection_(connection), method_(method) {}
+
+Result<ImageView> ShmGrabber::grab(xcb_drawable_t drawable, const Rect& rect) {
+    if (!fitsRequest(rect)) {
+        return Error::platform("cannot grab a " + sizeText(rect) + " rectangle at " +
+                               std::to_string(rect.x) + "," + std::to_string(rect.y));
+    }
+    while (method_ != GrabMethod::getImage) {
+        const GrabMethod tried = method_;
+        Result<ImageView> shared = grabShared(drawable, rect);
+        if (shared || method_ == tried) {
+            return shared;
+        }
+    }
+    return grabPlain(drawable, rect);
+}
+
+Status ShmGrabber::ensureSegment(std::size_t bytes) {
+    // The segment is kept between grabs; it is replaced when too small, or when far larger than
+    // needed so one big grab does not pin its memory for the grabber's whole life.
+    if (segment_ && segment_->size() >= bytes && segment_->size() / 4 <= bytes) {
+        return Done{};
+    }
+    segment_.reset();
+    const auto kind =
+        method_ == GrabMethod::shmMemfd ? ShmSegment::Kind::memfd : ShmSegment::Kind::systemV;
+    Result<std::unique_ptr<ShmSegment>> created = ShmSegment::create(connection_, bytes, kind);
+    if (!created) {
+        return created.error();
+    }
+    segment_ = std::move(created.value());
+    return Done{};
+}
+
+Result<ImageView> ShmGrabber::grabShared(xcb_drawable_t drawable, const Rect& rect) {
+    const std::size_t bytes = static_cast<std::size_t>(rect.width) *
+                              static_cast<std::size_t>(rect.height) * bytesPerPixel;
+    if (Status ready = ensureSegment(bytes); !ready) {
+        if (xcb_connection_has_error(connection_)) {
+            return lostConnectionError();
+        }
+        // The server refused the memory (it runs on another machine, or this user may not share
+        // memory with it): a System V segment may still do, and plain GetImage always works,
+        // only slower.
+        method_ = method_ == GrabMethod::shmMemfd ? GrabMethod::shmSystemV : GrabMethod::getImage;
+        return ready.error();
+    }
+    const auto cookie = xcb_shm_get_image(
+        connection_, drawable, static_cast<std::int16_t>(rect.x), static_cast<std::int16_t>(rect.y),
+        static_cast<std::uint16_t>(rect.width), static_cast<std::uint16_t>(rect.height),
+        std::numeric_limits<std::uint32_t>::max(), XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(), 0);
+    Result<XcbPtr<xcb_shm_get_image_reply_t>> reply =
+        fetchReply(connection_, xcb_shm_get_image_reply, cookie, "ShmGetImage");
+    if (!reply) {
+        return reply.error();
+    }
+    if ((*reply)->size < bytes || ((*reply)->depth != 24 && (*reply)->depth != 32)) {
+        return Error::platform("ShmGetImage returned depth " + std::to_string((*reply)->depth) +
+                               ", " + std::to_string((*reply)->size) + " bytes for " +
+                               sizeText(rect));
+    }
+    return ImageView{segment_->data(), static_cast<int>(rect.width), static_cast<int>(rect.height),
+                     static_cast<std::size_t>(rect.width) * bytesPerPixel};
+}
+
+Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rect) {
+    lastPlainReply_.reset();
+    const auto cookie = xcb_get_image(
+        connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(rect.x),
+        static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
+        static_cast<std::uint16_t>(rect.height), std::numeric_limits<std::uint32_t>::max());
+    Result<XcbPtr<xcb_get_image_reply_t>> reply =
+        fetchReply(connection_, xcb_get_image_reply, cookie, "GetImage");
+    if (!reply) {
+        return reply.error();
+    }
+    const std::size_t bytes = static_cast<std::size_t>(rect.width) *
+                              static_cast<std::size_t>(rect.height) * bytesPerPixel;
+    const int length = xcb_get_image_data_length(reply->get());
+    if (length < 0 || static_cast<std::size_t>(length) < bytes ||
+        ((*reply)->depth != 24 && (*reply)->depth != 32)) {
+        return Error::platform("GetImage returned depth " + std::to_string((*reply)->depth) + ", " +
+                               std::to_string(length) + " bytes for " + sizeText(rect));
+    }
+    lastPlainReply_ = std::move(reply.value());
+    return ImageView{xcb_get_image_data(lastPlainReply_.get()), static_cast<int>(rect.width),
+                     static_cast<int>(rect.height),
+                     static_cast<std::size_t>(rect.width) * bytesPerPixel};
+}
+
+Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, const Rect& rect) {
+    Result<ImageView> view = grab(drawable, rect);
+    if (!view) {
+        return view.error();
+    }
+    return copyToImage(*view);
+}
+
+Result<std::shared_ptr<Image>> copyToImage(const ImageView& view) {
+    std::shared_ptr<Image> image = Image::allocate(view.width, view.height);
+    if (!image) {
+        return Error::platform("cannot allocate a " + std::to_string(view.width) + "x" +
+                               std::to_string(view.height) + " image");
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(view.width) * bytesPerPixel;
+    for (int y = 0; y < view.height; ++y) {
+        std::memcpy(image->mutableRow(y), view.row(y), rowBytes);
+    }
+    return image;
+}
+
+} // namespace zentu::x11

@@ -1,0 +1,69 @@
+#pragma once
+
+// The grab primitive: one rectangle of a drawable (a root window, a window pixmap) as BGRX rows,
+// through MIT-SHM where the server allows it. A live stream owns one grabber on its own
+// connection and capture thread; the still screenshot owns another.
+//
+//   ShmGrabber grabber(connection, bestGrabMethod(extensions));
+//   Result<ImageView> rows = grabber.grab(root, Rect{x, y, width, height});
+//
+// The connection must have passed the pixel format check (capture/x11/pixel_format.h). A
+// grabber is used by one thread at a time and must be destroyed before its connection.
+
+#include "capture/image.h"
+#include "capture/result.h"
+#include "capture/x11/connection.h"
+#include "capture/x11/rect.h"
+#include "capture/x11/shm_segment.h"
+#include "capture/x11/xcb_reply.h"
+
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace zentu::x11 {
+
+// How a grabber moves pixels from the server.
+enum class GrabMethod {
+    shmMemfd,   // MIT-SHM 1.2 with a memfd segment
+    shmSystemV, // MIT-SHM with a private System V segment
+    getImage,   // core GetImage: the pixels travel through the socket
+};
+
+// The fastest method the server's extensions allow.
+GrabMethod bestGrabMethod(const Extensions& extensions);
+
+// Short name of a method, for benchmarks and logs.
+const char* grabMethodName(GrabMethod method);
+
+// Grabs rectangles of drawables into memory it keeps between calls.
+class ShmGrabber {
+  public:
+    ShmGrabber(xcb_connection_t* connection, GrabMethod method);
+
+    // The pixels of `rect` (drawable coordinates; it must lie inside the drawable, which must be
+    // viewable if it is a window) as a view into the grabber's memory, valid until the next grab
+    // or the grabber's end. One round trip.
+    Result<ImageView> grab(xcb_drawable_t drawable, const Rect& rect);
+
+    // The same pixels copied into a new image.
+    Result<std::shared_ptr<Image>> grabImage(xcb_drawable_t drawable, const Rect& rect);
+
+    // The method the next grab uses: a shared-memory method falls back to GetImage for good
+    // when the server cannot attach the memory (a server on another machine cannot).
+    GrabMethod method() const { return method_; }
+
+  private:
+    Result<ImageView> grabShared(xcb_drawable_t drawable, const Rect& rect);
+    Result<ImageView> grabPlain(xcb_drawable_t drawable, const Rect& rect);
+    Status ensureSegment(std::size_t bytes);
+
+    xcb_connection_t* connection_;
+    GrabMethod method_;
+    std::unique_ptr<ShmSegment> segment_;
+    XcbPtr<xcb_get_image_reply_t> lastPlainReply_;
+};
+
+// A new image holding a copy of the view's pixels; an error when the memory cannot be had.
+Result<std::shared_ptr<Image>> copyToImage(const ImageView& view);
+
+} // namespace zentu::x11

@@ -1,0 +1,94 @@
+#include "capture/x11/shm_segment.h"
+
+#include "capture/x11/xcb_reply.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+namespace zentu::x11 {
+
+namespace {
+
+Error systemError(const std::string& what) {
+    return Error::platform(what + ": " + std::strerror(errno), errno);
+}
+
+} // namespace
+
+Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connection,
+                                                       std::size_t bytes, Kind kind) {
+    if (bytes == 0) {
+        return Error::platform("cannot create an empty shared memory segment");
+    }
+    const xcb_shm_seg_t id = xcb_generate_id(connection);
+    if (kind == Kind::memfd) {
+        const int fd = memfd_create("zentu-capture-grab", MFD_CLOEXEC);
+        if (fd < 0) {
+            return systemError("memfd_create");
+        }
+        if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+            Error error = systemError("ftruncate of the grab buffer");
+            close(fd);
+            return error;
+        }
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped == MAP_FAILED) {
+            Error error = systemError("mmap of the grab buffer");
+            close(fd);
+            return error;
+        }
+        // xcb takes the descriptor and closes it once it is sent; the mapping keeps the memory.
+        const Status attached = checkRequest(
+            connection, xcb_shm_attach_fd_checked(connection, id, fd, 0), "ShmAttachFd");
+        if (!attached) {
+            munmap(mapped, bytes);
+            return attached.error();
+        }
+        return std::unique_ptr<ShmSegment>(
+            new ShmSegment(connection, id, static_cast<std::uint8_t*>(mapped), bytes, kind));
+    }
+
+    const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shmId < 0) {
+        return systemError("shmget");
+    }
+    void* attachedHere = shmat(shmId, nullptr, 0);
+    if (attachedHere == reinterpret_cast<void*>(-1)) {
+        Error error = systemError("shmat");
+        shmctl(shmId, IPC_RMID, nullptr);
+        return error;
+    }
+    const Status attached = checkRequest(
+        connection, xcb_shm_attach_checked(connection, id, static_cast<std::uint32_t>(shmId), 0),
+        "ShmAttach");
+    // Both sides are attached (or the server failed to): marking the segment removed now means it
+    // disappears when the last of them detaches, even if this process is killed.
+    shmctl(shmId, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(attachedHere);
+        return attached.error();
+    }
+    return std::unique_ptr<ShmSegment>(
+        new ShmSegment(connection, id, static_cast<std::uint8_t*>(attachedHere), bytes, kind));
+}
+
+ShmSegment::~ShmSegment() {
+    // Teardown never talks to a connection that is gone; the server drops the segment of a
+    // closed connection itself.
+    if (!xcb_connection_has_error(connection_)) {
+        xcb_shm_detach(connection_, id_);
+        xcb_flush(connection_);
+    }
+    if (kind_ == Kind::memfd) {
+        munmap(data_, size_);
+    } else {
+        shmdt(data_);
+    }
+}
+
+} // namespace zentu::x11

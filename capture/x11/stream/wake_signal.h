@@ -1,0 +1,30 @@
+#pragma once
+
+// A descriptor another thread makes readable to wake a thread blocked in poll().
+
+#include "capture/result.h"
+
+#include <memory>
+
+namespace zentu::x11 {
+
+// Owns an eventfd; closes it on destruction.
+class WakeSignal {
+  public:
+    static Result<std::unique_ptr<WakeSignal>> create();
+
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    ~WakeSignal();
+
+    // Readable from the first notify() on; safe from any thread, also from a signal-free stop
+    // callback.
+    void notify() const;
+    int fd() const { return fd_; }
+
+  private:
+    explicit WakeSignal(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+} // namespace zentu::x11

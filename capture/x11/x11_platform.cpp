@@ -1,0 +1,202 @@
+#include "capture/x11/x11_platform.h"
+
+#include "capture/x11/client_windows.h"
+#include "capture/x11/connection.h"
+#include "capture/x11/displays.h"
+#include "capture/x11/exclusion_painter.h"
+#include "capture/x11/screenshot.h"
+#include "capture/x11/scroll_injection.h"
+#include "capture/x11/shm_grabber.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zentu::x11 {
+
+namespace {
+
+Window toWindow(const ClientWindow& client) {
+    Window window;
+    window.id = client.client;
+    window.screen = client.screen;
+    window.owningApplication = client.application;
+    window.title = client.title;
+    window.x = static_cast<std::int32_t>(client.bounds.x);
+    window.y = static_cast<std::int32_t>(client.bounds.y);
+    window.width = static_cast<std::int32_t>(client.bounds.width);
+    window.height = static_cast<std::int32_t>(client.bounds.height);
+    window.layer = client.layer;
+    window.onScreen = client.viewable && client.onCurrentDesktop;
+    return window;
+}
+
+WindowListEntry toWindowListEntry(const ClientWindow& client) {
+    WindowListEntry entry;
+    entry.bounds = WindowListEntry::Bounds{
+        static_cast<double>(client.bounds.x), static_cast<double>(client.bounds.y),
+        static_cast<double>(client.bounds.width), static_cast<double>(client.bounds.height)};
+    entry.layer = client.layer;
+    if (client.application) {
+        entry.ownerName = client.application->applicationName;
+    }
+    entry.title = client.title;
+    return entry;
+}
+
+// Every method takes the one lock for its whole run: the command loop and task threads share one
+// connection, and xcb replies must be collected by the thread that asked for them in order.
+class X11Platform final : public Platform {
+  public:
+    std::uint32_t mainDisplayId() override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return 0;
+        }
+        return x11::mainDisplayId(listDisplays(*connection), connection->defaultScreen());
+    }
+
+    ContentReply shareableContent() override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return {std::nullopt, failure()};
+        }
+        // The first content query (the server's warm-up) is where window content starts being
+        // kept, so that later screenshots can show what lies under a left-out window.
+        ensureRedirect(*connection);
+        ShareableContent content;
+        content.displays = listDisplays(*connection);
+        for (const ClientWindow& client : listAllClientWindows(*connection)) {
+            content.windows.push_back(toWindow(client));
+            if (client.application &&
+                std::find(content.applications.begin(), content.applications.end(),
+                          *client.application) == content.applications.end()) {
+                content.applications.push_back(*client.application);
+            }
+        }
+        if (Status alive = connection->alive(); !alive) {
+            return {std::nullopt, alive.error()};
+        }
+        return {std::move(content), std::nullopt};
+    }
+
+    std::vector<WindowListEntry> onScreenWindowList() override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return {};
+        }
+        std::vector<WindowListEntry> entries;
+        for (std::size_t screen = 0; screen < connection->screens().size(); ++screen) {
+            const std::vector<ClientWindow> windows =
+                listClientWindows(*connection, static_cast<int>(screen));
+            for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+                if (window->viewable && window->onCurrentDesktop && !window->desktop) {
+                    entries.push_back(toWindowListEntry(*window));
+                }
+            }
+        }
+        return entries;
+    }
+
+    Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
+                                std::int64_t width, std::int64_t height) override {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        std::vector<xcb_window_t> excludedClients;
+        for (const Window& window : excluded) {
+            if (window.screen == display.screen) {
+                excludedClients.push_back(window.id);
+            }
+        }
+        if (!excludedClients.empty()) {
+            ensureRedirect(*connection);
+        }
+        if (!grabber_) {
+            grabber_ = std::make_unique<ShmGrabber>(connection->get(),
+                                                    bestGrabMethod(connection->extensions()));
+        }
+        Result<ImageRef> image =
+            takeScreenshot(*connection, *grabber_, display, excludedClients, width, height);
+        if (!image && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return image;
+    }
+
+    Result<std::shared_ptr<LiveStream>> createStream(const StreamSettings&,
+                                                     std::shared_ptr<StreamOutput>) override {
+        return Error::platform("live streams are not available yet");
+    }
+
+    bool isInputTrusted() override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        return connection && connection->extensions().xtest;
+    }
+
+    void postScroll(double x, double y, std::int32_t amount) override {
+        const std::lock_guard lock(mutex_);
+        if (Connection* connection = openConnection()) {
+            injectScroll(*connection, x, y, amount);
+        }
+    }
+
+  private:
+    // The open, working connection, opening it on first use; null when there is none (the
+    // reason is in failure()). The lock must be held.
+    Connection* openConnection() {
+        if (!attempted_) {
+            attempted_ = true;
+            Result<std::unique_ptr<Connection>> opened = Connection::open();
+            if (opened) {
+                connection_ = std::move(opened.value());
+            } else {
+                openError_ = opened.error();
+            }
+        }
+        if (!connection_ || !connection_->alive()) {
+            return nullptr;
+        }
+        connection_->discardEvents();
+        return connection_.get();
+    }
+
+    // Why openConnection() gave none.
+    Error failure() const {
+        if (openError_) {
+            return *openError_;
+        }
+        return connection_ ? connection_->alive().error() : lostConnectionError();
+    }
+
+    void ensureRedirect(const Connection& connection) {
+        if (!redirected_) {
+            redirectTopLevelWindows(connection);
+            redirected_ = true;
+        }
+    }
+
+    std::mutex mutex_;
+    bool attempted_ = false;
+    std::optional<Error> openError_;
+    std::unique_ptr<Connection> connection_;
+    // Declared after the connection, so it is destroyed (and detaches its segment) first.
+    std::unique_ptr<ShmGrabber> grabber_;
+    bool redirected_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Platform> makeX11Platform() {
+    return std::make_unique<X11Platform>();
+}
+
+} // namespace zentu::x11
