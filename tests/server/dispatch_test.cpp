@@ -1,0 +1,167 @@
+#include "server/command_server.h"
+#include "server/scroll_command.h"
+#include "server_fixture.h"
+
+#include <fcntl.h>
+
+namespace zentu::testing {
+namespace {
+
+bool isPng(const Bytes& payload) {
+    static const Bytes signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return payload.size() > signature.size() && std::equal(signature.begin(), signature.end(), payload.begin());
+}
+
+using DispatchTest = ServerFixture;
+
+TEST_F(DispatchTest, CommandWordsAreMatchedExactlyAndAnythingElseIsACaptureRequest) {
+    const struct {
+        std::vector<std::string> tokens;
+        bool scrolls;
+        bool captures;
+    } cases[] = {
+        {{"scroll"}, true, false},
+        {{"SCROLL"}, false, true},
+        {{"scroll\t1"}, false, true},
+        {{"streamstrat"}, false, true},
+        {{"streamstop"}, false, false},
+        {{"scrollframesetprev"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tokens[0]);
+        const auto scrollsBefore = platform.scrolls().size();
+        const auto capturesBefore = platform.screenshots().size();
+        dispatchCommand(context, c.tokens);
+        EXPECT_EQ(platform.scrolls().size() - scrollsBefore, c.scrolls ? 1u : 0u);
+        EXPECT_EQ(platform.screenshots().size() - capturesBefore, c.captures ? 1u : 0u);
+    }
+}
+
+TEST(ScrollArguments, FallBackOneByOne) {
+    const struct {
+        std::vector<std::string> tokens;
+        double x, y;
+        std::int32_t amount;
+    } cases[] = {
+        {{"scroll"}, 0, 0, -400},
+        {{"scroll", "100", "200"}, 100, 200, -400},
+        {{"scroll", "100", "200", "120"}, 100, 200, 120},
+        {{"scroll", "abc", "200", "120"}, 0, 200, 120},
+        {{"scroll", "1", "2", "3.5"}, 1, 2, -400},
+        {{"scroll", "1", "2", "2147483648"}, 1, 2, -400},
+        {{"scroll", "1", "2", "-2147483648"}, 1, 2, -2147483647 - 1},
+        {{"scroll", "12.5", "-3e2", "7", "extra", "more"}, 12.5, -300, 7},
+    };
+    for (const auto& c : cases) {
+        const ScrollRequest request = parseScroll(c.tokens);
+        EXPECT_EQ(request.x, c.x);
+        EXPECT_EQ(request.y, c.y);
+        EXPECT_EQ(request.amount, c.amount);
+    }
+}
+
+TEST_F(DispatchTest, ScrollPostsTheEventAndAnswersOkWithNothingOnStandardError) {
+    dispatchCommand(context, {"scroll", "100", "200", "-240"});
+    platform.trusted = false;
+    dispatchCommand(context, {"scroll"});
+    const auto scrolls = platform.scrolls();
+    ASSERT_EQ(scrolls.size(), 2u);
+    EXPECT_EQ(scrolls[0].x, 100);
+    EXPECT_EQ(scrolls[0].y, 200);
+    EXPECT_EQ(scrolls[0].amount, -240);
+    EXPECT_EQ(replyFrames(), (std::vector<Bytes>{okPayload, okPayload}));
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(DispatchTest, CaptureRequestReadsDisplayAndSizes) {
+    platform.mainDisplay = 2;
+    const struct {
+        std::vector<std::string> tokens;
+        std::uint32_t display;
+        std::int64_t width, height;
+    } cases[] = {
+        {{"1"}, 1, 640, 480},
+        {{"1", "800", "600"}, 1, 800, 600},
+        {{"1", "x", "720"}, 1, 640, 720},
+        {{"2", "100"}, 2, 100, 240},
+        {{"streamstrat"}, 2, 320, 240},
+        {{"-0"}, 1, 640, 480},      // id 0 matches nothing: the first display
+        {{"77", "10", "10", "ignored"}, 1, 10, 10},
+    };
+    for (const auto& c : cases) {
+        dispatchCommand(context, c.tokens);
+    }
+    const auto calls = platform.screenshots();
+    const auto frames = replyFrames();
+    ASSERT_EQ(calls.size(), std::size(cases));
+    ASSERT_EQ(frames.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].tokens[0]);
+        EXPECT_EQ(calls[i].display.id, cases[i].display);
+        EXPECT_EQ(calls[i].width, cases[i].width);
+        EXPECT_EQ(calls[i].height, cases[i].height);
+        EXPECT_TRUE(isPng(frames[i]));
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(DispatchTest, FailedCaptureAnswersTheErrorReplyWithItsReason) {
+    platform.screenshotError = Error::platform("lost connection to the X server");
+    dispatchCommand(context, {"1"});
+    EXPECT_EQ(replyFrames(), (std::vector<Bytes>{Bytes{}}));
+    EXPECT_EQ(log.text(), "zentu-capture: lost connection to the X server\n");
+}
+
+TEST_F(DispatchTest, CaptureRequestStopsAnOrphanedStreamFirst) {
+    dispatchCommand(context, {"streamstart", "1", "0", "0", "400", "300", "800", "600"});
+    ASSERT_TRUE(waitForInstalledStream());
+    dispatchCommand(context, {"1"});
+    EXPECT_EQ(slots.activeStream(), nullptr);
+    EXPECT_EQ(slots.activeDelegate(), nullptr);
+    ASSERT_EQ(platform.streams().size(), 1u);
+    EXPECT_TRUE(platform.streams()[0]->stopRequested());
+    const auto frames = replyFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], okPayload);
+    EXPECT_TRUE(isPng(frames[1]));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("zentu-capture: stopping orphaned stream before capture\n"), std::string::npos);
+}
+
+// Runs the whole loop over a pipe of command text.
+std::pair<Bytes, std::string> runServerOn(fake::FakePlatform& platform, const std::string& input) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(fds[1]);
+    CapturedOutput output;
+    RecordingDiagnostics log;
+    ImageConverter converter;
+    ScrollAnalysisState analysis;
+    ServerEnvironment environment{platform, converter, fds[0], output.fd(), log, analysis};
+    runServer(environment);
+    ::close(fds[0]);
+    return {output.bytes(), log.text()};
+}
+
+TEST(CommandLoop, BlankLinesGetNoReplyAndALastLineWithoutLineFeedCounts) {
+    fake::FakePlatform platform;
+    const auto [bytes, text] = runServerOn(platform, "\n   \nscroll 1 2\r\n\n  scroll   5  6  7  \nscroll");
+    EXPECT_EQ(splitFrames(bytes), (std::vector<Bytes>{okPayload, okPayload, okPayload}));
+    const auto scrolls = platform.scrolls();
+    ASSERT_EQ(scrolls.size(), 3u);
+    EXPECT_EQ(scrolls[1].x, 5);
+    EXPECT_EQ(scrolls[1].amount, 7);
+    EXPECT_EQ(text, "");
+    // The warm-up asked for the content once.
+    EXPECT_EQ(platform.contentQueries(), 1);
+}
+
+TEST(CommandLoop, EndOfInputWithAStreamRunningReturns) {
+    fake::FakePlatform platform;
+    const auto [bytes, text] = runServerOn(platform, "streamstart 1 0 0 10 10 10 10\n");
+    EXPECT_EQ(splitFrames(bytes), (std::vector<Bytes>{okPayload}));
+}
+
+} // namespace
+} // namespace zentu::testing
