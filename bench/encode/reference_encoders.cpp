@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <libdeflate.h>
+#include <libyuv/convert_from_argb.h>
 #include <memory>
 #include <png.h>
 #include <spng.h>
@@ -52,7 +53,8 @@ std::vector<std::uint8_t> toRgb(const ImageView& image) {
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
     std::vector<std::uint8_t> rgb(rowBytes * static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
-        png::bgrxToRgb(image.row(y), image.width, rgb.data() + y * rowBytes);
+        // libyuv's "ARGB" is B, G, R, A in memory and its "RAW" is R, G, B in memory.
+        libyuv::ARGBToRAW(image.row(y), 0, rgb.data() + y * rowBytes, 0, image.width, 1);
     }
     return rgb;
 }
@@ -110,15 +112,10 @@ std::optional<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& i
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
     const std::size_t filteredRowBytes = rowBytes + 1;
     std::vector<std::uint8_t> filtered(filteredRowBytes * static_cast<std::size_t>(image.height));
-    std::vector<std::uint8_t> rgbRows(2 * rowBytes);
-    std::vector<std::uint8_t> scratch(2 * filteredRowBytes);
-    std::uint8_t* current = rgbRows.data();
-    std::uint8_t* previous = rgbRows.data() + rowBytes;
+    std::vector<std::uint8_t> scratch(png::filterScratchBytes(image.width));
     for (int y = 0; y < image.height; ++y) {
-        png::bgrxToRgb(image.row(y), image.width, current);
-        png::filterRowByChoice(filterChoice, current, y > 0 ? previous : nullptr, rowBytes,
-                               filtered.data() + y * filteredRowBytes, scratch.data());
-        std::swap(current, previous);
+        png::filterRow(filterChoice, image.row(y), y > 0 ? image.row(y - 1) : nullptr, image.width,
+                       filtered.data() + y * filteredRowBytes, scratch.data());
     }
     std::unique_ptr<libdeflate_compressor, LibdeflateDeleter> compressor(
         libdeflate_alloc_compressor(level));

@@ -37,10 +37,8 @@ std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
         const std::size_t filteredRowBytes = 1 + rowBytes;
         const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / filteredRowBytes);
         auto band = std::make_unique_for_overwrite<std::uint8_t[]>(rowsPerBand * filteredRowBytes);
-        auto rgbRows = std::make_unique_for_overwrite<std::uint8_t[]>(2 * rowBytes);
-        auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(2 * filteredRowBytes);
-        std::uint8_t* currentRgb = rgbRows.get();
-        std::uint8_t* previousRgb = rgbRows.get() + rowBytes;
+        auto scratch =
+            std::make_unique_for_overwrite<std::uint8_t[]>(filterScratchBytes(image.width));
 
         std::vector<std::uint8_t> file;
         appendSignatureAndHeader(file, image.width, image.height);
@@ -48,10 +46,8 @@ std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
         ZlibDeflater deflater(settings.deflateLevel);
         std::size_t rowsInBand = 0;
         for (int y = 0; y < image.height; ++y) {
-            bgrxToRgb(image.row(y), image.width, currentRgb);
-            filterRowByChoice(settings.filterChoice, currentRgb, y > 0 ? previousRgb : nullptr,
-                              rowBytes, band.get() + rowsInBand * filteredRowBytes, scratch.get());
-            std::swap(currentRgb, previousRgb);
+            filterRow(settings.filterChoice, image.row(y), y > 0 ? image.row(y - 1) : nullptr,
+                      image.width, band.get() + rowsInBand * filteredRowBytes, scratch.get());
             ++rowsInBand;
             const bool lastRow = y + 1 == image.height;
             if (rowsInBand == rowsPerBand || lastRow) {

@@ -2,14 +2,43 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <libyuv/convert_from_argb.h>
 #include <utility>
+
+// Every PNG filter works byte by byte against the byte of the same channel one pixel to the left
+// and in the row above. Filtering the BGRX bytes with a 4-byte pixel and then dropping X and
+// reordering to R, G, B gives exactly the bytes filtering the RGB row would give: so the source
+// rows serve as the row above with no copy, and the reorder runs once per row in libyuv's SIMD
+// code.
 
 namespace zentu::png {
 
 namespace {
 
-constexpr std::size_t bytesPerPixel = 3;
+constexpr std::size_t bgrxBytesPerPixel = 4;
+constexpr std::size_t rgbBytesPerPixel = 3;
+
+// Sixteen bytes that the compiler subtracts lane by lane in one SIMD instruction; at -O2 GCC does
+// not vectorise the plain loop.
+typedef std::uint8_t ByteLanes __attribute__((vector_size(16)));
+
+// out[i] = a[i] - b[i], modulo 256.
+void subtractBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
+                   std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + sizeof(ByteLanes) <= count; i += sizeof(ByteLanes)) {
+        ByteLanes left;
+        ByteLanes right;
+        std::memcpy(&left, a + i, sizeof left);
+        std::memcpy(&right, b + i, sizeof right);
+        const ByteLanes difference = left - right;
+        std::memcpy(out + i, &difference, sizeof difference);
+    }
+    for (; i < count; ++i) {
+        out[i] = static_cast<std::uint8_t>(a[i] - b[i]);
+    }
+}
 
 std::uint8_t paethPredictor(int left, int above, int aboveLeft) {
     const int estimate = left + above - aboveLeft;
@@ -22,61 +51,57 @@ std::uint8_t paethPredictor(int left, int above, int aboveLeft) {
     return static_cast<std::uint8_t>(toAbove <= toAboveLeft ? above : aboveLeft);
 }
 
-} // namespace
-
-void bgrxToRgb(const std::uint8_t* bgrx, int width, std::uint8_t* rgb) {
-    // libyuv's "ARGB" is B, G, R, A in memory and its "RAW" is R, G, B in memory.
-    libyuv::ARGBToRAW(bgrx, 0, rgb, 0, width, 1);
-}
-
-void filterRow(RowFilter filter, const std::uint8_t* rgb, const std::uint8_t* previousRgb,
-               std::size_t rowBytes, std::uint8_t* out) {
-    *out++ = static_cast<std::uint8_t>(filter);
-    const std::size_t leftCount = rowBytes < bytesPerPixel ? rowBytes : bytesPerPixel;
+// The filtered BGRX bytes of a row, in filtered (4 * width bytes); returns the row to reorder,
+// which for None is the source row itself.
+const std::uint8_t* filterBgrx(RowFilter filter, const std::uint8_t* bgrx,
+                               const std::uint8_t* previousBgrx, std::size_t rowBytes,
+                               std::uint8_t* filtered) {
+    constexpr std::size_t left = bgrxBytesPerPixel;
     switch (filter) {
     case RowFilter::none:
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            out[i] = rgb[i];
-        }
-        return;
+        return bgrx;
     case RowFilter::sub:
-        for (std::size_t i = 0; i < leftCount; ++i) {
-            out[i] = rgb[i];
+        std::memcpy(filtered, bgrx, std::min(rowBytes, left));
+        if (rowBytes > left) {
+            subtractBytes(bgrx + left, bgrx, rowBytes - left, filtered + left);
         }
-        for (std::size_t i = bytesPerPixel; i < rowBytes; ++i) {
-            out[i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - bytesPerPixel]);
-        }
-        return;
+        return filtered;
     case RowFilter::up:
-        if (!previousRgb) {
-            filterRow(RowFilter::none, rgb, nullptr, rowBytes, out - 1);
-            out[-1] = static_cast<std::uint8_t>(RowFilter::up);
-            return;
+        // The row above the first is all zeros: Up is then None.
+        if (!previousBgrx) {
+            return bgrx;
         }
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            out[i] = static_cast<std::uint8_t>(rgb[i] - previousRgb[i]);
-        }
-        return;
+        subtractBytes(bgrx, previousBgrx, rowBytes, filtered);
+        return filtered;
     case RowFilter::average:
         for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= bytesPerPixel ? rgb[i - bytesPerPixel] : 0;
-            const int above = previousRgb ? previousRgb[i] : 0;
-            out[i] = static_cast<std::uint8_t>(rgb[i] - ((left + above) >> 1));
+            const int toLeft = i >= left ? bgrx[i - left] : 0;
+            const int above = previousBgrx ? previousBgrx[i] : 0;
+            filtered[i] = static_cast<std::uint8_t>(bgrx[i] - ((toLeft + above) >> 1));
         }
-        return;
+        return filtered;
     case RowFilter::paeth:
         for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= bytesPerPixel ? rgb[i - bytesPerPixel] : 0;
-            const int above = previousRgb ? previousRgb[i] : 0;
-            const int aboveLeft =
-                previousRgb && i >= bytesPerPixel ? previousRgb[i - bytesPerPixel] : 0;
-            out[i] = static_cast<std::uint8_t>(rgb[i] - paethPredictor(left, above, aboveLeft));
+            const int toLeft = i >= left ? bgrx[i - left] : 0;
+            const int above = previousBgrx ? previousBgrx[i] : 0;
+            const int aboveLeft = previousBgrx && i >= left ? previousBgrx[i - left] : 0;
+            filtered[i] =
+                static_cast<std::uint8_t>(bgrx[i] - paethPredictor(toLeft, above, aboveLeft));
         }
-        return;
+        return filtered;
     }
+    return bgrx;
 }
 
-namespace {
+// Writes the type byte and the filtered R, G, B bytes of one row.
+void writeFilteredRow(RowFilter filter, const std::uint8_t* bgrx, const std::uint8_t* previousBgrx,
+                      int width, std::uint8_t* out, std::uint8_t* filteredBgrx) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bgrxBytesPerPixel;
+    out[0] = static_cast<std::uint8_t>(filter);
+    const std::uint8_t* source = filterBgrx(filter, bgrx, previousBgrx, rowBytes, filteredBgrx);
+    // libyuv's "ARGB" is B, G, R, A in memory and its "RAW" is R, G, B in memory.
+    libyuv::ARGBToRAW(source, 0, out + 1, 0, width, 1);
+}
 
 // At most 128 per byte: 32 bits hold the sum for any row up to the largest image width.
 std::uint32_t sumOfAbsoluteValues(const std::uint8_t* filtered, std::size_t count) {
@@ -90,41 +115,47 @@ std::uint32_t sumOfAbsoluteValues(const std::uint8_t* filtered, std::size_t coun
 
 } // namespace
 
-void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb,
-                       const std::uint8_t* previousRgb, std::size_t rowBytes, std::uint8_t* out,
-                       std::uint8_t* scratch) {
+std::size_t filterScratchBytes(int width) {
+    const std::size_t pixels = static_cast<std::size_t>(width);
+    return pixels * bgrxBytesPerPixel + 2 * (1 + pixels * rgbBytesPerPixel);
+}
+
+void filterRow(FilterChoice choice, const std::uint8_t* bgrx, const std::uint8_t* previousBgrx,
+               int width, std::uint8_t* out, std::uint8_t* scratch) {
+    std::uint8_t* filteredBgrx = scratch;
     switch (choice) {
     case FilterChoice::alwaysNone:
-        return filterRow(RowFilter::none, rgb, previousRgb, rowBytes, out);
+        return writeFilteredRow(RowFilter::none, bgrx, previousBgrx, width, out, filteredBgrx);
     case FilterChoice::alwaysSub:
-        return filterRow(RowFilter::sub, rgb, previousRgb, rowBytes, out);
+        return writeFilteredRow(RowFilter::sub, bgrx, previousBgrx, width, out, filteredBgrx);
     case FilterChoice::alwaysUp:
-        return filterRow(RowFilter::up, rgb, previousRgb, rowBytes, out);
+        return writeFilteredRow(RowFilter::up, bgrx, previousBgrx, width, out, filteredBgrx);
     case FilterChoice::alwaysPaeth:
-        return filterRow(RowFilter::paeth, rgb, previousRgb, rowBytes, out);
+        return writeFilteredRow(RowFilter::paeth, bgrx, previousBgrx, width, out, filteredBgrx);
     case FilterChoice::smallestSumCheap:
     case FilterChoice::smallestSumAll:
         break;
     }
-    // Keep the best candidate so far in out and try the next in scratch, swapping when better.
+    // Keep the best candidate so far in one buffer and try the next in the other.
     constexpr RowFilter cheap[] = {RowFilter::none, RowFilter::sub, RowFilter::up};
     constexpr RowFilter all[] = {RowFilter::none, RowFilter::sub, RowFilter::up, RowFilter::average,
                                  RowFilter::paeth};
     const bool everyFilter = choice == FilterChoice::smallestSumAll;
     const RowFilter* candidates = everyFilter ? all : cheap;
     const int candidateCount = everyFilter ? 5 : 3;
-    std::uint8_t* best = scratch;
-    std::uint8_t* trial = scratch + 1 + rowBytes;
+    const std::size_t outBytes = 1 + static_cast<std::size_t>(width) * rgbBytesPerPixel;
+    std::uint8_t* best = filteredBgrx + static_cast<std::size_t>(width) * bgrxBytesPerPixel;
+    std::uint8_t* trial = best + outBytes;
     std::uint32_t bestSum = UINT32_MAX;
     for (int i = 0; i < candidateCount; ++i) {
-        filterRow(candidates[i], rgb, previousRgb, rowBytes, trial);
-        const std::uint32_t sum = sumOfAbsoluteValues(trial + 1, rowBytes);
+        writeFilteredRow(candidates[i], bgrx, previousBgrx, width, trial, filteredBgrx);
+        const std::uint32_t sum = sumOfAbsoluteValues(trial + 1, outBytes - 1);
         if (sum < bestSum) {
             bestSum = sum;
             std::swap(best, trial);
         }
     }
-    std::copy(best, best + 1 + rowBytes, out);
+    std::memcpy(out, best, outBytes);
 }
 
 } // namespace zentu::png

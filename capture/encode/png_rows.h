@@ -9,14 +9,6 @@ namespace zentu::png {
 // starts each filtered row.
 enum class RowFilter : std::uint8_t { none = 0, sub = 1, up = 2, average = 3, paeth = 4 };
 
-// Converts width BGRX pixels to width R, G, B byte triples, the order PNG stores them in.
-void bgrxToRgb(const std::uint8_t* bgrx, int width, std::uint8_t* rgb);
-
-// Writes the filter's type byte and then rowBytes filtered bytes of rgb. previousRgb is the row
-// above, or null for the first row (which PNG filters against a row of zeros).
-void filterRow(RowFilter filter, const std::uint8_t* rgb, const std::uint8_t* previousRgb,
-               std::size_t rowBytes, std::uint8_t* out);
-
 // How each row's filter is picked.
 enum class FilterChoice {
     alwaysNone,
@@ -30,10 +22,13 @@ enum class FilterChoice {
     smallestSumAll,
 };
 
-// Filters one RGB row with the filter the choice picks, writing 1 + rowBytes bytes to out.
-// scratch must hold 2 * (1 + rowBytes) bytes; it is used only by the smallest-sum choices.
-void filterRowByChoice(FilterChoice choice, const std::uint8_t* rgb,
-                       const std::uint8_t* previousRgb, std::size_t rowBytes, std::uint8_t* out,
-                       std::uint8_t* scratch);
+// Bytes of scratch memory filterRow needs for a row of width pixels.
+std::size_t filterScratchBytes(int width);
+
+// Writes one PNG image row for width BGRX pixels: the type byte of the filter the choice picks,
+// then 3 * width filtered R, G, B bytes. previousBgrx is the row above, or null for the first
+// row.
+void filterRow(FilterChoice choice, const std::uint8_t* bgrx, const std::uint8_t* previousBgrx,
+               int width, std::uint8_t* out, std::uint8_t* scratch);
 
 } // namespace zentu::png
