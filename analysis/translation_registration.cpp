@@ -124,11 +124,11 @@ double median(std::vector<double> values) {
 Result<double> registerBandTranslation(const RegistrationPlanes& previous,
                                        const RegistrationPlanes& current, int bandTop,
                                        int bandHeight) {
-    const std::string band = "band at row " + std::to_string(bandTop);
+    const std::string band =
+        "band at rows " + std::to_string(bandTop) + "-" + std::to_string(bandTop + bandHeight - 1);
     if (bandHeight <= 0 || bandTop < 0 || bandTop + bandHeight > current.height ||
         current.width != previous.width || current.profileColumns <= 0) {
-        return registrationError(band + " with " + std::to_string(bandHeight) +
-                                 " rows does not fit the frames");
+        return registrationError(band + " does not fit the frames");
     }
     const int detail = detailRows(current, bandTop, bandHeight);
     if (detail < minDetailRows) {
@@ -172,11 +172,6 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
     const Fit winner =
         *std::min_element(refined.begin(), refined.end(),
                           [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
-    // A best fit at the edge of the search most likely continues beyond it: the band's content
-    // has (partly) left the previous frame, and the edge is only the nearest place still tried.
-    if (winner.top == firstTop || winner.top == lastTop) {
-        return registrationError(band + " fits best at the edge of the previous frame");
-    }
     Fit runnerUp;
     for (const Fit& fit : refined) {
         if (std::abs(fit.top - winner.top) > neighbourRadius &&
@@ -189,6 +184,11 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
         return registrationError(
             band + " is ambiguous: shifts " + std::to_string(winner.top - bandTop) + " and " +
             std::to_string(runnerUp.top - bandTop) + " fit almost equally well");
+    }
+    // A best fit at the edge of the search most likely continues beyond it: the band's content
+    // has (partly) left the previous frame, and the edge is only the nearest place still tried.
+    if (winner.top == firstTop || winner.top == lastTop) {
+        return registrationError(band + " fits best at the edge of the previous frame");
     }
     return static_cast<double>(winner.top - bandTop);
 }
