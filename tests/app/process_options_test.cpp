@@ -1,0 +1,69 @@
+#include "app/process_options.h"
+
+#include <gtest/gtest.h>
+
+namespace zentu {
+namespace {
+
+using Args = std::vector<std::string>;
+constexpr std::uint32_t mainDisplay = 7;
+
+TEST(OptionScan, ReadsValuesStrictlyAndFallsBackSilently) {
+    const std::optional<std::int64_t> none;
+    const struct {
+        Args args;
+        std::uint32_t displayID;
+        std::optional<std::int64_t> width, height;
+    } cases[] = {
+        {{"zentu-capture"}, mainDisplay, none, none},
+        {{"p", "--display-id", "5", "--display-id", "abc"}, 5, none, none},
+        {{"p", "--width", "800", "--width", "abc"}, mainDisplay, none, none},
+        {{"p", "--display-id", "-0"}, 0, none, none},
+        {{"p", "--display-id", "-1"}, mainDisplay, none, none},
+        {{"p", "--display-id", "4294967296"}, mainDisplay, none, none},
+        {{"p", "--display-id", "1.5"}, mainDisplay, none, none},
+        {{"p", "--display-id", "4294967295"}, 4294967295u, none, none},
+        {{"p", "--width", "+640", "--height", "-5"}, mainDisplay, 640, -5},
+        {{"p", "--width", "640", "--width"}, mainDisplay, 640, none},
+        {{"p", "--height", " 480"}, mainDisplay, none, none},
+        {{"p", "--width=640", "-width", "640", "--WIDTH", "9"}, mainDisplay, none, none},
+        {{"p", "--display-id"}, mainDisplay, none, none},
+    };
+    for (const auto& c : cases) {
+        const OptionScan scan = scanOptions(c.args, mainDisplay);
+        EXPECT_EQ(scan.action, ImmediateAction::none);
+        EXPECT_EQ(scan.options.displayID, c.displayID);
+        EXPECT_EQ(scan.options.outputWidth, c.width);
+        EXPECT_EQ(scan.options.outputHeight, c.height);
+    }
+}
+
+TEST(OptionScan, SelectsModesAndImmediateActionsInOrder) {
+    const struct {
+        Args args;
+        ImmediateAction action;
+        bool server, windowList;
+    } cases[] = {
+        {{"p", "--server"}, ImmediateAction::none, true, false},
+        {{"p", "--windowlist", "--server"}, ImmediateAction::none, true, true},
+        {{"p", "--server", "--check-accessibility"}, ImmediateAction::checkAccessibility, true, false},
+        {{"p", "--check-accessibility", "--server"}, ImmediateAction::checkAccessibility, false, false},
+        // A value position is never an option.
+        {{"p", "--display-id", "--check-accessibility"}, ImmediateAction::none, false, false},
+        {{"p", "--width", "--server"}, ImmediateAction::none, false, false},
+        {{"p", "--Server", "---server", "--server=1", "-server"}, ImmediateAction::none, false, false},
+        {{"p", "--help", "--server"}, ImmediateAction::help, false, false},
+        {{"p", "--version"}, ImmediateAction::version, false, false},
+    };
+    for (const auto& c : cases) {
+        const OptionScan scan = scanOptions(c.args, mainDisplay);
+        EXPECT_EQ(scan.action, c.action);
+        EXPECT_EQ(scan.options.isServerMode, c.server);
+        EXPECT_EQ(scan.options.isWindowListMode, c.windowList);
+    }
+    const OptionScan widthThenServer = scanOptions({"p", "--width", "--server"}, mainDisplay);
+    EXPECT_EQ(widthThenServer.options.outputWidth, std::nullopt);
+}
+
+} // namespace
+} // namespace zentu
