@@ -1,0 +1,120 @@
+// Displays of a real X server: one screen, two screens, RandR monitors set by hand.
+
+#include "capture/x11/connection.h"
+#include "capture/x11/displays.h"
+#include "x11_fixture.h"
+
+#include <set>
+
+namespace zentu::x11::testing {
+namespace {
+
+using DisplayTest = X11Test;
+
+std::vector<Display> displaysOf(Platform& platform) {
+    ContentReply reply = platform.shareableContent();
+    EXPECT_FALSE(reply.error) << reply.error->localizedDescription();
+    return reply.content ? reply.content->displays : std::vector<Display>{};
+}
+
+void expectUniqueNonZeroIds(const std::vector<Display>& displays) {
+    std::set<std::uint32_t> ids;
+    for (const Display& display : displays) {
+        EXPECT_NE(display.id, 0u);
+        ids.insert(display.id);
+    }
+    EXPECT_EQ(ids.size(), displays.size());
+}
+
+TEST_F(DisplayTest, OneScreenIsOneDisplayAndTheMainOne) {
+    startServer({"1024x768x24"});
+    const std::vector<Display> displays = displaysOf(*platform);
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].screen, 0);
+    EXPECT_EQ(displays[0].x, 0);
+    EXPECT_EQ(displays[0].y, 0);
+    EXPECT_EQ(displays[0].width, 1024);
+    EXPECT_EQ(displays[0].height, 768);
+    EXPECT_FALSE(displays[0].name.empty());
+    expectUniqueNonZeroIds(displays);
+    EXPECT_EQ(platform->mainDisplayId(), displays[0].id);
+}
+
+TEST_F(DisplayTest, TwoScreensGiveADisplayEachWithTheMainOnTheDefaultScreen) {
+    startServer({"800x600x24", "640x480x24"});
+    const std::vector<Display> displays = displaysOf(*platform);
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[0].screen, 0);
+    EXPECT_EQ(displays[0].width, 800);
+    EXPECT_EQ(displays[1].screen, 1);
+    EXPECT_EQ(displays[1].width, 640);
+    EXPECT_EQ(displays[1].height, 480);
+    expectUniqueNonZeroIds(displays);
+    EXPECT_EQ(platform->mainDisplayId(), displays[0].id);
+}
+
+TEST_F(DisplayTest, MonitorsSetByHandAreListedWithStableIds) {
+    startServer({"1600x600x24"});
+    ASSERT_EQ(runWithDisplay(server->display(),
+                             {"xrandr", "--setmonitor", "left", "800/211x600/158+0+0", "none"}),
+              0);
+    ASSERT_EQ(runWithDisplay(server->display(),
+                             {"xrandr", "--setmonitor", "right", "800/211x600/158+800+0", "none"}),
+              0);
+    const std::vector<Display> first = displaysOf(*platform);
+    const std::vector<Display> second = displaysOf(*platform);
+    expectUniqueNonZeroIds(first);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t index = 0; index < first.size(); ++index) {
+        EXPECT_EQ(first[index].id, second[index].id);
+    }
+    const Display* left = nullptr;
+    const Display* right = nullptr;
+    for (const Display& display : first) {
+        if (display.name == "left") {
+            left = &display;
+        }
+        if (display.name == "right") {
+            right = &display;
+        }
+    }
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ((std::vector<int>{left->x, left->y, left->width, left->height}),
+              (std::vector<int>{0, 0, 800, 600}));
+    EXPECT_EQ((std::vector<int>{right->x, right->y, right->width, right->height}),
+              (std::vector<int>{800, 0, 800, 600}));
+    // Monitors without outputs take their name atom with the top bit set.
+    EXPECT_NE(left->id & 0x80000000u, 0u);
+    EXPECT_NE(right->id & 0x80000000u, 0u);
+}
+
+TEST_F(DisplayTest, PrimaryMonitorOfTheDefaultScreenIsTheMainDisplay) {
+    startServer({"1600x600x24"});
+    ASSERT_EQ(runWithDisplay(server->display(), {"xrandr", "--setmonitor", "*second",
+                                                 "800/211x600/158+800+0", "none"}),
+              0);
+    const std::vector<Display> displays = displaysOf(*platform);
+    const Display* primary = nullptr;
+    for (const Display& display : displays) {
+        if (display.primary) {
+            primary = &display;
+        }
+    }
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->name, "second");
+    EXPECT_EQ(platform->mainDisplayId(), primary->id);
+}
+
+TEST_F(DisplayTest, WithoutRandrTheWholeScreenIsTheDisplay) {
+    startServer({"640x480x24", "320x240x24"}, {"-extension", "RANDR"});
+    const std::vector<Display> displays = displaysOf(*platform);
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[0].id, 0xC0000000u);
+    EXPECT_EQ(displays[1].id, 0xC0000001u);
+    EXPECT_EQ(displays[1].width, 320);
+    EXPECT_EQ(displays[0].name, "screen-0");
+    EXPECT_EQ(platform->mainDisplayId(), displays[0].id);
+}
+
+} // namespace
+} // namespace zentu::x11::testing

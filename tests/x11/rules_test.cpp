@@ -1,0 +1,240 @@
+// Pure rules of the X11 layer, tested without a server.
+
+#include "capture/x11/display_ids.h"
+#include "capture/x11/exclusion_plan.h"
+#include "capture/x11/pixel_format.h"
+#include "capture/x11/rect.h"
+#include "capture/x11/scroll_injection.h"
+#include "capture/x11/window_classification.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace zentu::x11 {
+namespace {
+
+std::int64_t areaOf(const std::vector<Rect>& region) {
+    std::int64_t area = 0;
+    for (const Rect& rect : region) {
+        area += rect.width * rect.height;
+    }
+    return area;
+}
+
+TEST(Rect, SubtractLeavesDisjointPiecesOutsideTheCut) {
+    const Rect from{0, 0, 100, 100};
+    const std::vector<Rect> pieces = subtract(from, Rect{25, 25, 50, 50});
+    EXPECT_EQ(areaOf(pieces), 100 * 100 - 50 * 50);
+    for (std::size_t a = 0; a < pieces.size(); ++a) {
+        EXPECT_FALSE(intersect(pieces[a], Rect{25, 25, 50, 50}));
+        for (std::size_t b = a + 1; b < pieces.size(); ++b) {
+            EXPECT_FALSE(intersect(pieces[a], pieces[b]));
+        }
+    }
+}
+
+TEST(Rect, SubtractOfDisjointOrCoveringCut) {
+    EXPECT_EQ(subtract(Rect{0, 0, 10, 10}, Rect{20, 20, 5, 5}),
+              (std::vector<Rect>{{0, 0, 10, 10}}));
+    EXPECT_TRUE(subtract(Rect{5, 5, 10, 10}, Rect{0, 0, 50, 50}).empty());
+}
+
+TEST(ExclusionPlan, NothingExcludedMeansNothingToRepaint) {
+    EXPECT_TRUE(planExclusionRepaint({{{0, 0, 50, 50}, false}}, Rect{0, 0, 100, 100}).empty());
+}
+
+TEST(ExclusionPlan, ExcludedWindowIsRepaintedWithTheWindowsBeneathIt) {
+    const std::vector<StackedWindow> stack = {
+        {{0, 0, 60, 60}, false},     // 0: beneath, overlapping
+        {{300, 300, 10, 10}, false}, // 1: beneath, elsewhere
+        {{40, 40, 100, 100}, true},  // 2: left out
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000});
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].area, (Rect{40, 40, 100, 100}));
+    EXPECT_EQ(pieces[0].beneath, std::vector<std::size_t>{0});
+}
+
+TEST(ExclusionPlan, KeptWindowAboveTheExcludedOneIsLeftAlone) {
+    const std::vector<StackedWindow> stack = {
+        {{0, 0, 100, 100}, true},
+        {{0, 0, 50, 100}, false},
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000});
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].area, (Rect{50, 0, 50, 100}));
+    EXPECT_TRUE(pieces[0].beneath.empty());
+}
+
+TEST(ExclusionPlan, OverlappingExcludedWindowsShowWhatLiesBeneathBoth) {
+    const std::vector<StackedWindow> stack = {
+        {{0, 0, 100, 100}, false},
+        {{10, 10, 50, 50}, true},
+        {{30, 30, 50, 50}, true},
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000});
+    std::vector<Rect> areas;
+    for (const auto& piece : pieces) {
+        areas.push_back(piece.area);
+        EXPECT_EQ(piece.beneath, std::vector<std::size_t>{0});
+    }
+    // The union of both windows, each pixel once.
+    EXPECT_EQ(areaOf(areas), 50 * 50 * 2 - 30 * 30);
+}
+
+TEST(ExclusionPlan, PiecesAreClippedToTheDisplay) {
+    const auto pieces = planExclusionRepaint({{{-20, 90, 50, 50}, true}}, Rect{0, 0, 100, 100});
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].area, (Rect{0, 90, 30, 10}));
+}
+
+TEST(DisplayIds, RulesKeepTheKindsApart) {
+    EXPECT_EQ(displayIdForOutput(0x42), 0x42u);
+    EXPECT_EQ(displayIdForOutputlessMonitor(0x1A5), 0x800001A5u);
+    EXPECT_EQ(displayIdForScreen(1), 0xC0000001u);
+    EXPECT_NE(displayIdForOutputlessMonitor(0x42), displayIdForOutput(0x42));
+}
+
+TEST(DisplayIds, CollisionsAndZeroResolveDeterministicallyInListOrder) {
+    std::vector<Display> displays(5);
+    const std::uint32_t ids[] = {7, 7, 0, 8, 0xFFFFFFFF};
+    for (std::size_t index = 0; index < displays.size(); ++index) {
+        displays[index].id = ids[index];
+    }
+    std::vector<Display> again = displays;
+    makeDisplayIdsUnique(displays);
+    makeDisplayIdsUnique(again);
+    EXPECT_EQ(displays[0].id, 7u);
+    EXPECT_EQ(displays[1].id, 8u);
+    EXPECT_EQ(displays[2].id, 1u);
+    EXPECT_EQ(displays[3].id, 9u);
+    EXPECT_EQ(displays[4].id, 0xFFFFFFFFu);
+    for (std::size_t index = 0; index < displays.size(); ++index) {
+        EXPECT_EQ(displays[index].id, again[index].id);
+    }
+}
+
+TEST(WheelClicks, AmountToClicks) {
+    struct Case {
+        std::int32_t amount;
+        WheelClicks expected;
+    };
+    const Case cases[] = {
+        {0, {wheelUpButton, 0}},
+        {-1, {wheelDownButton, 1}},
+        {1, {wheelUpButton, 1}},
+        {-400, {wheelDownButton, 3}},
+        {-420, {wheelDownButton, 4}},
+        {120, {wheelUpButton, 1}},
+        {240, {wheelUpButton, 2}},
+        {std::numeric_limits<std::int32_t>::min(), {wheelDownButton, maxWheelClicks}},
+        {std::numeric_limits<std::int32_t>::max(), {wheelUpButton, maxWheelClicks}},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(wheelClicksFor(test.amount), test.expected) << "amount " << test.amount;
+    }
+}
+
+TEST(RootCoordinate, RoundsClampsAndRefusesNan) {
+    EXPECT_EQ(rootCoordinate(12.5), 13);
+    EXPECT_EQ(rootCoordinate(-300.0), -300);
+    EXPECT_EQ(rootCoordinate(1e9), 32767);
+    EXPECT_EQ(rootCoordinate(-1e9), -32768);
+    EXPECT_EQ(rootCoordinate(std::nan("")), 0);
+    EXPECT_EQ(rootCoordinate(std::numeric_limits<double>::infinity()), 32767);
+}
+
+Atoms testAtoms() {
+    Atoms atoms;
+    xcb_atom_t next = 100;
+    for (xcb_atom_t* atom :
+         {&atoms.typeDesktop, &atoms.typeDock, &atoms.typeMenu, &atoms.typeNotification,
+          &atoms.typeDropdownMenu, &atoms.typePopupMenu, &atoms.typeCombo, &atoms.typeTooltip,
+          &atoms.typeDnd, &atoms.typeNormal, &atoms.typeDialog, &atoms.typeUtility,
+          &atoms.typeToolbar, &atoms.typeSplash, &atoms.stateAbove, &atoms.stateBelow}) {
+        *atom = next++;
+    }
+    return atoms;
+}
+
+TEST(WindowLayer, TypesAndStatesMapToLayers) {
+    const Atoms a = testAtoms();
+    struct Case {
+        std::vector<std::uint32_t> types;
+        std::vector<std::uint32_t> states;
+        bool overrideRedirect;
+        int layer;
+    };
+    const Case cases[] = {
+        {{}, {}, false, layer::normal},
+        {{a.typeNormal}, {}, false, layer::normal},
+        {{a.typeDialog}, {a.stateAbove}, false, layer::above},
+        {{}, {a.stateAbove}, false, layer::above},
+        {{}, {a.stateBelow}, false, layer::normal},
+        {{a.typeDock}, {a.stateAbove}, false, layer::dock},
+        {{a.typePopupMenu}, {}, true, layer::popupMenu},
+        {{a.typeTooltip}, {}, true, layer::tooltip},
+        {{a.typeNotification}, {}, false, layer::notification},
+        {{a.typeDesktop}, {}, false, layer::desktop},
+        {{}, {}, true, layer::popupMenu},
+        // The first type the program knows decides; unknown ones are skipped.
+        {{9999, a.typeDropdownMenu, a.typeNormal}, {}, true, layer::popupMenu},
+        {{a.typeUtility, a.typeDock}, {}, false, layer::normal},
+    };
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& test = cases[index];
+        EXPECT_EQ(layerOf(test.types, test.states, test.overrideRedirect, a), test.layer)
+            << "case " << index;
+    }
+    for (const int outside : {layer::desktop, layer::dock, layer::tornOffMenu, layer::notification,
+                              layer::popupMenu, layer::tooltip, layer::dragAndDrop}) {
+        EXPECT_TRUE(outside < 0 || outside > 5) << outside;
+    }
+}
+
+TEST(WindowApplication, ClassNamesTheApplicationAndIdentifierPrefersGtk) {
+    EXPECT_FALSE(applicationOf(std::nullopt, std::string("com.zentu.app")));
+    EXPECT_EQ(applicationOf(std::make_pair("zentu", "Zentu"), std::nullopt),
+              (Application{"Zentu", "zentu"}));
+    EXPECT_EQ(applicationOf(std::make_pair("zentu", "Zentu"), std::string("com.zentu.app")),
+              (Application{"Zentu", "com.zentu.app"}));
+    EXPECT_EQ(applicationOf(std::make_pair("zentu", "Zentu"), std::string()),
+              (Application{"Zentu", "zentu"}));
+}
+
+TEST(WindowDesktop, CurrentDesktopRule) {
+    EXPECT_TRUE(isOnCurrentDesktop(std::nullopt, 2));
+    EXPECT_TRUE(isOnCurrentDesktop(2, std::nullopt));
+    EXPECT_TRUE(isOnCurrentDesktop(2, 2));
+    EXPECT_TRUE(isOnCurrentDesktop(allDesktops, 2));
+    EXPECT_FALSE(isOnCurrentDesktop(1, 2));
+}
+
+TEST(PixelFormat, OnlyLittleEndianBgrxPasses) {
+    const ScreenPixelFormat good{24, XCB_VISUAL_CLASS_TRUE_COLOR, 0xFF0000, 0xFF00, 0xFF, 32, 32};
+    EXPECT_TRUE(checkPixelFormat({true, {good}}));
+    ScreenPixelFormat deep = good;
+    deep.depth = 32;
+    EXPECT_TRUE(checkPixelFormat({true, {good, deep}}));
+
+    EXPECT_FALSE(checkPixelFormat({false, {good}}));
+    ScreenPixelFormat rgb = good;
+    rgb.redMask = 0xFF;
+    rgb.blueMask = 0xFF0000;
+    ScreenPixelFormat sixteen = good;
+    sixteen.depth = 16;
+    sixteen.bitsPerPixel = 16;
+    ScreenPixelFormat packed = good;
+    packed.bitsPerPixel = 24;
+    ScreenPixelFormat pseudo = good;
+    pseudo.visualClass = XCB_VISUAL_CLASS_PSEUDO_COLOR;
+    for (const ScreenPixelFormat& bad : {rgb, sixteen, packed, pseudo}) {
+        const Status status = checkPixelFormat({true, {good, bad}});
+        ASSERT_FALSE(status);
+        EXPECT_NE(status.error().localizedDescription().find("screen 1"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace zentu::x11
