@@ -35,7 +35,8 @@ std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
     try {
         const std::size_t rowBytes = static_cast<std::size_t>(image.width) * rgbBytesPerPixel;
         const std::size_t filteredRowBytes = 1 + rowBytes;
-        const std::size_t rowsPerBand = std::max<std::size_t>(1, bandBytes / filteredRowBytes);
+        const std::size_t rowsPerBand = std::clamp<std::size_t>(
+            bandBytes / filteredRowBytes, 1, static_cast<std::size_t>(image.height));
         auto band = std::make_unique_for_overwrite<std::uint8_t[]>(rowsPerBand * filteredRowBytes);
         auto scratch =
             std::make_unique_for_overwrite<std::uint8_t[]>(filterScratchBytes(image.width));

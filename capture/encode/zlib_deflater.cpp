@@ -25,7 +25,8 @@ std::size_t levelBufferBytes(int level) {
 } // namespace
 
 ZlibDeflater::ZlibDeflater(int level)
-    // The stream holds ISA-L's history window (about 100 KiB): too big for a thread's stack.
+    // The stream holds ISA-L's history window (about 80 KiB): it lives on the heap, not on the
+    // caller's stack.
     : stream_(std::make_unique<isal_zstream>()) {
     isal_deflate_init(stream_.get());
     stream_->level = static_cast<std::uint32_t>(std::clamp(level, 0, ISAL_DEF_MAX_LEVEL));
