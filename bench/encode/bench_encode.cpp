@@ -88,36 +88,73 @@ struct Candidate {
     Encoder encode;
 };
 
+const char* filterChoiceName(png::FilterChoice choice) {
+    switch (choice) {
+    case png::FilterChoice::alwaysNone:
+        return "None";
+    case png::FilterChoice::alwaysSub:
+        return "Sub";
+    case png::FilterChoice::alwaysUp:
+        return "Up";
+    case png::FilterChoice::alwaysPaeth:
+        return "Paeth";
+    case png::FilterChoice::smallestSumCheap:
+        return "min-sum of None/Sub/Up";
+    case png::FilterChoice::smallestSumAll:
+        return "min-sum of all five";
+    }
+    return "?";
+}
+
+// The program's own container and row filters around ISA-L (levels 0 to 3) and libdeflate
+// (levels 1 to 12), each with fixed filters and with the usual per-row heuristic; libspng for
+// comparison.
 std::vector<Candidate> pngCandidates() {
     using png::FilterChoice;
-    const std::pair<const char*, FilterChoice> filterChoices[] = {
-        {"None", FilterChoice::alwaysNone},
-        {"Sub", FilterChoice::alwaysSub},
-        {"Up", FilterChoice::alwaysUp},
-        {"Paeth", FilterChoice::alwaysPaeth},
-        {"min-sum None/Sub/Up", FilterChoice::smallestSumCheap},
-        {"min-sum all five", FilterChoice::smallestSumAll},
+    struct Setting {
+        bool libdeflate;
+        int level;
+        FilterChoice choice;
     };
+    constexpr FilterChoice fixed[] = {FilterChoice::alwaysNone, FilterChoice::alwaysSub,
+                                      FilterChoice::alwaysUp};
+    std::vector<Setting> settings;
+    for (int level = 0; level <= 3; ++level) {
+        for (FilterChoice choice : fixed) {
+            settings.push_back({false, level, choice});
+        }
+    }
+    for (FilterChoice choice : {FilterChoice::alwaysPaeth, FilterChoice::smallestSumCheap,
+                                FilterChoice::smallestSumAll}) {
+        settings.push_back({false, 1, choice});
+    }
+    for (int level : {1, 2, 6}) {
+        for (FilterChoice choice : fixed) {
+            settings.push_back({true, level, choice});
+        }
+    }
+    settings.push_back({true, 6, FilterChoice::smallestSumAll});
+
     std::vector<Candidate> candidates;
     candidates.push_back({"libspng defaults",
                           [](const ImageView& image) { return encodeWithLibspng(image, -1, -1); }});
-    candidates.push_back({"libspng zlib 1, Up", [](const ImageView& image) {
-                              return encodeWithLibspng(image, 1, SPNG_FILTER_CHOICE_UP);
+    candidates.push_back({"libspng zlib 1, Sub", [](const ImageView& image) {
+                              return encodeWithLibspng(image, 1, SPNG_FILTER_CHOICE_SUB);
                           }});
-    for (int level = 0; level <= 3; ++level) {
-        for (const auto& [filterName, choice] : filterChoices) {
-            candidates.push_back(
-                {"own + ISA-L " + std::to_string(level) + ", " + filterName,
-                 [level, choice](const ImageView& image) {
-                     return png::encodeWith(image, png::EncodeSettings{choice, level});
-                 }});
-        }
-    }
-    for (int level : {1, 2, 6}) {
-        for (const auto& [filterName, choice] : filterChoices) {
-            candidates.push_back({"own + libdeflate " + std::to_string(level) + ", " + filterName,
-                                  [level, choice](const ImageView& image) {
-                                      return encodeWithLibdeflate(image, level, choice);
+    for (const Setting& setting : settings) {
+        const std::string name =
+            std::string(setting.libdeflate ? "own + libdeflate " : "own + ISA-L ") +
+            std::to_string(setting.level) + ", " + filterChoiceName(setting.choice);
+        if (setting.libdeflate) {
+            candidates.push_back({name, [setting](const ImageView& image) {
+                                      return encodeWithLibdeflate(image, setting.level,
+                                                                  setting.choice);
+                                  }});
+        } else {
+            candidates.push_back({name, [setting](const ImageView& image) {
+                                      return png::encodeWith(
+                                          image,
+                                          png::EncodeSettings{setting.choice, setting.level});
                                   }});
         }
     }
