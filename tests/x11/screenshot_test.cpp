@@ -133,6 +133,18 @@ TEST_F(ScreenshotTest, ExcludedWindowShowsWhatIsDrawnBeneathItAndKeepsWindowsAbo
     EXPECT_EQ(colourAt(*image, 60, 60), yellow);   // the lower window's uncovered part
 }
 
+TEST_F(ScreenshotTest, RedirectSetAtCaptureTimeNeverShowsTheExcludedWindow) {
+    startBlackServer();
+    const xcb_window_t below = window(50, 50, 300, 300, yellow, "Below");
+    window(100, 100, 300, 300, magenta, "Zentu");
+    client->fill(below, cyan, 50, 50, 150, 150); // covered, and nothing keeps it yet
+    const ShareableContent snapshot = content();
+    ImageRef image = shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(contains(*image, magenta));
+    EXPECT_EQ(colourAt(*image, 380, 380), black);
+}
+
 TEST_F(ScreenshotTest, ScalesTheWholeDisplayToTheOutputSize) {
     startBlackServer();
     window(0, 0, 320, 240, red);

@@ -1,0 +1,116 @@
+// The grab primitive on its own connection: every method gives the same pixels, and repeated
+// grabs leak neither descriptors nor shared-memory segments.
+
+#include "capture/x11/connection.h"
+#include "capture/x11/shm_grabber.h"
+#include "x11_fixture.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+
+namespace zentu::x11::testing {
+namespace {
+
+int openDescriptors() {
+    int count = 0;
+    if (DIR* directory = opendir("/proc/self/fd")) {
+        while (readdir(directory)) {
+            ++count;
+        }
+        closedir(directory);
+    }
+    return count;
+}
+
+int systemVSegments() {
+    std::ifstream list("/proc/sysvipc/shm");
+    int lines = 0;
+    for (std::string line; std::getline(list, line);) {
+        ++lines;
+    }
+    return lines;
+}
+
+class GrabberTest : public X11Test {
+  protected:
+    void SetUp() override {
+        startServer({"640x480x24"}, {"-br"});
+        WindowSpec spec;
+        spec.x = 20;
+        spec.y = 30;
+        spec.colour = 0x123456;
+        spec.wmClass = std::make_pair("grab", "Grab");
+        client->createWindow(spec);
+        Result<std::unique_ptr<Connection>> opened = Connection::open();
+        ASSERT_TRUE(opened);
+        connection = std::move(opened.value());
+        root = connection->screens()[0]->root;
+    }
+
+    void TearDown() override {
+        connection.reset();
+        X11Test::TearDown();
+    }
+
+    std::unique_ptr<Connection> connection;
+    xcb_window_t root = XCB_NONE;
+};
+
+TEST_F(GrabberTest, EveryMethodGivesTheSamePixels) {
+    EXPECT_EQ(bestGrabMethod(connection->extensions()), GrabMethod::shmMemfd);
+    const Rect rect{10, 20, 300, 200};
+    std::vector<std::shared_ptr<Image>> images;
+    for (const GrabMethod method :
+         {GrabMethod::shmMemfd, GrabMethod::shmSystemV, GrabMethod::getImage}) {
+        ShmGrabber grabber(connection->get(), method);
+        Result<std::shared_ptr<Image>> image = grabber.grabImage(root, rect);
+        ASSERT_TRUE(image) << image.error().localizedDescription();
+        EXPECT_EQ(grabber.method(), method);
+        images.push_back(image.value());
+    }
+    EXPECT_EQ(colourAt(*images[0], 10, 10), 0x123456u);
+    EXPECT_EQ(colourAt(*images[0], 0, 0), 0x000000u);
+    for (const auto& image : images) {
+        ASSERT_EQ(image->width(), 300);
+        ASSERT_EQ(image->height(), 200);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                // The fourth byte is padding whose value the server does not define.
+                ASSERT_EQ(colourAt(*image, x, y), colourAt(*images[0], x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(GrabberTest, RectangleOutsideTheRootIsAnErrorValue) {
+    ShmGrabber grabber(connection->get(), GrabMethod::shmMemfd);
+    const Result<ImageView> rows = grabber.grab(root, Rect{600, 400, 100, 100});
+    ASSERT_FALSE(rows);
+    EXPECT_NE(rows.error().localizedDescription().find("BadMatch"), std::string::npos)
+        << rows.error().localizedDescription();
+    EXPECT_TRUE(grabber.grab(root, Rect{0, 0, 10, 10}));
+}
+
+TEST_F(GrabberTest, RepeatedGrabsOfChangingSizesLeakNothing) {
+    for (const GrabMethod method : {GrabMethod::shmMemfd, GrabMethod::shmSystemV}) {
+        const int descriptorsBefore = openDescriptors();
+        const int segmentsBefore = systemVSegments();
+        {
+            ShmGrabber grabber(connection->get(), method);
+            for (int round = 0; round < 40; ++round) {
+                // Alternating sizes make the grabber replace its segment again and again.
+                const int side = round % 2 == 0 ? 600 : 50;
+                ASSERT_TRUE(grabber.grab(root, Rect{0, 0, side, side / 2 + 1}));
+            }
+            EXPECT_EQ(grabber.method(), method);
+        }
+        std::free(xcb_get_input_focus_reply(connection->get(),
+                                            xcb_get_input_focus(connection->get()), nullptr));
+        EXPECT_EQ(openDescriptors(), descriptorsBefore) << grabMethodName(method);
+        EXPECT_EQ(systemVSegments(), segmentsBefore) << grabMethodName(method);
+    }
+}
+
+} // namespace
+} // namespace zentu::x11::testing
