@@ -8,13 +8,13 @@
 #include "capture/encode/png_encoder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sched.h>
 #include <spng.h>
 #include <string>
+#include <time.h>
 
 namespace zentu::bench {
 
@@ -27,15 +27,22 @@ struct Measurement {
     std::size_t bytes = 0;
 };
 
-// The median time of runs calls, and the size of what they made (0 when the encoder failed).
+// The CPU time this thread has used, in milliseconds: unlike the wall clock it does not count
+// the time other processes on a busy machine take the core away.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The median CPU time of runs calls, and the size of what they made (0 when the encoder failed).
 Measurement measure(const Encoder& encode, const ImageView& image, int runs) {
     std::vector<double> times;
     std::size_t bytes = 0;
     for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMilliseconds();
         const auto file = encode(image);
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        times.push_back(threadCpuMilliseconds() - start);
         bytes = file ? file->size() : 0;
     }
     std::sort(times.begin(), times.end());
@@ -218,7 +225,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_encode: no PNG frames in %s\n", folder.c_str());
         return 1;
     }
-    std::printf("Median of %d runs, one core, frames from %s\n\n", runs, folder.c_str());
+    std::printf("Median CPU time of %d runs on one core, frames from %s\n\n", runs, folder.c_str());
     zentu::bench::printFrameTable(frames, runs);
     if (candidates) {
         std::printf("\n");
