@@ -8,7 +8,8 @@ namespace zentu::x11 {
 
 Result<std::unique_ptr<DamageWatch>> DamageWatch::create(xcb_connection_t* connection,
                                                          xcb_drawable_t drawable) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_damage_id);
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_damage_id);
     if (!extension || !extension->present) {
         return Error::platform("the X server has no DAMAGE extension");
     }
@@ -24,11 +25,11 @@ Result<std::unique_ptr<DamageWatch>> DamageWatch::create(xcb_connection_t* conne
     const xcb_damage_damage_t damage = xcb_generate_id(connection);
     // Raw rectangles: one event per drawing operation, with its area, and no request needed to
     // re-arm the reports; the stream tests each area against its own rectangle.
-    if (Status created = checkRequest(
-            connection,
-            xcb_damage_create_checked(connection, damage, drawable,
-                                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES),
-            "DamageCreate");
+    if (Status created =
+            checkRequest(connection,
+                         xcb_damage_create_checked(connection, damage, drawable,
+                                                   XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES),
+                         "DamageCreate");
         !created) {
         return created.error();
     }

@@ -6,12 +6,11 @@
 #include "capture/result.h"
 #include "capture/x11/rect.h"
 
-#include <xcb/damage.h>
-#include <xcb/xcb.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 namespace zentu::x11 {
 

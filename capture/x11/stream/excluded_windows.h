@@ -8,9 +8,8 @@
 #include "capture/x11/client_windows.h"
 #include "capture/x11/rect.h"
 
-#include <xcb/xcb.h>
-
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace zentu::x11 {
 

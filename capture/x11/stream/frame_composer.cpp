@@ -1,8 +1,7 @@
 #include "capture/x11/stream/frame_composer.h"
 
-#include <libyuv/scale_argb.h>
-
 #include <cstring>
+#include <libyuv/scale_argb.h>
 #include <string>
 
 namespace zentu::x11 {
@@ -48,16 +47,16 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
     // libyuv's "ARGB" is B, G, R, A in memory: the BGRX layout of the grab. Box filtering averages
     // every source pixel an output pixel covers, which keeps text readable when shrinking; an
     // equal size is a plain copy.
-    std::uint8_t* target =
-        frame->mutableRow(static_cast<int>(place.y)) + static_cast<std::size_t>(place.x) * bytesPerPixel;
+    std::uint8_t* target = frame->mutableRow(static_cast<int>(place.y)) +
+                           static_cast<std::size_t>(place.x) * bytesPerPixel;
     const int failed = libyuv::ARGBScale(
         grabbed->pixels, static_cast<int>(grabbed->strideBytes), grabbed->width, grabbed->height,
         target, static_cast<int>(frame->strideBytes()), static_cast<int>(place.width),
         static_cast<int>(place.height), libyuv::kFilterBox);
     if (failed != 0) {
-        return Error::platform("cannot scale a " + sizeText(grabbed->width, grabbed->height) +
-                               " grab to " +
-                               sizeText(static_cast<int>(place.width), static_cast<int>(place.height)));
+        return Error::platform(
+            "cannot scale a " + sizeText(grabbed->width, grabbed->height) + " grab to " +
+            sizeText(static_cast<int>(place.width), static_cast<int>(place.height)));
     }
     return frame;
 }

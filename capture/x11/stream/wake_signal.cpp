@@ -1,12 +1,11 @@
 #include "capture/x11/stream/wake_signal.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace zentu::x11 {
 
@@ -18,7 +17,9 @@ Result<std::unique_ptr<WakeSignal>> WakeSignal::create() {
     return std::unique_ptr<WakeSignal>(new WakeSignal(fd));
 }
 
-WakeSignal::~WakeSignal() { close(fd_); }
+WakeSignal::~WakeSignal() {
+    close(fd_);
+}
 
 void WakeSignal::notify() const {
     const std::uint64_t one = 1;

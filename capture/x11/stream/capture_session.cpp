@@ -1,0 +1,178 @@
+#include "capture/x11/stream/capture_session.h"
+
+#include "capture/x11/client_windows.h"
+#include "capture/x11/exclusion_painter.h"
+#include "capture/x11/stream/frame_composer.h"
+#include "capture/x11/xcb_reply.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <string>
+
+namespace zentu::x11 {
+
+Result<std::unique_ptr<CaptureSession>> CaptureSession::open(const StreamSettings& settings) {
+    if (Status checked = checkStreamSettings(settings); !checked) {
+        return checked.error();
+    }
+    Result<std::unique_ptr<Connection>> connection = Connection::open();
+    if (!connection) {
+        return connection.error();
+    }
+    if (!(*connection)->pixelFormat()) {
+        return (*connection)->pixelFormat().error();
+    }
+    const int screen = settings.display.screen;
+    if (screen < 0 || screen >= static_cast<int>((*connection)->screens().size())) {
+        return Error::platform("display " + std::to_string(settings.display.id) + " is on screen " +
+                               std::to_string(screen) + ", which does not exist");
+    }
+    std::unique_ptr<CaptureSession> session(
+        new CaptureSession(std::move(connection.value()), settings));
+    xcb_connection_t* c = session->connection_->get();
+
+    Result<std::unique_ptr<DamageWatch>> damage = DamageWatch::create(c, session->root_);
+    if (!damage) {
+        return damage.error();
+    }
+    session->damage_ = std::move(damage.value());
+    if (!session->excludedApplications_.empty()) {
+        // Windows that appear, vanish, move or restack show as events on the root: the list of
+        // excluded windows is read again after them, not on every frame.
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, session->root_, XCB_CW_EVENT_MASK, &mask);
+        // The repaint takes what lies beneath an excluded window from the Composite pixmaps of
+        // the windows there, which only this redirect keeps filled while the stream runs.
+        redirectTopLevelWindows(*session->connection_);
+        session->refreshExcludedWindows();
+    }
+    // The damage object reports the whole screen once when it is created; that is not a change
+    // after the first frame.
+    if (Status taken = session->takeEvents(); !taken) {
+        return taken.error();
+    }
+    session->contentChanged_ = true;
+    session->excludedWindowsStale_ = false;
+    return session;
+}
+
+CaptureSession::CaptureSession(std::unique_ptr<Connection> connection,
+                               const StreamSettings& settings)
+    : connection_(std::move(connection)), screen_(settings.display.screen),
+      excludedApplications_(settings.excludedApplications) {
+    const xcb_screen_t& screen = *connection_->screens()[static_cast<std::size_t>(screen_)];
+    root_ = screen.root;
+    geometry_ = planStreamGeometry(settings, screen.width_in_pixels, screen.height_in_pixels);
+    grabber_ =
+        std::make_unique<ShmGrabber>(connection_->get(), bestGrabMethod(connection_->extensions()));
+}
+
+CaptureSession::~CaptureSession() {
+    // Server-side objects go before the connection that owns them.
+    damage_.reset();
+    grabber_.reset();
+}
+
+Result<std::shared_ptr<Image>> CaptureSession::captureFrame() {
+    contentChanged_ = false;
+    if (!geometry_.grabbed) {
+        return composeFrame(std::nullopt, geometry_);
+    }
+    const Rect& grabbed = *geometry_.grabbed;
+    Result<ImageView> rows = grabber_->grab(root_, grabbed);
+    if (!rows) {
+        return rows.error();
+    }
+    if (!anyOverlaps(excludedWindows_, grabbed)) {
+        return composeFrame(*rows, geometry_);
+    }
+    if (!composition_ || composition_->width() != rows->width ||
+        composition_->height() != rows->height) {
+        composition_ = Image::allocate(rows->width, rows->height);
+        if (!composition_) {
+            return Error::platform("cannot allocate a " + std::to_string(rows->width) + "x" +
+                                   std::to_string(rows->height) + " image");
+        }
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(rows->width) * 4;
+    for (int y = 0; y < rows->height; ++y) {
+        std::memcpy(composition_->mutableRow(y), rows->row(y), rowBytes);
+    }
+    if (Status painted = paintOverExcludedWindows(*connection_, screen_, *composition_, grabbed,
+                                                  clientsOf(excludedWindows_));
+        !painted) {
+        return painted.error();
+    }
+    return composeFrame(composition_->view(), geometry_);
+}
+
+void CaptureSession::drainEvents() {
+    xcb_connection_t* c = connection_->get();
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+        if (const std::optional<Rect> area =
+                damage_ ? damage_->damagedArea(*event) : std::nullopt) {
+            damageSeen_ = true;
+            if (geometry_.grabbed && intersect(*area, *geometry_.grabbed)) {
+                contentChanged_ = true;
+            }
+            continue;
+        }
+        // Type 0 is an error of an unchecked request (a window that vanished mid-repaint):
+        // nothing to act on.
+        if ((event->response_type & 0x7f) != 0 && !excludedApplications_.empty()) {
+            excludedWindowsStale_ = true;
+        }
+    }
+}
+
+Status CaptureSession::takeEvents() {
+    drainEvents();
+    if (damageSeen_ && damage_) {
+        damage_->forgetReported();
+        damageSeen_ = false;
+    }
+    // Flushing may read what arrived meanwhile into xcb's queue, where poll() cannot see it.
+    xcb_flush(connection_->get());
+    drainEvents();
+    return connection_->alive();
+}
+
+void CaptureSession::refreshExcludedWindows() {
+    excludedWindowsStale_ = false;
+    std::vector<ExcludedWindow> fresh =
+        selectExcludedWindows(listClientWindows(*connection_, screen_), excludedApplications_);
+    if (fresh == excludedWindows_) {
+        return;
+    }
+    if (geometry_.grabbed && (anyOverlaps(fresh, *geometry_.grabbed) ||
+                              anyOverlaps(excludedWindows_, *geometry_.grabbed))) {
+        contentChanged_ = true;
+    }
+    excludedWindows_ = std::move(fresh);
+}
+
+Status CaptureSession::waitForEvents(const WakeSignal& wake,
+                                     std::optional<Clock::time_point> deadline,
+                                     bool watchServer) const {
+    pollfd watched[2] = {{wake.fd(), POLLIN, 0},
+                         {xcb_get_file_descriptor(connection_->get()), POLLIN, 0}};
+    timespec timeout{};
+    if (deadline) {
+        const auto left = std::max(*deadline - Clock::now(), Clock::duration::zero());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    }
+    const nfds_t count = watchServer ? 2 : 1;
+    if (ppoll(watched, count, deadline ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+        return Error::platform(std::string("waiting for the X server failed: ") +
+                               std::strerror(errno));
+    }
+    return connection_->alive();
+}
+
+} // namespace zentu::x11
