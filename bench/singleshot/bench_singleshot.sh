@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Whole-process single-shot capture, process start to PNG written, against scrot and maim on the
+# same private Xvfb screen showing realistic frames. Prints a markdown table of median wall times.
+#   bench/singleshot/bench_singleshot.sh [runs]     (after scripts/build.sh and install-deps.sh --bench)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=${1:-15}
+bin=build/app/zentu-capture
+show=build/bench/singleshot/show_frame
+frames=../shared/frames
+for tool in "$bin" "$show"; do [ -x "$tool" ] || { echo "build first: $tool"; exit 1; }; done
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+show_pid=""
+cleanup() {
+  [ -z "$show_pid" ] || { kill "$show_pid" 2>/dev/null || true; wait "$show_pid" 2>/dev/null || true; }
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+start_xvfb() {
+  : >"$tmp/display"
+  Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "$1x24" 5>"$tmp/display" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$tmp/display")"
+}
+stop_xvfb() {
+  kill "$show_pid" "$xvfb_pid" 2>/dev/null || true
+  wait "$show_pid" "$xvfb_pid" 2>/dev/null || true
+  show_pid=""
+  xvfb_pid=""
+}
+
+# Median wall time in milliseconds of a command run $runs times.
+median_ms() {
+  local samples=()
+  for _ in $(seq 1 "$runs"); do
+    local t0 t1
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    t1=$(date +%s%N)
+    samples+=($(((t1 - t0) / 1000)))
+  done
+  printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+}
+
+capture_zentu() { "$bin" >"$tmp/zentu.png"; }
+capture_scrot() { scrot -o "$tmp/scrot.png"; }
+capture_maim() { maim "$tmp/maim.png"; }
+
+echo "| frame | size | zentu-capture ms | scrot ms | maim ms | scrot / zentu | zentu PNG KiB | scrot PNG KiB |"
+echo "|---|---|---|---|---|---|---|---|"
+for size in 1920x1080 3840x2160; do
+  for kind in text man code colour; do
+    start_xvfb "$size"
+    mkfifo "$tmp/keep.$kind.$size"
+    exec 7<>"$tmp/keep.$kind.$size"
+    "$show" "$frames/${kind}_${size}.png" <&7 >"$tmp/show.out" &
+    show_pid=$!
+    for _ in $(seq 1 200); do grep -q ready "$tmp/show.out" 2>/dev/null && break; sleep 0.05; done
+    zentu=$(median_ms capture_zentu)
+    scrot_ms="n/a"; maim_ms="n/a"; ratio="n/a"; scrot_kib="n/a"
+    if command -v scrot >/dev/null; then
+      scrot_ms=$(median_ms capture_scrot)
+      ratio=$(awk -v a="$scrot_ms" -v b="$zentu" 'BEGIN {printf "%.1f", a / b}')
+      scrot_kib=$(( $(stat -c %s "$tmp/scrot.png") / 1024 ))
+    fi
+    command -v maim >/dev/null && maim_ms=$(median_ms capture_maim)
+    echo "| $kind | $size | $zentu | $scrot_ms | $maim_ms | $ratio | $(( $(stat -c %s "$tmp/zentu.png") / 1024 )) | $scrot_kib |"
+    exec 7>&-
+    stop_xvfb
+  done
+done
