@@ -33,7 +33,7 @@ struct Options {
     std::optional<std::string> gtkApplicationId;
     std::optional<std::string> title = "zentu-testwin";
     std::optional<std::string> legacyTitle;
-    WindowType type = WindowType::normal;
+    std::optional<WindowType> type; // none: no _NET_WM_WINDOW_TYPE, as many X clients
     bool above = false;
     bool overrideRedirect = false;
     bool recordWheel = false;

@@ -74,10 +74,10 @@ xcb_window_t createTestWindow(xcb_connection_t* connection, const xcb_screen_t& 
         netWmStateAbove,
         netWmPid
     };
-    const auto atoms =
-        internAtoms(connection, {"_NET_WM_NAME", "UTF8_STRING", "_GTK_APPLICATION_ID",
-                                 "_NET_WM_WINDOW_TYPE", windowTypeAtomName(options.type),
-                                 "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_PID"});
+    const auto atoms = internAtoms(
+        connection, {"_NET_WM_NAME", "UTF8_STRING", "_GTK_APPLICATION_ID", "_NET_WM_WINDOW_TYPE",
+                     windowTypeAtomName(options.type.value_or(WindowType::normal)), "_NET_WM_STATE",
+                     "_NET_WM_STATE_ABOVE", "_NET_WM_PID"});
 
     const xcb_window_t window = xcb_generate_id(connection);
     // The value list follows the order of the mask bits.
@@ -108,8 +108,10 @@ xcb_window_t createTestWindow(xcb_connection_t* connection, const xcb_screen_t& 
         setTextProperty(connection, window, atoms[gtkApplicationId], atoms[utf8String],
                         *options.gtkApplicationId);
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms[netWmWindowType],
-                        XCB_ATOM_ATOM, 32, 1, &atoms[windowType]);
+    if (options.type) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms[netWmWindowType],
+                            XCB_ATOM_ATOM, 32, 1, &atoms[windowType]);
+    }
     if (options.above) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms[netWmState],
                             XCB_ATOM_ATOM, 32, 1, &atoms[netWmStateAbove]);

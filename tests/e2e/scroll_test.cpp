@@ -1,0 +1,110 @@
+// "scroll X Y DELTA" over XTest: wheel clicks at the root point, button 5 for a negative amount
+// (the view moves down), button 4 for a positive one, one click per 120 units rounded to the
+// nearest and at least one; the pointer goes back where it was.
+
+#include "tests/e2e/capture_binary.h"
+#include "tests/support/reply_frames.h"
+#include "tests/support/test_window.h"
+#include "tests/support/x_connection.h"
+#include "tests/support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+namespace zentu::e2e {
+namespace {
+
+// A window that records wheel clicks; it covers the root's top-left corner, where the default
+// point (0, 0) lies.
+class ScrollInjection : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { xvfb = new test::XvfbServer(); }
+    static void TearDownTestSuite() {
+        delete xvfb;
+        xvfb = nullptr;
+    }
+    void SetUp() override {
+        recorder = std::make_unique<test::TestWindow>(
+            xvfb->display(),
+            std::vector<std::string>{"--geometry", "640x480+0+0", "--record-wheel"});
+    }
+
+    // Sends one line to a fresh server and expects the ok reply.
+    void scroll(const std::string& line) {
+        auto server = startCapture(xvfb->display(), {"--server"});
+        ASSERT_TRUE(server->writeStdin(line + "\n"));
+        const auto reply = test::readReplyFrame(*server);
+        ASSERT_TRUE(reply) << "no reply to " << line;
+        EXPECT_TRUE(test::isOkReply(*reply)) << "reply to " << line;
+        server->closeStdin();
+        EXPECT_EQ(server->waitExit(), test::exitCode(0));
+    }
+
+    // Clicks are counted exactly by sending a marker afterwards (one click up at 7, 7): the
+    // marker's line must follow the expected clicks, with nothing in between.
+    void expectClicksThenMarker(int button, int count, int rootX, int rootY) {
+        scroll("scroll 7 7 120");
+        const std::string click = "button " + std::to_string(button) + " " + std::to_string(rootX) +
+                                  " " + std::to_string(rootY) + " " + std::to_string(rootX) + " " +
+                                  std::to_string(rootY);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(recorder->readLine(), click) << "click " << i + 1 << " of " << count;
+        }
+        EXPECT_EQ(recorder->readLine(), "button 4 7 7 7 7") << "more clicks than " << count;
+    }
+
+    static inline test::XvfbServer* xvfb = nullptr;
+    std::unique_ptr<test::TestWindow> recorder;
+};
+
+struct ScrollCase {
+    const char* label;
+    std::string line;
+    int button;
+    int clicks;
+    int rootX;
+    int rootY;
+};
+
+class ScrollInjectionCases : public ScrollInjection,
+                             public testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollInjectionCases, ClicksAtThePoint) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const auto& c = GetParam();
+    scroll(c.line);
+    expectClicksThenMarker(c.button, c.clicks, c.rootX, c.rootY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, ScrollInjectionCases,
+    testing::Values(ScrollCase{"NegativeScrollsDown", "scroll 300 200 -240", 5, 2, 300, 200},
+                    ScrollCase{"PositiveScrollsUp", "scroll 300 200 240", 4, 2, 300, 200},
+                    ScrollCase{"OneNotchIsOneClick", "scroll 300 200 -120", 5, 1, 300, 200},
+                    ScrollCase{"TinyAmountStillClicksOnce", "scroll 300 200 -1", 5, 1, 300, 200},
+                    ScrollCase{"RoundsToNearestClick", "scroll 300 200 -179", 5, 1, 300, 200},
+                    ScrollCase{"RoundsUpFromHalf", "scroll 300 200 -180", 5, 2, 300, 200},
+                    ScrollCase{"DefaultAmountIsMinus400", "scroll 300 200", 5, 3, 300, 200},
+                    ScrollCase{"UnparsableAmountIsMinus400", "scroll 300 200 3.5", 5, 3, 300, 200},
+                    ScrollCase{"OutOfRangeAmountIsMinus400", "scroll 300 200 2147483648", 5, 3, 300,
+                               200},
+                    ScrollCase{"CommandAloneAtOrigin", "scroll", 5, 3, 0, 0},
+                    ScrollCase{"UnparsableXIsZero", "scroll abc 200 -120", 5, 1, 0, 200}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ScrollInjection, ZeroAmountClicksNothing) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    scroll("scroll 300 200 0");
+    expectClicksThenMarker(5, 0, 300, 200);
+}
+
+TEST_F(ScrollInjection, PointerReturnsWhereItWas) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XConnection x(xvfb->display());
+    x.warpPointer({700, 500});
+    scroll("scroll 300 200 -240");
+    expectClicksThenMarker(5, 2, 300, 200);
+    EXPECT_EQ(x.pointer(), (test::RootPoint{700, 500}));
+}
+
+} // namespace
+} // namespace zentu::e2e

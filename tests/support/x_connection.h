@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <xcb/xcb.h>
+
+namespace zentu::test {
+
+// A point in root coordinates.
+struct RootPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const RootPoint&) const = default;
+};
+
+// A rectangle in root coordinates.
+struct RootRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const RootRect&) const = default;
+    // Whether the other rectangle lies wholly inside this one.
+    bool contains(const RootRect& other) const;
+};
+
+// The test's own connection to its Xvfb: it looks at what the program under test did (pointer
+// position, window placement, properties on the root) without going through that program.
+class XConnection {
+  public:
+    // Connects to the display (":N"); throws std::runtime_error when that fails.
+    explicit XConnection(const std::string& display);
+
+    xcb_connection_t* get() const { return connection_.get(); }
+    // The root window of the default screen.
+    xcb_window_t root() const { return root_; }
+
+    // Where the pointer is, in root coordinates of the default screen.
+    RootPoint pointer();
+    // Moves the pointer and waits until the server has done it.
+    void warpPointer(RootPoint to);
+    // The window's rectangle in root coordinates (border excluded); none for a window that is gone.
+    std::optional<RootRect> windowRect(xcb_window_t window);
+    // Whether the root carries the property now.
+    bool rootHasProperty(const std::string& name);
+    // Waits until the root carries the property; false when time ran out first.
+    bool waitForRootProperty(const std::string& name, std::chrono::milliseconds timeout);
+    // Maps a small probe window and waits until a window manager reparents it into a frame;
+    // false when that does not happen in time. The probe is destroyed either way.
+    bool probeWindowIsManaged(std::chrono::milliseconds timeout);
+    // A round trip: everything sent before it has been carried out.
+    void sync();
+
+  private:
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+    };
+    xcb_atom_t atom(const std::string& name);
+
+    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+} // namespace zentu::test

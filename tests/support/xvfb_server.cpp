@@ -1,0 +1,128 @@
+#include "tests/support/xvfb_server.h"
+
+#include "tests/support/x_connection.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zentu::test {
+
+namespace {
+
+// Reads what Xvfb writes to its -displayfd descriptor: the display number and a line feed. The
+// pipe ends without a number when the server dies first.
+std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd pfd{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) {
+            return {};
+        }
+        char chunk[32];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            return {};
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+XvfbServer::XvfbServer(std::vector<std::string> screens, std::vector<std::string> extraArguments) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
+    ProcessOptions options;
+    options.argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        options.argv.insert(options.argv.end(), {"-screen", std::to_string(i), screens[i]});
+    }
+    options.argv.insert(options.argv.end(), extraArguments.begin(), extraArguments.end());
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    // Xvfb's routine warnings (keymap compiler, font path) would only clutter the test log.
+    options.stderrMode = StreamMode::discard;
+    options.passedFd = ends[1];
+    try {
+        server_ = std::make_unique<Process>(options);
+    } catch (...) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw;
+    }
+    // Only the server may hold the write end now, so a dying server ends the read.
+    ::close(ends[1]);
+    const std::string number = readDisplayNumber(ends[0], patience);
+    ::close(ends[0]);
+    if (number.empty()) {
+        throw std::runtime_error("Xvfb did not report a display number");
+    }
+    display_ = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+    stopWindowManager();
+    server_->stop();
+}
+
+void XvfbServer::startWindowManager() {
+    if (windowManager_) {
+        return;
+    }
+    ProcessOptions options;
+    options.argv = {"/usr/bin/openbox", "--sm-disable"};
+    options.environment = {{"DISPLAY", display_}};
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    windowManager_ = std::make_unique<Process>(options);
+    XConnection connection(display_);
+    if (!connection.waitForRootProperty("_NET_SUPPORTING_WM_CHECK", patience)) {
+        windowManager_.reset();
+        throw std::runtime_error("openbox did not announce itself on " + display_);
+    }
+    // Why a probe: openbox announces itself before its start-up is over, and a window mapped in
+    // that gap can stay unmanaged and unmapped for good. Once a fresh window gets a frame, every
+    // later one will; a probe lost in the gap is followed by another.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!connection.probeWindowIsManaged(std::chrono::milliseconds{1000})) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            windowManager_.reset();
+            throw std::runtime_error("openbox on " + display_ + " does not manage windows");
+        }
+    }
+}
+
+void XvfbServer::stopWindowManager() {
+    if (windowManager_) {
+        windowManager_->stop();
+        windowManager_.reset();
+    }
+}
+
+std::string unservedDisplay() {
+    for (int number = 4242;; ++number) {
+        const std::string n = std::to_string(number);
+        if (!pathExists("/tmp/.X11-unix/X" + n) && !pathExists("/tmp/.X" + n + "-lock")) {
+            return ":" + n;
+        }
+    }
+}
+
+} // namespace zentu::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tests/support/process.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zentu::test {
+
+// A private Xvfb for one test suite, on a display number the server picks itself. It reports the
+// number through a pipe once it accepts connections, so nothing sleeps. Started with -noreset, so
+// RandR monitors set with xrandr survive the last client. The destructor stops the window manager
+// and the server by their pids.
+class XvfbServer {
+  public:
+    // Starts Xvfb with one screen per "WxHxD" entry, plus any extra arguments; throws
+    // std::runtime_error when it does not come up.
+    explicit XvfbServer(std::vector<std::string> screens = {"1024x768x24"},
+                        std::vector<std::string> extraArguments = {});
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // The display string for DISPLAY, ":N".
+    const std::string& display() const { return display_; }
+
+    // Runs the openbox window manager on this display and waits until it has announced itself
+    // (_NET_SUPPORTING_WM_CHECK on the root); throws std::runtime_error when it does not.
+    void startWindowManager();
+    // Stops the window manager, if one runs.
+    void stopWindowManager();
+
+  private:
+    std::unique_ptr<Process> server_;
+    std::unique_ptr<Process> windowManager_;
+    std::string display_;
+};
+
+// A display string no X server serves: no socket and no lock file exists for its number.
+std::string unservedDisplay();
+
+} // namespace zentu::test
