@@ -43,7 +43,11 @@ std::optional<Error> runCaptureLoop(std::stop_token stop, CaptureSession& sessio
             continue;
         }
         if (session.contentChanged() && now >= nextGrab) {
-            nextGrab = now + interval;
+            // Grabs keep to a grid of one interval, so a thread woken a little late does not
+            // push every later frame back and the rate holds at the cap; a grab is never closer
+            // than three quarters of an interval to the one before, and a change after a quiet
+            // spell starts a new grid.
+            nextGrab = std::max(nextGrab + interval, now + interval * 3 / 4);
             Result<std::shared_ptr<Image>> frame = session.captureFrame();
             if (!frame) {
                 return frame.error();

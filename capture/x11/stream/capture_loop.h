@@ -17,9 +17,10 @@ namespace zentu::x11 {
 // Receives each new frame, on the capture thread.
 using FrameSink = std::function<void(std::shared_ptr<Image>)>;
 
-// Grabs a new frame whenever the damage watch reports a change in the rectangle, at most once per
-// `minimumFrameIntervalSeconds` counted from the previous grab (`lastGrab`), and sleeps on the
-// X connection otherwise, so an idle screen costs no CPU. Returns none when a stop is requested
+// Grabs a new frame whenever the damage watch reports a change in the rectangle, on a grid of
+// `minimumFrameIntervalSeconds` that starts at the previous grab (`lastGrab`), so the rate never
+// exceeds one frame per interval on average; sleeps on the X connection otherwise, so an idle
+// screen costs no CPU. Returns none when a stop is requested
 // (`wake` must be notified then), or the error that ended the stream (a lost connection, a failed
 // grab).
 std::optional<Error> runCaptureLoop(std::stop_token stop, CaptureSession& session,
