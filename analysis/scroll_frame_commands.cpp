@@ -30,7 +30,7 @@ void handleScrollFrameSetPrev(ServerContext& context, const std::vector<std::str
 
 void handleScrollFrame(ServerContext& context, const std::vector<std::string>& tokens) {
     const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
-    FrameWaitResult result = waitForEncodedFrame(context.slots, encode);
+    FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
     if (!result.frame) {
         context.replies.writeError(std::string("scrollframe: timeout (stream=") +
                                    (result.streamInstalled ? "true" : "false") + ")");

@@ -24,7 +24,7 @@ CaptureRequest parseCaptureRequest(const std::vector<std::string>& tokens) {
 void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
     if (context.slots.activeStream()) {
         context.log.line("stopping orphaned stream before capture");
-        stopStream(context, streamStopBeforeCaptureTimeoutSeconds);
+        stopStream(context, context.limits.stopBeforeCaptureSeconds);
     }
     const CaptureRequest request = parseCaptureRequest(tokens);
     const std::uint32_t displayId = request.displayId ? *request.displayId

@@ -55,7 +55,7 @@ void runServer(ServerEnvironment& environment) {
     TaskRunner tasks;
     ServerContext context{environment.platform, environment.converter, replies,     environment.log,
                           slots,                tasks,                 environment.analysis,
-                          environment.encoders};
+                          environment.encoders, environment.limits};
 
     // Asks for the content once, early, so the X connection and its extensions are ready when
     // the first command comes; the answer is dropped.

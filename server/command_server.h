@@ -17,6 +17,7 @@ struct ServerEnvironment {
     DiagnosticSink& log;
     ScrollAnalysisState& analysis;
     FrameEncoders encoders = FrameEncoders::standard();
+    WaitLimits limits = {};
 };
 
 // Runs one handler for a split, non-empty command line, chosen by its first word.

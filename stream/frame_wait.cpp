@@ -9,14 +9,15 @@ bool wantsJpeg(const std::vector<std::string>& tokens) {
     return tokens.size() > 1 && tokens[1] == "jpeg";
 }
 
-FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode) {
+FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
+                                    const WaitLimits& limits) {
     using Clock = std::chrono::steady_clock;
     const std::shared_ptr<ScrollStreamDelegate> initial = slots.activeDelegate();
-    const double budget = initial && initial->frameCount() > 0 ? frameWaitBudgetWithFrameSeconds
-                                                               : frameWaitBudgetWithoutFrameSeconds;
+    const double budget = initial && initial->frameCount() > 0 ? limits.frameBudgetWithFrameSeconds
+                                                               : limits.frameBudgetWithoutFrameSeconds;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(budget));
-    const auto pause = std::chrono::duration<double>(frameWaitPauseSeconds);
+    const auto pause = std::chrono::duration<double>(limits.framePollSeconds);
 
     while (Clock::now() < deadline) {
         if (std::shared_ptr<ScrollStreamDelegate> delegate = slots.activeDelegate()) {

@@ -7,12 +7,6 @@
 
 namespace zentu {
 
-// Budgets of the frame wait: short when the store already holds a frame, long while a stream
-// may still be starting; and the pause between attempts.
-inline constexpr double frameWaitBudgetWithFrameSeconds = 0.3;
-inline constexpr double frameWaitBudgetWithoutFrameSeconds = 4.0;
-inline constexpr double frameWaitPauseSeconds = 0.01;
-
 // A frame taken from the store together with its encoding.
 struct EncodedFrame {
     ImageRef image;
@@ -28,7 +22,8 @@ struct FrameWaitResult {
 // Polls the running stream's frame store until its newest frame encodes, or the budget runs
 // out. The slot and the frame are read anew on every attempt, so a store installed by a start
 // still under way, and frames stored meanwhile, are picked up.
-FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode);
+FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
+                                    const WaitLimits& limits);
 
 // True when the word after the command asks for JPEG ("jpeg", lower case, exactly).
 bool wantsJpeg(const std::vector<std::string>& tokens);

@@ -19,6 +19,18 @@ struct FrameEncoders {
     static FrameEncoders standard();
 };
 
+// How long commands wait: for a frame (short when the store already holds one, long while a
+// stream may still be starting), between polls, and for a stream to confirm its stop, by what asked
+// for the stop. Tests and fuzzing shorten them.
+struct WaitLimits {
+    double frameBudgetWithFrameSeconds = 0.3;
+    double frameBudgetWithoutFrameSeconds = 4.0;
+    double framePollSeconds = 0.01;
+    double stopCommandSeconds = 3.0;
+    double stopBeforeStartSeconds = 2.0;
+    double stopBeforeCaptureSeconds = 1.0;
+};
+
 // Everything a server command handler works with.
 struct ServerContext {
     Platform& platform;
@@ -29,6 +41,7 @@ struct ServerContext {
     TaskRunner& tasks;
     ScrollAnalysisState& analysis;
     FrameEncoders encoders;
+    WaitLimits limits = {};
 };
 
 } // namespace zentu

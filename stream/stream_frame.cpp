@@ -6,7 +6,7 @@ namespace zentu {
 
 void handleStreamFrame(ServerContext& context, const std::vector<std::string>& tokens) {
     const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
-    FrameWaitResult result = waitForEncodedFrame(context.slots, encode);
+    FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
     if (!result.frame) {
         context.replies.writeError(std::string("streamframe: timeout (stream=") +
                                    (result.streamInstalled ? "true" : "false") + ")");

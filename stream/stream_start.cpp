@@ -91,7 +91,7 @@ void handleStreamStart(ServerContext& context, const std::vector<std::string>& t
         return;
     }
     context.analysis.reset();
-    stopStream(context, streamStopBeforeStartTimeoutSeconds);
+    stopStream(context, context.limits.stopBeforeStartSeconds);
     context.replies.writeOk();
     context.tasks.launch([&platform = context.platform, &converter = context.converter,
                           &log = context.log, &slots = context.slots, request = *request] {

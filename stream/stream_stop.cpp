@@ -21,7 +21,7 @@ void stopStream(ServerContext& context, double timeoutSeconds) {
 }
 
 void handleStreamStop(ServerContext& context, const std::vector<std::string>&) {
-    stopStream(context, streamStopCommandTimeoutSeconds);
+    stopStream(context, context.limits.stopCommandSeconds);
     context.replies.writeOk();
 }
 

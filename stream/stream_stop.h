@@ -7,11 +7,6 @@
 
 namespace zentu {
 
-// Time limits for the confirmation of a stop, by what asked for it.
-inline constexpr double streamStopCommandTimeoutSeconds = 3.0;
-inline constexpr double streamStopBeforeStartTimeoutSeconds = 2.0;
-inline constexpr double streamStopBeforeCaptureTimeoutSeconds = 1.0;
-
 // Empties the stream slots at once, asks the stream to stop and waits for its confirmation at
 // most timeoutSeconds. Nothing to stop returns at once.
 void stopStream(ServerContext& context, double timeoutSeconds);
