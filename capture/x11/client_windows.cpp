@@ -5,6 +5,7 @@
 #include "capture/x11/window_tree.h"
 #include "capture/x11/xcb_reply.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zentu::x11 {
@@ -162,6 +163,53 @@ std::vector<Candidate> candidatesFromTree(const Connection& connection,
     return candidates;
 }
 
+// Clients from a window manager's stacking list, in its order, with the override-redirect children
+// of the root (menus, tooltips, popups: the manager never lists them) merged in at their place in
+// the root's stacking order. They count only if they have WM_CLASS.
+std::vector<Candidate> candidatesFromWindowManager(const Connection& connection, xcb_window_t root,
+                                                   const std::vector<xcb_window_t>& clients,
+                                                   const std::vector<xcb_window_t>& topLevels) {
+    xcb_connection_t* c = connection.get();
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    for (const xcb_window_t window : topLevels) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, window));
+    }
+    const std::vector<xcb_window_t> frames = topLevelAncestors(c, root, clients);
+    std::unordered_map<xcb_window_t, std::size_t> stackingIndex;
+    for (std::size_t index = 0; index < topLevels.size(); ++index) {
+        stackingIndex[topLevels[index]] = index;
+    }
+    // Override-redirect windows, bottom to top, with their place in the root's stacking order.
+    std::vector<std::pair<std::size_t, xcb_window_t>> overrides;
+    for (std::size_t index = 0; index < topLevels.size(); ++index) {
+        auto attributes = replyOrNull(c, xcb_get_window_attributes_reply, attributeCookies[index]);
+        if (attributes && attributes->override_redirect &&
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            overrides.emplace_back(index, topLevels[index]);
+        }
+    }
+    std::vector<Candidate> candidates;
+    std::size_t nextOverride = 0;
+    for (std::size_t index = 0; index < clients.size(); ++index) {
+        if (frames[index] == XCB_NONE) {
+            continue;
+        }
+        const auto place = stackingIndex.find(frames[index]);
+        while (place != stackingIndex.end() && nextOverride < overrides.size() &&
+               overrides[nextOverride].first < place->second) {
+            candidates.push_back(
+                {overrides[nextOverride].second, overrides[nextOverride].second, true});
+            ++nextOverride;
+        }
+        candidates.push_back({clients[index], frames[index], false});
+    }
+    for (; nextOverride < overrides.size(); ++nextOverride) {
+        candidates.push_back(
+            {overrides[nextOverride].second, overrides[nextOverride].second, true});
+    }
+    return candidates;
+}
+
 // Everything read about one candidate in the batch round trip.
 struct PendingReads {
     xcb_get_property_cookie_t wmClass, gtkApplicationId, netWmName, wmName, windowType, state,
@@ -197,12 +245,7 @@ std::vector<ClientWindow> listClientWindows(const Connection& connection, int sc
 
     std::vector<Candidate> candidates;
     if (auto clients = ewmhStacking(connection, checkReply, stackingReply)) {
-        const std::vector<xcb_window_t> frames = topLevelAncestors(c, root, *clients);
-        for (std::size_t index = 0; index < clients->size(); ++index) {
-            if (frames[index] != XCB_NONE) {
-                candidates.push_back({(*clients)[index], frames[index], false});
-            }
-        }
+        candidates = candidatesFromWindowManager(connection, root, *clients, topLevels);
     } else {
         candidates = candidatesFromTree(connection, topLevels);
     }

@@ -34,10 +34,12 @@ struct ClientWindow {
 };
 
 // The client windows of one screen, back to front. From the window manager's
-// _NET_CLIENT_LIST_STACKING when a live EWMH window manager keeps it; otherwise from the root's
-// children: a child with WM_STATE is a client, a child without it is a frame whose client is the
-// nearest descendant with WM_STATE, and a child with neither but with WM_CLASS (an override-
-// redirect menu, an application mapped without a window manager) stands for itself.
+// _NET_CLIENT_LIST_STACKING when a live EWMH window manager keeps it, with the override-redirect
+// children of the root that have WM_CLASS (menus, tooltips) merged in at their stacking place;
+// otherwise from the root's children: a child with WM_STATE is a client, a child without it is a
+// frame whose client is the nearest descendant with WM_STATE, and a child with neither but with
+// WM_CLASS (an override-redirect menu, an application mapped without a window manager) stands for
+// itself.
 std::vector<ClientWindow> listClientWindows(const Connection& connection, int screen);
 
 // The client windows of every screen, screen by screen, each screen back to front.

@@ -176,13 +176,16 @@ class EwmhWindowTest : public X11Test {
         spec = classed("three", "Three");
         spec.desktop = allDesktops;
         three = client->createWindow(spec);
+        spec = classed("popup", "Popup");
+        spec.overrideRedirect = true;
+        popup = client->createWindow(spec); // never in a window manager's list
         client->setCardinals(client->root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW,
                              {three, one});
         client->setCardinals(client->root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {1});
         client->sync();
     }
 
-    xcb_window_t one = XCB_NONE, two = XCB_NONE, three = XCB_NONE;
+    xcb_window_t one = XCB_NONE, two = XCB_NONE, three = XCB_NONE, popup = XCB_NONE;
 };
 
 TEST_F(EwmhWindowTest, LiveWindowManagerListDecidesClientsOrderAndDesktops) {
@@ -190,20 +193,22 @@ TEST_F(EwmhWindowTest, LiveWindowManagerListDecidesClientsOrderAndDesktops) {
     announceWindowManager(true);
     makeClients();
     const ShareableContent content = contentOf(*platform);
-    EXPECT_EQ(idsOf(content.windows), (std::vector<std::uint32_t>{three, one}));
-    ASSERT_EQ(content.windows.size(), 2u);
+    EXPECT_EQ(idsOf(content.windows), (std::vector<std::uint32_t>{three, one, popup}));
+    ASSERT_EQ(content.windows.size(), 3u);
     EXPECT_TRUE(content.windows[0].onScreen);  // on all desktops
     EXPECT_FALSE(content.windows[1].onScreen); // on desktop 0 while 1 is shown
     const std::vector<WindowListEntry> list = platform->onScreenWindowList();
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].ownerName, "Three");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].ownerName, "Popup");
+    EXPECT_EQ(list[1].ownerName, "Three");
 }
 
 TEST_F(EwmhWindowTest, StaleWindowManagerCheckFallsBackToTheWindowTree) {
     startServer();
     announceWindowManager(false);
     makeClients();
-    EXPECT_EQ(idsOf(contentOf(*platform).windows), (std::vector<std::uint32_t>{one, two, three}));
+    EXPECT_EQ(idsOf(contentOf(*platform).windows),
+              (std::vector<std::uint32_t>{one, two, three, popup}));
 }
 
 TEST_F(WindowTest, WindowsOfEveryScreenAreListed) {

@@ -76,17 +76,39 @@ void XvfbServer::stop() {
     }
 }
 
-int runWithDisplay(const std::string& display, const std::vector<std::string>& argv) {
+namespace {
+
+// Starts /usr/bin/<argv[0]> with DISPLAY (and HOME, which some programs insist on) set for it
+// alone.
+pid_t spawnWithDisplay(const std::string& display, const std::vector<std::string>& argv) {
     std::vector<std::string> arguments = argv;
     std::string displayVariable = "DISPLAY=" + display;
+    std::string homeVariable = "HOME=/tmp";
     const pid_t pid = fork();
     if (pid == 0) {
         silenceChild();
         std::vector<char*> args = argvOf(arguments);
-        char* environment[] = {displayVariable.data(), nullptr};
+        char* environment[] = {displayVariable.data(), homeVariable.data(), nullptr};
         execve(("/usr/bin/" + arguments[0]).c_str(), args.data(), environment);
         _exit(127);
     }
+    return pid;
+}
+
+} // namespace
+
+DisplayProgram::DisplayProgram(const std::string& display, const std::vector<std::string>& argv)
+    : pid_(spawnWithDisplay(display, argv)) {}
+
+DisplayProgram::~DisplayProgram() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+int runWithDisplay(const std::string& display, const std::vector<std::string>& argv) {
+    const pid_t pid = spawnWithDisplay(display, argv);
     if (pid < 0) {
         return -1;
     }

@@ -29,6 +29,19 @@ class XvfbServer {
     std::string display_;
 };
 
+// A program running on a display (a window manager) for one test, ended by its pid.
+class DisplayProgram {
+  public:
+    DisplayProgram(const std::string& display, const std::vector<std::string>& argv);
+    DisplayProgram(const DisplayProgram&) = delete;
+    DisplayProgram& operator=(const DisplayProgram&) = delete;
+    ~DisplayProgram();
+    bool started() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
 // Runs a program with DISPLAY set for it alone and returns its exit status (-1 if it could not
 // run).
 int runWithDisplay(const std::string& display, const std::vector<std::string>& argv);
