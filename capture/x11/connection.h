@@ -32,12 +32,15 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
+    // The xcb connection, for requests; owned by this object.
     xcb_connection_t* get() const { return connection_; }
     // The screen xcb chose from DISPLAY (":0.1" gives 1).
     int defaultScreen() const { return defaultScreen_; }
     // Every screen of the connection, by number; the pointers live as long as the connection.
     const std::vector<xcb_screen_t*>& screens() const { return screens_; }
+    // The extensions the server offers at the versions this program uses.
     const Extensions& extensions() const { return extensions_; }
+    // The atoms interned when the connection opened.
     const Atoms& atoms() const { return atoms_; }
     // Done when grabbed rows are BGRX as zentu::Image stores them, else what differs.
     const Status& pixelFormat() const { return pixelFormat_; }

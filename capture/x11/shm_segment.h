@@ -34,7 +34,9 @@ class ShmSegment {
     ShmSegment& operator=(const ShmSegment&) = delete;
     ~ShmSegment();
 
+    // The segment's id in requests such as ShmGetImage.
     xcb_shm_seg_t id() const { return id_; }
+    // The memory as mapped in this process, size() bytes.
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     Kind kind() const { return kind_; }
