@@ -24,12 +24,12 @@ constexpr double uniquenessFactor = 2.0;
 // ...plus this many grey levels per pixel, so that two exact fits never pass as unique.
 constexpr double uniquenessMarginPerPixel = 0.25;
 // The best coarse fit must be at most this fraction of the median fit over all positions.
-constexpr double maxFitToMedian = 0.25;
+constexpr double maxFitToMedian = 0.5;
 
 // One place of the band in the previous frame and how well it fits there: the mean difference per
 // compared row, as places near the edges compare only the rows both frames hold.
 struct Fit {
-    int top = 0; // the band's first row in the previous frame, negative above its top edge
+    int top = 0; // where the band's first row lies in the previous frame (negative: above it)
     double difference = std::numeric_limits<double>::infinity();
 };
 
@@ -73,15 +73,30 @@ double profileDifference(const RegistrationPlanes& previous, int previousTop,
     return static_cast<double>(sum) / (rows.last - rows.first);
 }
 
-double greyDifference(const RegistrationPlanes& previous, int previousTop,
+// The full-resolution fit at a place given in half rows: an odd place compares the band with the
+// mean of two neighbouring rows, where content that moved by a fraction of a row (a scaled
+// stream) fits better than at either whole row.
+double greyDifference(const RegistrationPlanes& previous, int halfRows,
                       const RegistrationPlanes& current, int currentTop, int height) {
-    const Overlap rows = overlapAt(previousTop, height, previous.height);
+    const int previousTop = halfRows >> 1;
+    const bool between = (halfRows & 1) != 0;
+    const Overlap rows = overlapAt(previousTop, height, previous.height - (between ? 1 : 0));
+    const auto width = static_cast<std::size_t>(current.width);
     std::uint64_t sum = 0;
     for (int r = rows.first; r < rows.last; ++r) {
-        sum += sumAbsDiff(previous.greyRow(previousTop + r), current.greyRow(currentTop + r),
-                          static_cast<std::size_t>(current.width));
+        const std::uint8_t* upper = previous.greyRow(previousTop + r);
+        sum += between ? sumAbsDiffToMean(current.greyRow(currentTop + r), upper,
+                                          previous.greyRow(previousTop + r + 1), width)
+                       : sumAbsDiff(current.greyRow(currentTop + r), upper, width);
     }
     return static_cast<double>(sum) / (rows.last - rows.first);
+}
+
+std::string halfRowsText(int halfRows) {
+    if (halfRows < 0) {
+        return "-" + halfRowsText(-halfRows);
+    }
+    return std::to_string(halfRows / 2) + ((halfRows & 1) != 0 ? ".5" : "");
 }
 
 // Local minima of the coarse fit over the places firstTop, firstTop + 1, ..., best first, keeping
@@ -156,17 +171,27 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
         return registrationError(band + " matches no place in the previous frame");
     }
 
-    // Refinement at full resolution around each coarse peak.
-    std::vector<Fit> refined;
+    // Refinement at full resolution around each coarse peak, in half rows: the whole rows next to
+    // the peak, then the places halfway to the neighbours of the best of them.
+    std::vector<Fit> refined; // tops in half rows
     for (const Fit& candidate : candidates) {
         Fit best;
-        for (int top = std::max(firstTop, candidate.top - 1);
-             top <= std::min(lastTop, candidate.top + 1); ++top) {
-            const double difference = greyDifference(previous, top, current, bandTop, bandHeight);
-            if (difference < best.difference) {
-                best = Fit{top, difference};
+        auto tryPlace = [&](int halfRows) {
+            if (halfRows < 2 * firstTop || halfRows > 2 * lastTop) {
+                return;
             }
+            const double difference =
+                greyDifference(previous, halfRows, current, bandTop, bandHeight);
+            if (difference < best.difference) {
+                best = Fit{halfRows, difference};
+            }
+        };
+        for (int top = candidate.top - 1; top <= candidate.top + 1; ++top) {
+            tryPlace(2 * top);
         }
+        const int bestWhole = best.top;
+        tryPlace(bestWhole - 1);
+        tryPlace(bestWhole + 1);
         refined.push_back(best);
     }
     const Fit winner =
@@ -174,7 +199,7 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
                           [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
     Fit runnerUp;
     for (const Fit& fit : refined) {
-        if (std::abs(fit.top - winner.top) > neighbourRadius &&
+        if (std::abs(fit.top - winner.top) > 2 * neighbourRadius &&
             fit.difference < runnerUp.difference) {
             runnerUp = fit;
         }
@@ -182,15 +207,15 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
     if (runnerUp.difference <
         uniquenessFactor * winner.difference + uniquenessMarginPerPixel * current.width) {
         return registrationError(
-            band + " is ambiguous: shifts " + std::to_string(winner.top - bandTop) + " and " +
-            std::to_string(runnerUp.top - bandTop) + " fit almost equally well");
+            band + " is ambiguous: shifts " + halfRowsText(winner.top - 2 * bandTop) + " and " +
+            halfRowsText(runnerUp.top - 2 * bandTop) + " fit almost equally well");
     }
     // A best fit at the edge of the search most likely continues beyond it: the band's content
     // has (partly) left the previous frame, and the edge is only the nearest place still tried.
-    if (winner.top == firstTop || winner.top == lastTop) {
+    if (winner.top <= 2 * firstTop || winner.top >= 2 * lastTop) {
         return registrationError(band + " fits best at the edge of the previous frame");
     }
-    return static_cast<double>(winner.top - bandTop);
+    return (winner.top - 2 * bandTop) / 2.0;
 }
 
 } // namespace zentu::analysis

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -43,6 +44,7 @@ struct Variant {
     int headerRows;
     int scrollbarColumns;
     bench::ScrollbarKind scrollbar;
+    int noise;
 };
 
 struct Tally {
@@ -52,14 +54,16 @@ struct Tally {
     int refused = 0;
     int wrong = 0;
 
-    void add(int measured, int truth) {
+    // A truth that falls between two pixels (a scaled stream) is met exactly by either of them.
+    void add(int measured, double truth) {
         ++pairs;
+        const double error = std::abs(measured - truth);
         if (measured < 0) {
             ++refused;
-        } else if (measured == truth) {
+        } else if (error <= 0.5) {
             ++exact;
             ++withinOne;
-        } else if (std::abs(measured - truth) <= 1) {
+        } else if (error <= 1.0) {
             ++withinOne;
         } else {
             ++wrong;
@@ -110,6 +114,14 @@ std::vector<Source> loadSources(const std::string& directory) {
     return sources;
 }
 
+// CPU time of the calling thread: unlike wall-clock time, it leaves out the time other
+// processes on a busy machine take.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double medianMilliseconds(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
@@ -122,11 +134,12 @@ int main(int argc, char** argv) {
     const std::vector<Source> sources = loadSources(directory);
     const std::vector<Size> sizes = {{1280, 800}, {800, 600}, {400, 300}};
     const std::vector<Variant> variants = {
-        {"plain", 0, 0, bench::ScrollbarKind::none},
-        {"header", 48, 0, bench::ScrollbarKind::none},
-        {"classic scrollbar", 0, 15, bench::ScrollbarKind::classic},
-        {"overlay scrollbar", 0, 12, bench::ScrollbarKind::overlay},
-        {"header+overlay", 48, 12, bench::ScrollbarKind::overlay},
+        {"plain", 0, 0, bench::ScrollbarKind::none, 0},
+        {"header", 48, 0, bench::ScrollbarKind::none, 0},
+        {"classic scrollbar", 0, 15, bench::ScrollbarKind::classic, 0},
+        {"overlay scrollbar", 0, 12, bench::ScrollbarKind::overlay, 0},
+        {"header+overlay", 48, 12, bench::ScrollbarKind::overlay, 0},
+        {"noise +-3", 0, 0, bench::ScrollbarKind::none, 3},
     };
 
     std::map<std::string, Tally> withinBand;
@@ -147,6 +160,7 @@ int main(int argc, char** argv) {
                     spec.headerRows = variant.headerRows;
                     spec.scrollbarColumns = variant.scrollbarColumns;
                     spec.scrollbar = variant.scrollbar;
+                    spec.noise = variant.noise;
                     const int maxShift = source.page->height() - size.height;
                     auto place = [&](int shift) {
                         spec.shift = direction * shift;
@@ -226,10 +240,62 @@ int main(int argc, char** argv) {
                     scrollbarFound[variant.name].second);
     }
 
-    std::printf("\nTime of one offset measurement (5 band registrations), median\n\n");
-    std::printf("| frame | runs | median ms |\n|---|---:|---:|\n");
+    // A stream scaled 2:1: the page is cut at twice the frame size and halved, so an odd shift on
+    // the page moves the content by half a frame pixel and the two frames are no longer copies.
+    std::map<std::string, Tally> scaledWithin;
+    std::map<std::string, Tally> scaledBeyond;
+    for (const Source& source : sources) {
+        if (source.page->width() != 3840) {
+            continue;
+        }
+        for (const Size& size : sizes) {
+            const int bandHeight = size.height / 5;
+            const int maxShift = source.page->height() - 2 * size.height;
+            for (const int pageShift :
+                 {0, 1, 3, 7, 15, 31, 61, 121, bandHeight, 2 * bandHeight - 1, 2 * bandHeight,
+                  2 * bandHeight + 1, 2 * bandHeight + 41, 3 * bandHeight}) {
+                for (const int direction : {1, -1}) {
+                    if (pageShift > maxShift) {
+                        continue;
+                    }
+                    bench::PairSpec spec;
+                    spec.regionWidth = 2 * size.width;
+                    spec.regionHeight = 2 * size.height;
+                    spec.shift = direction * pageShift;
+                    spec.earlierTop = direction > 0 ? 0 : pageShift;
+                    const bench::FramePair pair = bench::cutPair(*source.page, spec);
+                    const auto earlier = bench::downscale(*pair.earlier, 2);
+                    const auto later = bench::downscale(*pair.later, 2);
+                    const int measured = analysis::detectOffsetViaVision(
+                        earlier->view(), later->view(), 0, 0, quiet);
+                    const double truth = pageShift / 2.0;
+                    auto& tally = truth <= bandHeight ? scaledWithin : scaledBeyond;
+                    const std::string sizeName =
+                        std::to_string(size.width) + "x" + std::to_string(size.height);
+                    tally[sizeName].add(measured, truth);
+                    tally["all"].add(measured, truth);
+                }
+            }
+        }
+    }
+    std::printf(
+        "\nStream scaled 2:1 from the 2x pages (half-pixel shifts; exact = within 0.5 px)\n\n");
+    std::printf("| %-22s | %5s | %7s | %7s | %7s | %7s |\n", "pairs of", "pairs", "exact", "<=1px",
+                "refused", "wrong");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const auto& [label, tally] : scaledWithin) {
+        printTallyRow("<= band, " + label, tally);
+    }
+    for (const auto& [label, tally] : scaledBeyond) {
+        printTallyRow("> band, " + label, tally);
+    }
+
+    std::printf("\nTime of one offset measurement (5 band registrations): median wall-clock and "
+                "thread CPU time\n\n");
+    std::printf("| frame | runs | wall ms | CPU ms |\n|---|---:|---:|---:|\n");
     for (const Size& size : sizes) {
-        std::vector<double> times;
+        std::vector<double> wallTimes;
+        std::vector<double> cpuTimes;
         for (const Source& source : sources) {
             if (source.page->width() != 1920) {
                 continue;
@@ -239,16 +305,18 @@ int main(int argc, char** argv) {
             spec.regionHeight = size.height;
             spec.shift = 120 * size.height / 800;
             const bench::FramePair pair = bench::cutPair(*source.page, spec);
-            for (int run = 0; run < 15; ++run) {
+            for (int run = 0; run < 25; ++run) {
+                const double cpuStart = threadCpuMilliseconds();
                 const auto start = std::chrono::steady_clock::now();
                 analysis::detectOffsetViaVision(pair.earlier->view(), pair.later->view(), 0, 0,
                                                 quiet);
                 const auto end = std::chrono::steady_clock::now();
-                times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                cpuTimes.push_back(threadCpuMilliseconds() - cpuStart);
+                wallTimes.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             }
         }
-        std::printf("| %dx%d | %zu | %.2f |\n", size.width, size.height, times.size(),
-                    medianMilliseconds(times));
+        std::printf("| %dx%d | %zu | %.2f | %.2f |\n", size.width, size.height, wallTimes.size(),
+                    medianMilliseconds(wallTimes), medianMilliseconds(cpuTimes));
     }
     return 0;
 }

@@ -43,6 +43,20 @@ void drawScrollbar(Image& image, const PairSpec& spec, int pageHeight, int viewT
     }
 }
 
+// Disturbs every channel by a pseudo-random amount in [-amount, amount], differently per frame,
+// as a lossy or dithered stream would.
+void addNoise(Image& image, int amount, std::uint32_t seed) {
+    std::uint32_t state = seed * 2654435761u + 12345u;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* pixel = image.mutableRow(y);
+        for (int i = 0; i < image.width() * 4; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const int offset = static_cast<int>((state >> 16) % (2 * amount + 1)) - amount;
+            pixel[i] = static_cast<std::uint8_t>(std::clamp(pixel[i] + offset, 0, 255));
+        }
+    }
+}
+
 std::shared_ptr<Image> cutFrame(const Image& page, const PairSpec& spec, int viewTop, bool later) {
     auto frame = Image::allocate(spec.regionWidth, spec.regionHeight);
     for (int y = 0; y < spec.regionHeight; ++y) {
@@ -55,6 +69,9 @@ std::shared_ptr<Image> cutFrame(const Image& page, const PairSpec& spec, int vie
     }
     if (spec.scrollbar != ScrollbarKind::none) {
         drawScrollbar(*frame, spec, page.height(), viewTop, later);
+    }
+    if (spec.noise > 0) {
+        addNoise(*frame, spec.noise, static_cast<std::uint32_t>(viewTop * 2 + (later ? 1 : 0)));
     }
     return frame;
 }

@@ -22,6 +22,7 @@ struct PairSpec {
     int headerRows = 0; // a toolbar drawn identically at the top of both frames
     int scrollbarColumns = 0;
     ScrollbarKind scrollbar = ScrollbarKind::none;
+    int noise = 0; // each frame's channels disturbed independently by up to +-noise levels
 };
 
 struct FramePair {

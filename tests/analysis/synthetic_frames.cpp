@@ -88,4 +88,20 @@ std::shared_ptr<Image> enlarged(const Image& image, int factor) {
     return large;
 }
 
+std::shared_ptr<Image> halved(const Image& image) {
+    auto half = Image::allocate(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < half->height(); ++y) {
+        const std::uint8_t* upper =
+            image.pixels() + static_cast<std::size_t>(2 * y) * image.strideBytes();
+        const std::uint8_t* lower = upper + image.strideBytes();
+        std::uint8_t* target = half->mutableRow(y);
+        for (int i = 0; i < half->width() * 4; ++i) {
+            const int x = i / 4 * 8 + i % 4;
+            target[i] = static_cast<std::uint8_t>(
+                (upper[x] + upper[x + 4] + lower[x] + lower[x + 4] + 2) / 4);
+        }
+    }
+    return half;
+}
+
 } // namespace zentu::testing

@@ -26,4 +26,7 @@ std::shared_ptr<Image> viewOf(const Image& page, int top, int height);
 // The image scaled up by a whole factor, each pixel repeated factor x factor times.
 std::shared_ptr<Image> enlarged(const Image& image, int factor);
 
+// The image at half its size, each pixel the rounded mean of a 2 x 2 block.
+std::shared_ptr<Image> halved(const Image& image);
+
 } // namespace zentu::testing

@@ -51,6 +51,20 @@ INSTANTIATE_TEST_SUITE_P(Table, BandShift,
                                            BandCase{80, 160}, BandCase{-80, 160}, BandCase{120, 80},
                                            BandCase{-200, 240}, BandCase{-3, 0}, BandCase{3, 320}));
 
+TEST(BandRegistration, HalfRowShiftOfAScaledStreamIsFoundBetweenRows) {
+    // A stream scaled 2:1: the page moved by 61 rows is 30.5 rows in the frames, which are then no
+    // longer copies of each other.
+    auto page = textPage(800, 1400, 16);
+    auto previous = testing::halved(*viewOf(*page, 0, 800));
+    auto current = testing::halved(*viewOf(*page, 61, 800));
+    for (const int bandTop : {0, 80, 160, 240}) {
+        const Result<double> translation =
+            registerBandTranslation(planesOf(*previous), planesOf(*current), bandTop, 80);
+        ASSERT_TRUE(translation) << translation.error().localizedDescription();
+        EXPECT_EQ(*translation, 30.5);
+    }
+}
+
 TEST(BandRegistration, FlatBandFails) {
     auto flat = solidFrame(400, 400, 230);
     auto page = textPage(400, 400, 12);
