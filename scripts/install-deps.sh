@@ -10,9 +10,10 @@ packages=(
   libspng-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-xserver-utils openbox
 )
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(scrot maim ffmpeg)
-fi
+case "${1:-}" in
+  --bench) packages+=(scrot maim ffmpeg) ;;
+  --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

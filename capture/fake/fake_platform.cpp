@@ -108,7 +108,8 @@ Result<ImageRef> FakePlatform::screenshot(const Display& display, const std::vec
     if (screenshotError) {
         return *screenshotError;
     }
-    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide) {
+    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
+        width * height > maxOutputPixels) {
         return Error::platform("invalid output size " + std::to_string(width) + "x" +
                                std::to_string(height));
     }
@@ -124,6 +125,11 @@ Result<std::shared_ptr<LiveStream>> FakePlatform::createStream(const StreamSetti
                                                                std::shared_ptr<StreamOutput>) {
     if (createStreamError) {
         return *createStreamError;
+    }
+    if (settings.width <= 0 || settings.height <= 0 || settings.width > maxImageSide ||
+        settings.height > maxImageSide || settings.width * settings.height > maxOutputPixels) {
+        return Error::platform("invalid output size " + std::to_string(settings.width) + "x" +
+                               std::to_string(settings.height));
     }
     auto stream = std::make_shared<FakeStream>(settings, streamScript);
     std::lock_guard<std::mutex> hold(mutex_);

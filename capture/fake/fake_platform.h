@@ -79,6 +79,8 @@ class FakePlatform final : public Platform {
     std::optional<Error> createStreamError;
     FakeStream::Script streamScript;
     bool trusted = true;
+    // Output sizes above this many pixels are refused like sizes that cannot be allocated.
+    std::int64_t maxOutputPixels = maxImagePixels;
 
     // Records.
     struct ScreenshotCall {
