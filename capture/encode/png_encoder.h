@@ -15,7 +15,9 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const ImageView& image);
 
 namespace png {
 
-// The knobs encodePNG fixes; the benchmark compares other settings against them.
+// The knobs encodePNG fixes: Sub on every row and ISA-L level 1 were measured to be the fastest
+// setting that keeps files within 1.5 times the size of libpng's (docs/performance.md). The
+// benchmark compares other settings against them.
 struct EncodeSettings {
     FilterChoice filterChoice = FilterChoice::alwaysSub;
     // ISA-L compression level, 0 to 3.

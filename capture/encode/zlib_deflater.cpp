@@ -32,7 +32,9 @@ ZlibDeflater::ZlibDeflater(int level)
     stream_->level = static_cast<std::uint32_t>(std::clamp(level, 0, ISAL_DEF_MAX_LEVEL));
     const std::size_t bufferBytes = levelBufferBytes(static_cast<int>(stream_->level));
     if (bufferBytes > 0) {
-        levelBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes);
+        // Zeroed: ISA-L's match finder reads hash entries it has not written (valgrind shows it),
+        // which would make the output depend on whatever the memory held before.
+        levelBuffer_ = std::make_unique<std::uint8_t[]>(bufferBytes);
         stream_->level_buf = levelBuffer_.get();
         stream_->level_buf_size = static_cast<std::uint32_t>(bufferBytes);
     }

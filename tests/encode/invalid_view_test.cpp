@@ -14,6 +14,11 @@ struct InvalidViewCase {
     std::size_t strideBytes;
 };
 
+// Names the case in failure messages (gtest would otherwise dump its bytes, padding included).
+void PrintTo(const InvalidViewCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class InvalidView : public testing::TestWithParam<InvalidViewCase> {};
 
 TEST_P(InvalidView, GivesNoFile) {

@@ -97,6 +97,11 @@ struct QualityCase {
     int encoderQuality;
 };
 
+// Shows the case in failure messages (gtest would otherwise dump its bytes, padding included).
+void PrintTo(const QualityCase& c, std::ostream* out) {
+    *out << "quality " << c.quality << " -> " << c.encoderQuality;
+}
+
 class JpegQuality : public testing::TestWithParam<QualityCase> {};
 
 TEST_P(JpegQuality, MapsOntoTheEncoderScaleAndStillGivesAJpeg) {

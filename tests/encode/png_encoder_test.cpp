@@ -34,6 +34,11 @@ struct RoundTripCase {
     int paddingBytes;
 };
 
+// Names the case in failure messages (gtest would otherwise dump its bytes, padding included).
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PngRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
