@@ -104,6 +104,33 @@ void benchSize(int width, int height, int rounds) {
         rounds, [&] { return platform->screenshot(display, {}, width / 2, height / 2).ok(); });
     std::printf("%-10s screenshot native %8.2f ms   scaled to half %8.2f ms\n", size.c_str(),
                 native, half);
+
+    // A host window over the middle 80% of the display, left out of the screenshot: what lies
+    // beneath comes from the covered window's Composite pixmap.
+    const xcb_window_t host = xcb_generate_id(connection.get());
+    const std::uint32_t hostValues[] = {0xFF00FF};
+    xcb_create_window(connection.get(), XCB_COPY_FROM_PARENT, host, root,
+                      static_cast<std::int16_t>(width / 10), static_cast<std::int16_t>(height / 10),
+                      static_cast<std::uint16_t>(width * 8 / 10),
+                      static_cast<std::uint16_t>(height * 8 / 10), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, hostValues);
+    const char hostClass[] = "zentu\0Zentu";
+    xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, sizeof hostClass, hostClass);
+    xcb_map_window(connection.get(), host);
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()),
+                                        nullptr));
+    std::vector<zentu::Window> excluded;
+    const zentu::ContentReply withHost = platform->shareableContent();
+    for (const zentu::Window& window : withHost.content->windows) {
+        if (window.id == host) {
+            excluded.push_back(window);
+        }
+    }
+    const double leftOut = medianMilliseconds(
+        rounds, [&] { return platform->screenshot(display, excluded, width, height).ok(); });
+    std::printf("%-10s screenshot leaving out %zu window over 80%% of it %8.2f ms\n", size.c_str(),
+                excluded.size(), leftOut);
 }
 
 } // namespace
