@@ -21,7 +21,7 @@ constexpr std::uint32_t titleLongs = 1024;
 constexpr std::uint32_t listLongs = 64;
 // A client sits at most this many levels below its frame when found through WM_STATE.
 constexpr int maxClientSearchDepth = 3;
-// Stacking lists longer than this are refused as corrupt rather than walked.
+// At most this many windows are read from a window manager's stacking list.
 constexpr std::uint32_t maxStackingLongs = 65536;
 
 xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window,
@@ -33,7 +33,8 @@ PropertyReply takeProperty(xcb_connection_t* connection, xcb_get_property_cookie
     return replyOrNull(connection, xcb_get_property_reply, cookie);
 }
 
-// A window with a WM_STATE property is one the window manager treats as a client (ICCCM).
+// True when the property exists. A window with WM_STATE is one the window manager treats as a
+// client (ICCCM).
 bool hasProperty(const PropertyReply& reply) {
     return reply && reply->type != XCB_ATOM_NONE;
 }
