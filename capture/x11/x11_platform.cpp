@@ -53,7 +53,12 @@ class X11Platform final : public Platform {
         if (!connection) {
             return 0;
         }
-        return x11::mainDisplayId(listDisplays(*connection), connection->defaultScreen());
+        const std::vector<Display> displays = listDisplays(*connection);
+        // A connection lost during the queries leaves only the screens xcb knew from the start.
+        if (!connection->alive()) {
+            return 0;
+        }
+        return x11::mainDisplayId(displays, connection->defaultScreen());
     }
 
     ContentReply shareableContent() override {
@@ -96,6 +101,9 @@ class X11Platform final : public Platform {
                     entries.push_back(toWindowListEntry(*window));
                 }
             }
+        }
+        if (!connection->alive()) {
+            return {};
         }
         return entries;
     }
