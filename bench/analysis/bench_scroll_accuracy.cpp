@@ -71,6 +71,29 @@ struct Tally {
     }
 };
 
+// Header and scrollbar detection against the drawn truth.
+struct DetectionTally {
+    int cases = 0;
+    int headerExact = 0;
+    int headerMore = 0; // rows that did not change below the drawn header count as frozen too
+    int headerMost = 0;
+    int headerLess = 0;
+    int scrollbarExact = 0;
+    int scrollbarZero = 0;
+    int scrollbarOther = 0;
+
+    void add(int header, int headerTruth, int scrollbar, int scrollbarTruth) {
+        ++cases;
+        headerExact += header == headerTruth;
+        headerMore += header > headerTruth;
+        headerLess += header < headerTruth;
+        headerMost = std::max(headerMost, header);
+        scrollbarExact += scrollbar == scrollbarTruth;
+        scrollbarZero += scrollbar == 0 && scrollbarTruth != 0;
+        scrollbarOther += scrollbar != 0 && scrollbar != scrollbarTruth;
+    }
+};
+
 double percent(int part, int whole) {
     return whole == 0 ? 0.0 : 100.0 * part / whole;
 }
@@ -144,9 +167,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Tally> withinBand;
     std::map<std::string, Tally> beyondBand;
-    std::map<std::string, std::pair<int, int>> headerFound;    // exact / cases, per variant
-    std::map<std::string, std::pair<int, int>> scrollbarFound; // exact / cases, per variant
-    std::map<std::string, std::vector<int>> headerDetected;
+    std::map<std::string, DetectionTally> detection;
     int reported = 0;
     NullSink quiet;
 
@@ -174,13 +195,8 @@ int main(int argc, char** argv) {
                         first.earlier->view(), first.later->view(), quiet);
                     const std::int16_t scrollbar = analysis::detectScrollbarWidth(
                         first.earlier->view(), first.later->view(), quiet);
-                    auto& headerTally = headerFound[variant.name];
-                    headerTally.second++;
-                    headerTally.first += header == variant.headerRows;
-                    headerDetected[variant.name].push_back(header);
-                    auto& scrollbarTally = scrollbarFound[variant.name];
-                    scrollbarTally.second++;
-                    scrollbarTally.first += scrollbar == variant.scrollbarColumns;
+                    detection[variant.name].add(header, variant.headerRows, scrollbar,
+                                                variant.scrollbarColumns);
 
                     const int bandHeight = (size.height - header) / 5;
                     const std::string sizeName =
@@ -228,16 +244,15 @@ int main(int argc, char** argv) {
 
     std::printf("\nDetection on the first pair of each case (one wheel click), against the drawn "
                 "truth\n\n");
-    std::printf("| variant | header truth | header exact | header detected (min..max) | scrollbar "
-                "truth | scrollbar exact |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| variant | cases | header truth | exact | more (max) | less | scrollbar truth | "
+                "exact | 0 | other |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Variant& variant : variants) {
-        const auto& detected = headerDetected[variant.name];
-        const auto [low, high] = std::minmax_element(detected.begin(), detected.end());
-        std::printf("| %s | %d | %d/%d | %d..%d | %d | %d/%d |\n", variant.name, variant.headerRows,
-                    headerFound[variant.name].first, headerFound[variant.name].second, *low, *high,
-                    variant.scrollbarColumns, scrollbarFound[variant.name].first,
-                    scrollbarFound[variant.name].second);
+        const DetectionTally& d = detection[variant.name];
+        std::printf("| %s | %d | %d | %d | %d (%d) | %d | %d | %d | %d | %d |\n", variant.name,
+                    d.cases, variant.headerRows, d.headerExact, d.headerMore, d.headerMost,
+                    d.headerLess, variant.scrollbarColumns, d.scrollbarExact, d.scrollbarZero,
+                    d.scrollbarOther);
     }
 
     // A stream scaled 2:1: the page is cut at twice the frame size and halved, so an odd shift on
