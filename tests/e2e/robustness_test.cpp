@@ -25,6 +25,9 @@ struct BadLine {
     std::string line;
     bool okReply; // the line itself must get the ok reply (else any single reply will do)
 };
+void PrintTo(const BadLine& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class BadInputLines : public BadInput, public testing::WithParamInterface<BadLine> {};
 

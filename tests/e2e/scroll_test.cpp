@@ -3,6 +3,7 @@
 // nearest and at least one; the pointer goes back where it was.
 
 #include "tests/e2e/capture_binary.h"
+#include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
 #include "tests/support/test_window.h"
 #include "tests/support/x_connection.h"
@@ -56,6 +57,56 @@ class ScrollInjection : public testing::Test {
     std::unique_ptr<test::TestWindow> recorder;
 };
 
+// The page window is the ground truth of later scroll measurements: after two clicks down the
+// content shows 2 x step pixels further on, the header stays, the scrollbar thumb moves.
+TEST(ScrollablePage, TwoClicksDownMoveTheContentByTwoSteps) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    constexpr int header = 30, scrollbar = 12, step = 40, width = 640, height = 480;
+    test::XvfbServer xvfb({"640x480x24"});
+    test::TestWindow page(xvfb.display(), {"--geometry", "640x480+0+0", "--page", "6000", "--step",
+                                           std::to_string(step), "--header", std::to_string(header),
+                                           "--scrollbar", std::to_string(scrollbar)});
+    auto capture = [&] {
+        const auto run = runCapture(xvfb.display(), {});
+        auto image = test::decodePng(run.out);
+        EXPECT_TRUE(image) << run.err;
+        return image.value_or(test::DecodedImage{});
+    };
+    const auto before = capture();
+    auto server = startCapture(xvfb.display(), {"--server"});
+    ASSERT_TRUE(server->writeStdin("scroll 100 200 -240\n"));
+    ASSERT_TRUE(test::readReplyFrame(*server));
+    EXPECT_EQ(page.readLine(), "scrolled 40");
+    EXPECT_EQ(page.readLine(), "scrolled 80");
+    const auto after = capture();
+    ASSERT_EQ(before.width, width);
+    ASSERT_EQ(after.width, width);
+
+    int movedMismatches = 0, headerMismatches = 0, scrollbarChanges = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width - scrollbar; ++x) {
+            if (y < header) {
+                headerMismatches += after.at(x, y) != before.at(x, y);
+            } else if (y + 2 * step < height) {
+                movedMismatches += after.at(x, y) != before.at(x, y + 2 * step);
+            }
+        }
+        scrollbarChanges +=
+            after.at(width - scrollbar / 2, y) != before.at(width - scrollbar / 2, y);
+    }
+    EXPECT_EQ(movedMismatches, 0);
+    EXPECT_EQ(headerMismatches, 0);
+    EXPECT_GT(scrollbarChanges, 0) << "the scrollbar thumb did not move";
+    // Not a blank page: the content that moved holds ink.
+    int inked = 0;
+    for (int y = header; y < height; ++y) {
+        for (int x = 0; x < width - scrollbar; ++x) {
+            inked += after.at(x, y) != test::Rgb::fromHex(0xFFFFFF);
+        }
+    }
+    EXPECT_GT(inked, 1000);
+}
+
 struct ScrollCase {
     const char* label;
     std::string line;
@@ -64,6 +115,9 @@ struct ScrollCase {
     int rootX;
     int rootY;
 };
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+    *out << c.line;
+}
 
 class ScrollInjectionCases : public ScrollInjection,
                              public testing::WithParamInterface<ScrollCase> {};

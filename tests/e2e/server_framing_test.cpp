@@ -81,6 +81,9 @@ struct FramingCase {
     std::string input;
     std::string kinds; // expected reply kinds, in order
 };
+void PrintTo(const FramingCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ServerFramingCases : public ServerFraming, public testing::WithParamInterface<FramingCase> {};
 

@@ -86,6 +86,14 @@ struct WindowCase {
     test::RootRect geometry = {40, 30, 300, 200};
 };
 
+// Test names in listings carry the case's label, not its bytes.
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.label;
+}
+void PrintTo(Manager manager, std::ostream* out) {
+    *out << (manager == Manager::none ? "no window manager" : "openbox");
+}
+
 const std::vector<WindowCase> membershipCases = {
     {"Ordinary",
      {"--class", "Editor", "--instance", "editor-main", "--title", "Plain"},

@@ -28,8 +28,8 @@ struct Options {
     int y = 0;
     std::uint32_t colorRgb = 0x808080;
     bool pattern = false;
-    std::optional<std::string> wmClass = "ZentuTestwin";
-    std::string wmInstance = "zentu-testwin";
+    std::optional<std::string> wmClass = "Testwin";
+    std::string wmInstance = "testwin";
     std::optional<std::string> gtkApplicationId;
     std::optional<std::string> title = "zentu-testwin";
     std::optional<std::string> legacyTitle;
