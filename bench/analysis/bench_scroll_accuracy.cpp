@@ -2,7 +2,9 @@
 // offset accuracy for shifts up to and beyond the band height, header and scrollbar detection
 // against the drawn truth, and the time of one offset measurement.
 //
-//   bench_scroll_accuracy [frames-dir]     (default: the shared frames of the source tree)
+//   bench_scroll_accuracy [--timing-only] [frames-dir]
+//
+// frames-dir defaults to the shared frames beside the source tree.
 
 #include "analysis/band_consensus.h"
 #include "analysis/frozen_regions.h"
@@ -150,12 +152,9 @@ double medianMilliseconds(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-} // namespace
+const std::vector<Size> sizes = {{1280, 800}, {800, 600}, {400, 300}};
 
-int main(int argc, char** argv) {
-    const std::string directory = argc > 1 ? argv[1] : ZENTU_FRAMES_DIR;
-    const std::vector<Source> sources = loadSources(directory);
-    const std::vector<Size> sizes = {{1280, 800}, {800, 600}, {400, 300}};
+void reportAccuracy(const std::vector<Source>& sources) {
     const std::vector<Variant> variants = {
         {"plain", 0, 0, bench::ScrollbarKind::none, 0},
         {"header", 48, 0, bench::ScrollbarKind::none, 0},
@@ -254,7 +253,10 @@ int main(int argc, char** argv) {
                     d.headerLess, variant.scrollbarColumns, d.scrollbarExact, d.scrollbarZero,
                     d.scrollbarOther);
     }
+}
 
+void reportScaledStream(const std::vector<Source>& sources) {
+    NullSink quiet;
     // A stream scaled 2:1: the page is cut at twice the frame size and halved, so an odd shift on
     // the page moves the content by half a frame pixel and the two frames are no longer copies.
     std::map<std::string, Tally> scaledWithin;
@@ -304,7 +306,10 @@ int main(int argc, char** argv) {
     for (const auto& [label, tally] : scaledBeyond) {
         printTallyRow("> band, " + label, tally);
     }
+}
 
+void reportTiming(const std::vector<Source>& sources) {
+    NullSink quiet;
     std::printf("\nTime of one offset measurement (5 band registrations): median wall-clock and "
                 "thread CPU time\n\n");
     std::printf("| frame | runs | wall ms | CPU ms |\n|---|---:|---:|---:|\n");
@@ -333,5 +338,20 @@ int main(int argc, char** argv) {
         std::printf("| %dx%d | %zu | %.2f | %.2f |\n", size.width, size.height, wallTimes.size(),
                     medianMilliseconds(wallTimes), medianMilliseconds(cpuTimes));
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool timingOnly = argc > 1 && std::string(argv[1]) == "--timing-only";
+    const int directoryArgument = timingOnly ? 2 : 1;
+    const std::string directory =
+        argc > directoryArgument ? argv[directoryArgument] : ZENTU_FRAMES_DIR;
+    const std::vector<Source> sources = loadSources(directory);
+    if (!timingOnly) {
+        reportAccuracy(sources);
+        reportScaledStream(sources);
+    }
+    reportTiming(sources);
     return 0;
 }
