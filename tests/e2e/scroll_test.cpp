@@ -131,18 +131,21 @@ TEST_P(ScrollInjectionCases, ClicksAtThePoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, ScrollInjectionCases,
-    testing::Values(ScrollCase{"NegativeScrollsDown", "scroll 300 200 -240", 5, 2, 300, 200},
-                    ScrollCase{"PositiveScrollsUp", "scroll 300 200 240", 4, 2, 300, 200},
-                    ScrollCase{"OneNotchIsOneClick", "scroll 300 200 -120", 5, 1, 300, 200},
-                    ScrollCase{"TinyAmountStillClicksOnce", "scroll 300 200 -1", 5, 1, 300, 200},
-                    ScrollCase{"RoundsToNearestClick", "scroll 300 200 -179", 5, 1, 300, 200},
-                    ScrollCase{"RoundsUpFromHalf", "scroll 300 200 -180", 5, 2, 300, 200},
-                    ScrollCase{"DefaultAmountIsMinus400", "scroll 300 200", 5, 3, 300, 200},
-                    ScrollCase{"UnparsableAmountIsMinus400", "scroll 300 200 3.5", 5, 3, 300, 200},
-                    ScrollCase{"OutOfRangeAmountIsMinus400", "scroll 300 200 2147483648", 5, 3, 300,
-                               200},
-                    ScrollCase{"CommandAloneAtOrigin", "scroll", 5, 3, 0, 0},
-                    ScrollCase{"UnparsableXIsZero", "scroll abc 200 -120", 5, 1, 0, 200}),
+    testing::Values(
+        ScrollCase{"NegativeScrollsDown", "scroll 300 200 -240", 5, 2, 300, 200},
+        ScrollCase{"PositiveScrollsUp", "scroll 300 200 240", 4, 2, 300, 200},
+        ScrollCase{"OneNotchIsOneClick", "scroll 300 200 -120", 5, 1, 300, 200},
+        ScrollCase{"TinyAmountStillClicksOnce", "scroll 300 200 -1", 5, 1, 300, 200},
+        ScrollCase{"RoundsToNearestClick", "scroll 300 200 -179", 5, 1, 300, 200},
+        ScrollCase{"RoundsUpFromHalf", "scroll 300 200 -180", 5, 2, 300, 200},
+        ScrollCase{"DefaultAmountIsMinus400", "scroll 300 200", 5, 3, 300, 200},
+        ScrollCase{"UnparsableAmountIsMinus400", "scroll 300 200 3.5", 5, 3, 300, 200},
+        ScrollCase{"OutOfRangeAmountIsMinus400", "scroll 300 200 2147483648", 5, 3, 300, 200},
+        ScrollCase{"CommandAloneAtOrigin", "scroll", 5, 3, 0, 0},
+        ScrollCase{"AtMostOneHundredClicks", "scroll 300 200 -1000000", 5, 100, 300, 200},
+        ScrollCase{"FractionalPointRoundsToNearest", "scroll 12.6 40.4 -120", 5, 1, 13, 40},
+        ScrollCase{"ExponentCoordinates", "scroll 1.5e2 2E2 -120", 5, 1, 150, 200},
+        ScrollCase{"UnparsableXIsZero", "scroll abc 200 -120", 5, 1, 0, 200}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ScrollInjection, ZeroAmountClicksNothing) {

@@ -143,5 +143,28 @@ TEST_F(Capture, HostWindowIsLeftOut) {
     EXPECT_EQ(image->at(25, 245), test::Rgb::fromHex(green)) << "the window beneath is captured";
 }
 
+// A display of the second X screen is captured from that screen's root.
+TEST(CaptureOnTwoScreens, SecondScreenDisplayShowsItsWindow) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"800x600x24", "640x480x24"});
+    test::TestWindow window(xvfb.display(), {"--screen", "1", "--geometry", "200x100+50+60",
+                                             "--color", "E01010", "--class", "Red"});
+    const auto list =
+        nlohmann::json::parse(runCapture(xvfb.display(), {"--displaylist"}).out, nullptr, false);
+    std::string secondId;
+    for (const auto& entry : list.is_array() ? list : nlohmann::json::array()) {
+        if (entry.value("w", 0) == 640) {
+            secondId = std::to_string(entry.value("id", std::uint64_t{0}));
+        }
+    }
+    ASSERT_FALSE(secondId.empty()) << list.dump();
+    const auto run = runCapture(xvfb.display(), {"--display-id", secondId});
+    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    const auto image = test::decodePng(run.out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->at(100, 100), test::Rgb::fromHex(red));
+}
+
 } // namespace
 } // namespace zentu::e2e

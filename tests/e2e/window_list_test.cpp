@@ -120,6 +120,13 @@ const std::vector<WindowCase> membershipCases = {
      true,
      "Old",
      "Only WM_NAME"},
+    {"Latin1LegacyTitleBecomesUtf8",
+     {"--class", "Old", "--legacy-title",
+      "Gr\xfc\xdf"
+      "e"},
+     true,
+     "Old",
+     "Grüße"},
     {"Utf8Title", {"--class", "Intl", "--title", "Grüße ✓ 日本"}, true, "Intl", "Grüße ✓ 日本"},
     {"ExplicitNormalTypeListed",
      {"--class", "Norm", "--title", "normal", "--type", "normal"},
@@ -242,6 +249,17 @@ TEST_P(WindowListOrder, SkippedWindowsDoNotDisturbTheOthers) {
     EXPECT_EQ(titlesOf(listWindows(display)), (std::vector<std::string>{"b", "a"}));
 }
 
+TEST_P(WindowListOrder, UnmappedWindowIsNotListed) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const auto& display = serverFor(GetParam()).display();
+    test::TestWindow shown(display,
+                           {"--geometry", "300x200+50+50", "--class", "A", "--title", "shown"});
+    test::TestWindow hidden(display,
+                            {"--geometry", "300x200+120+90", "--class", "B", "--title", "hidden"});
+    ASSERT_TRUE(hidden.hide());
+    EXPECT_EQ(titlesOf(listWindows(display)), (std::vector<std::string>{"shown"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, WindowListOrder,
                          testing::Values(Manager::none, Manager::openbox), [](const auto& info) {
                              return std::string(info.param == Manager::none ? "NoWm" : "Openbox");
@@ -256,6 +274,21 @@ TEST(WindowListUnderOpenbox, AboveWindowComesBeforeLaterOrdinaryWindow) {
     test::TestWindow ordinary(
         display, {"--geometry", "300x200+120+90", "--class", "B", "--title", "ordinary"});
     EXPECT_EQ(titlesOf(listWindows(display)), (std::vector<std::string>{"above", "ordinary"}));
+}
+
+// Several X screens: screen by screen, screen 0's windows first, each in its own root's
+// coordinates.
+TEST(WindowListOnTwoScreens, ScreenZeroFirstThenScreenOne) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"800x600x24", "640x480x24"});
+    test::TestWindow onScreenOne(xvfb.display(), {"--screen", "1", "--geometry", "200x150+30+40",
+                                                  "--class", "One", "--title", "one"});
+    test::TestWindow onScreenZero(
+        xvfb.display(), {"--geometry", "220x160+10+20", "--class", "Zero", "--title", "zero"});
+    const json list = listWindows(xvfb.display());
+    ASSERT_EQ(titlesOf(list), (std::vector<std::string>{"zero", "one"}));
+    EXPECT_EQ(boundsOf(list[0]), (test::RootRect{10, 20, 220, 160}));
+    EXPECT_EQ(boundsOf(list[1]), (test::RootRect{30, 40, 200, 150}));
 }
 
 } // namespace

@@ -41,6 +41,10 @@ bool TestWindow::setColor(std::uint32_t rgb) {
     return process_->writeStdin(command) && process_->readLine() == "done";
 }
 
+bool TestWindow::hide() {
+    return process_->writeStdin("hide\n") && process_->readLine() == "done";
+}
+
 std::optional<std::string> TestWindow::readLine(std::chrono::milliseconds timeout) {
     return process_->readLine(timeout);
 }

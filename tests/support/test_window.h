@@ -25,6 +25,8 @@ class TestWindow {
     std::uint32_t id() const { return id_; }
     // Repaints the window in one colour (0xRRGGBB); true once the server has drawn it.
     bool setColor(std::uint32_t rgb);
+    // Unmaps the window; true once the server has done it.
+    bool hide();
     // The next line the client printed ("button ...", "scrolled ..."); none after the timeout.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout = patience);
     // The client process, for anything else.

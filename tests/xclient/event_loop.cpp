@@ -149,6 +149,12 @@ class TestWindow {
         if (line == "quit") {
             return false;
         }
+        if (line == "hide") {
+            xcb_unmap_window(connection_, window_);
+            sync(connection_);
+            say("done");
+            return true;
+        }
         if (line.rfind("color ", 0) == 0) {
             if (const auto rgb = parseColor(line.substr(6))) {
                 painter_.fillSolid(*rgb);

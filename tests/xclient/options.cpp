@@ -81,7 +81,7 @@ const char* usageText() {
            "  --override-redirect        bypass the window manager\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
            "  --page H --step S [--header PX] [--scrollbar PX]   scrollable page\n"
-           "stdin: 'color RRGGBB' (answers 'done'), 'quit'\n";
+           "stdin: 'color RRGGBB', 'hide' (unmap; each answers 'done'), 'quit'\n";
 }
 
 std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** argv) {
