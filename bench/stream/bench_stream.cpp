@@ -184,7 +184,7 @@ std::optional<Window> measureFfmpeg(const std::string& display, int width, int h
 }
 
 void printRow(const char* what, const char* who, const Window& window) {
-    std::printf("| %s | %s | %.1f | %.2f | %.1f %% |\n", what, who, window.fps(),
+    std::printf("| %s | %s | %.1f | %.2f | %.2f %% |\n", what, who, window.fps(),
                 window.cpuMsPerFrame(), window.corePercent());
 }
 

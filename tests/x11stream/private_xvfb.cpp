@@ -53,7 +53,8 @@ std::string readDisplayNumber(int fd) {
 
 } // namespace
 
-PrivateXvfb::PrivateXvfb(const std::vector<std::string>& screens) {
+PrivateXvfb::PrivateXvfb(const std::vector<std::string>& screens,
+                         const std::vector<std::string>& extraArguments) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -62,6 +63,7 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string>& screens) {
     for (std::size_t index = 0; index < screens.size(); ++index) {
         argv.insert(argv.end(), {"-screen", std::to_string(index), screens[index]});
     }
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     // The child gets the pipe's write end as descriptor 3 and no output of its own: Xvfb's
     // routine warnings would only clutter the test log.
     posix_spawn_file_actions_t actions;

@@ -8,12 +8,14 @@
 
 namespace zentu::x11::test {
 
-// Starts `Xvfb -displayfd` with the given screens ("WxHxD" each), waits until it reports its
-// display number (so it accepts connections) and points DISPLAY at it. The destructor ends the
-// server by its pid. Throws std::runtime_error when the server does not come up.
+// Starts `Xvfb -displayfd` with the given screens ("WxHxD" each) and extra arguments, waits
+// until it reports its display number (so it accepts connections) and points DISPLAY at it. The
+// destructor ends the server by its pid. Throws std::runtime_error when the server does not come
+// up.
 class PrivateXvfb {
   public:
-    explicit PrivateXvfb(const std::vector<std::string>& screens);
+    explicit PrivateXvfb(const std::vector<std::string>& screens,
+                         const std::vector<std::string>& extraArguments = {});
     ~PrivateXvfb();
     PrivateXvfb(const PrivateXvfb&) = delete;
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;

@@ -245,6 +245,11 @@ struct ExclusionCase {
     bool openedBeforeStart;
 };
 
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const ExclusionCase& example, std::ostream* out) {
+    *out << example.what;
+}
+
 class X11StreamExclusionTest : public X11StreamTest,
                                public ::testing::WithParamInterface<ExclusionCase> {};
 
@@ -286,6 +291,18 @@ INSTANTIATE_TEST_SUITE_P(
         return info.param.gtkApplicationId ? std::string("GtkApplicationIdOpenedLater")
                                            : std::string("WmClassInstance");
     });
+
+TEST(X11StreamWithoutDamageTest, GrabsEveryIntervalAndStillShowsChanges) {
+    const test::PrivateXvfb xvfb({"640x480x24"}, {"-extension", "DAMAGE"});
+    TestWindows windows;
+    const xcb_window_t window = windows.open(solidWindow(0, 0, 200, 200, red));
+    RunningStream running = startStream(settingsOf(wholeScreen(), 0, 0, 200, 200, 100, 100));
+    ASSERT_TRUE(running.stream);
+    windows.fill(window, green);
+    EXPECT_TRUE(
+        running.recorder->waitForFrame([](const Image& frame) { return isUniform(frame, green); }));
+    EXPECT_TRUE(stopAndWait(*running.stream));
+}
 
 TEST_F(X11StreamTest, StopRunsTheCompletionOnceAndReleasesEverything) {
     windows_.open(solidWindow(0, 0, 300, 300, red));

@@ -34,10 +34,13 @@ Result<std::unique_ptr<CaptureSession>> CaptureSession::open(const StreamSetting
     xcb_connection_t* c = session->connection_->get();
 
     Result<std::unique_ptr<DamageWatch>> damage = DamageWatch::create(c, session->root_);
-    if (!damage) {
-        return damage.error();
+    if (damage) {
+        session->damage_ = std::move(damage.value());
+    } else if (Status alive = session->connection_->alive(); !alive) {
+        return alive.error();
     }
-    session->damage_ = std::move(damage.value());
+    // Without DAMAGE (a server built without it) nothing tells when the screen changed: the
+    // stream then grabs once per frame interval.
     if (!session->excludedApplications_.empty()) {
         // Windows that appear, vanish, move or restack show as events on the root: the list of
         // excluded windows is read again after them, not on every frame.
@@ -77,7 +80,7 @@ CaptureSession::~CaptureSession() {
 }
 
 Result<std::shared_ptr<Image>> CaptureSession::captureFrame() {
-    contentChanged_ = false;
+    contentChanged_ = !damage_;
     if (!geometry_.grabbed) {
         return composeFrame(std::nullopt, geometry_);
     }

@@ -26,8 +26,9 @@ class CaptureSession {
     using Clock = std::chrono::steady_clock;
 
     // Connects to the X server (DISPLAY, read by xcb), checks its pixel layout and sets up the
-    // grab, the damage watch and, when applications are excluded, the window tracking. The
-    // content counts as changed, so the first frame is always taken.
+    // grab, the damage watch (without DAMAGE every frame interval counts as a change) and, when
+    // applications are excluded, the window tracking. The content counts as changed, so the first
+    // frame is always taken.
     static Result<std::unique_ptr<CaptureSession>> open(const StreamSettings& settings);
 
     CaptureSession(const CaptureSession&) = delete;

@@ -5,6 +5,7 @@
 #include "capture/x11/stream/stream_geometry.h"
 #include "capture/x11/stream/wake_signal.h"
 
+#include <pthread.h>
 #include <stop_token>
 
 namespace zentu::x11 {
@@ -41,6 +42,8 @@ std::optional<Error> captureUntilStopped(std::stop_token stop, StreamState& stat
 }
 
 void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state) {
+    // The name shows in debuggers and `top -H`; it is the label of the stream's sample queue.
+    pthread_setname_np(pthread_self(), "zentu.stream");
     // The session (connection, shared memory, damage object) is gone once this returns, before
     // anyone hears that the stream ended.
     const std::optional<Error> error = captureUntilStopped(std::move(stop), *state);
