@@ -11,6 +11,7 @@
 #include "bench/stream/repainter.h"
 #include "capture/x11/stream/x11_live_stream.h"
 #include "tests/x11stream/private_xvfb.h"
+#include "tests/x11stream/test_windows.h"
 
 #include <atomic>
 #include <chrono>
@@ -103,14 +104,17 @@ struct RunningStream {
     }
 };
 
-std::unique_ptr<RunningStream> startStream(int width, int height, int outputWidth,
-                                           int outputHeight) {
+std::unique_ptr<RunningStream> startStream(int width, int height, int outputWidth, int outputHeight,
+                                           bool leaveOutHost = false) {
     StreamSettings settings;
     settings.display = Display{1, "screen", 0, 0, 0, screenWidth, screenHeight, true};
     settings.sourceWidth = width;
     settings.sourceHeight = height;
     settings.width = outputWidth;
     settings.height = outputHeight;
+    if (leaveOutHost) {
+        settings.excludedApplications.push_back(Application{"Zentu", "com.zentu.app"});
+    }
     auto running = std::make_unique<RunningStream>();
     Result<std::shared_ptr<LiveStream>> created =
         x11::createX11LiveStream(settings, running->output);
@@ -152,8 +156,10 @@ template <class Frames, class Cpu> Window measure(double length, Frames frames, 
     return window;
 }
 
-Window measureStream(int width, int height, int outputWidth, int outputHeight, double length) {
-    std::unique_ptr<RunningStream> running = startStream(width, height, outputWidth, outputHeight);
+Window measureStream(int width, int height, int outputWidth, int outputHeight, double length,
+                     bool leaveOutHost = false) {
+    std::unique_ptr<RunningStream> running =
+        startStream(width, height, outputWidth, outputHeight, leaveOutHost);
     if (!running) {
         return {};
     }
@@ -219,6 +225,29 @@ void busyScreen(const std::string& display, double length, int hertz) {
     }
 }
 
+void hostWindowOverBusyScreen(double length) {
+    std::printf(
+        "\nA host window (400x300, WM_CLASS instance com.zentu.app) over the rectangle, the "
+        "screen beneath repainted %d times a second:\n\n",
+        repaintHertz);
+    std::printf(
+        "| rectangle -> output | host window | frames/s | CPU ms/frame | CPU (one core) |\n");
+    std::printf("|---|---|---|---|---|\n");
+    const Repainter repainter(repaintHertz);
+    x11::test::TestWindows windows;
+    x11::test::WindowSpec host;
+    host.x = 200;
+    host.y = 200;
+    host.width = 400;
+    host.height = 300;
+    host.colorRgb = 0x2040c0;
+    host.wmInstance = "com.zentu.app";
+    windows.open(host);
+    printRow("1280x800 -> 1280x800", "shown", measureStream(1280, 800, 1280, 800, length));
+    printRow("1280x800 -> 1280x800", "left out", measureStream(1280, 800, 1280, 800, length, true));
+    std::fflush(stdout);
+}
+
 void staticScreen(const std::string& display, double length) {
     std::printf("\nStatic screen (nothing draws):\n\n");
     std::printf("| rectangle -> output | grabber | frames/s | CPU ms/frame | CPU (one core) |\n");
@@ -277,6 +306,7 @@ int run(int argc, char** argv) {
                 std::chrono::duration<double>(warmUp).count());
     busyScreen(xvfb.display(), length, 0);
     busyScreen(xvfb.display(), length, repaintHertz);
+    hostWindowOverBusyScreen(length);
     staticScreen(xvfb.display(), length);
     if (frameTarget > 0) {
         memoryOverFrames(frameTarget);
