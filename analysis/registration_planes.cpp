@@ -1,8 +1,41 @@
 #include "analysis/registration_planes.h"
 
 #include <algorithm>
+#include <libyuv/convert_from_argb.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentu::analysis {
+namespace {
+
+static_assert(RegistrationPlanes::profileBlockWidth == 8, "the block sums below add 8 bytes");
+
+// The rounded mean of each block of 8 grey bytes.
+void meansOfBlocks(const std::uint8_t* grey, std::uint8_t* means, int blocks) {
+    int block = 0;
+#if defined(__SSE2__)
+    // PSADBW against zero adds each half of 16 bytes: two block sums per instruction.
+    const __m128i zero = _mm_setzero_si128();
+    for (; block + 2 <= blocks; block += 2) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + 8 * block));
+        const __m128i sums = _mm_sad_epu8(bytes, zero);
+        means[block] = static_cast<std::uint8_t>((_mm_cvtsi128_si32(sums) + 4) / 8);
+        means[block + 1] =
+            static_cast<std::uint8_t>((_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)) + 4) / 8);
+    }
+#endif
+    for (; block < blocks; ++block) {
+        int sum = 0;
+        for (int i = 0; i < 8; ++i) {
+            sum += grey[8 * block + i];
+        }
+        means[block] = static_cast<std::uint8_t>((sum + 4) / 8);
+    }
+}
+
+} // namespace
 
 RegistrationPlanes makeRegistrationPlanes(const ImageView& image, int width) {
     RegistrationPlanes planes;
@@ -13,28 +46,17 @@ RegistrationPlanes makeRegistrationPlanes(const ImageView& image, int width) {
     const auto rows = static_cast<std::size_t>(planes.height);
     planes.grey.resize(static_cast<std::size_t>(planes.width) * rows);
     planes.profile.assign(planes.profileStride * rows, 0);
-
+    if (planes.width == 0 || planes.height == 0) {
+        return planes;
+    }
+    // libyuv's "ARGB" is B, G, R, A in memory: our BGRX. J400 is full-range BT.601 luma; the
+    // padding byte is ignored.
+    libyuv::ARGBToJ400(image.pixels, static_cast<int>(image.strideBytes), planes.grey.data(),
+                       planes.width, planes.width, planes.height);
     for (int y = 0; y < planes.height; ++y) {
-        const std::uint8_t* source = image.row(y);
-        std::uint8_t* grey = planes.grey.data() + static_cast<std::size_t>(y) * planes.width;
-        for (int x = 0; x < planes.width; ++x) {
-            const std::uint8_t* pixel = source + static_cast<std::size_t>(x) * 4;
-            // Integer luma (BT.601 weights summing to 256) from blue, green, red.
-            grey[x] =
-                static_cast<std::uint8_t>((29 * pixel[0] + 150 * pixel[1] + 77 * pixel[2]) >> 8);
-        }
-        std::uint8_t* profile =
-            planes.profile.data() + static_cast<std::size_t>(y) * planes.profileStride;
-        for (int block = 0; block < planes.profileColumns; ++block) {
-            const std::uint8_t* start = grey + block * RegistrationPlanes::profileBlockWidth;
-            int sum = 0;
-            for (int i = 0; i < RegistrationPlanes::profileBlockWidth; ++i) {
-                sum += start[i];
-            }
-            profile[block] =
-                static_cast<std::uint8_t>((sum + RegistrationPlanes::profileBlockWidth / 2) /
-                                          RegistrationPlanes::profileBlockWidth);
-        }
+        meansOfBlocks(planes.greyRow(y),
+                      planes.profile.data() + static_cast<std::size_t>(y) * planes.profileStride,
+                      planes.profileColumns);
     }
     return planes;
 }

@@ -9,9 +9,9 @@
 namespace zentu::analysis {
 
 // A frame reduced to what the registration compares, made once per frame and shared by all its
-// bands: one grey byte per pixel, and a row profile holding for each row the mean grey of every
-// block of profileBlockWidth columns. Rows keep their full height: vertical detail decides a
-// vertical shift, horizontal detail only needs to be summarised.
+// bands: one grey byte per pixel (full-range BT.601 luma), and a row profile holding for each row
+// the mean grey of every whole block of profileBlockWidth columns. Rows keep their full height:
+// vertical detail decides a vertical shift, horizontal detail only needs to be summarised.
 struct RegistrationPlanes {
     static constexpr int profileBlockWidth = 8;
 
