@@ -68,6 +68,11 @@ void runServer(ServerEnvironment& environment) {
             continue;
         }
         dispatchCommand(context, tokens);
+        if (replies.hostGone()) {
+            // Nobody reads the replies any more: answering further commands would only spin.
+            environment.log.line("standard output closed by the host; ending the server");
+            break;
+        }
     }
 }
 

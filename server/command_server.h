@@ -24,6 +24,7 @@ struct ServerEnvironment {
 void dispatchCommand(ServerContext& context, const std::vector<std::string>& tokens);
 
 // Server mode: reads command lines until end of input and answers each with one reply frame.
+// It also ends when a reply cannot be written because the host closed its end of the pipe.
 void runServer(ServerEnvironment& environment);
 
 } // namespace zentu

@@ -13,8 +13,9 @@ std::vector<std::uint8_t> frameHeader(std::uint32_t payloadBytes) {
 }
 
 void ReplyWriter::writeAll(std::span<const std::uint8_t> bytes) {
-    // A host that stopped reading has nobody left to tell; the loop goes on until end of input.
-    (void)zentu::writeAll(fd_, bytes);
+    if (!hostGone_ && !zentu::writeAll(fd_, bytes)) {
+        hostGone_ = true;
+    }
 }
 
 void ReplyWriter::writeFrame(std::initializer_list<std::span<const std::uint8_t>> pieces) {

@@ -27,12 +27,15 @@ class ReplyWriter {
     void writeError(std::string_view message);
     // The ok reply 00 00 00 01 01.
     void writeOk();
+    // True once a write failed: the host closed its end, and no later reply can reach it.
+    bool hostGone() const { return hostGone_; }
 
   private:
     void writeAll(std::span<const std::uint8_t> bytes);
 
     int fd_;
     DiagnosticSink& log_;
+    bool hostGone_ = false;
 };
 
 } // namespace zentu

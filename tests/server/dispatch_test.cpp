@@ -2,6 +2,7 @@
 #include "server/scroll_command.h"
 #include "server_fixture.h"
 
+#include <csignal>
 #include <fcntl.h>
 
 namespace zentu::testing {
@@ -161,6 +162,35 @@ TEST(CommandLoop, EndOfInputWithAStreamRunningReturns) {
     fake::FakePlatform platform;
     const auto [bytes, text] = runServerOn(platform, "streamstart 1 0 0 10 10 10 10\n");
     EXPECT_EQ(splitFrames(bytes), (std::vector<Bytes>{okPayload}));
+}
+
+} // namespace
+} // namespace zentu::testing
+
+namespace zentu::testing {
+namespace {
+
+TEST(CommandLoop, EndsWhenTheHostClosesItsEndOfTheReplies) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int commands[2];
+    int replies[2];
+    ASSERT_EQ(::pipe(commands), 0);
+    ASSERT_EQ(::pipe(replies), 0);
+    ::close(replies[0]);
+    const std::string input = "scroll\nscroll\nscroll\n";
+    ASSERT_EQ(::write(commands[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    fake::FakePlatform platform;
+    RecordingDiagnostics log;
+    ImageConverter converter;
+    ScrollAnalysisState analysis;
+    ServerEnvironment environment{platform, converter, commands[0], replies[1], log, analysis};
+    // Input stays open: only the failed reply can end the loop.
+    runServer(environment);
+    EXPECT_EQ(platform.scrolls().size(), 1u);
+    EXPECT_EQ(log.text(), "zentu-capture: standard output closed by the host; ending the server\n");
+    ::close(commands[0]);
+    ::close(commands[1]);
+    ::close(replies[1]);
 }
 
 } // namespace
