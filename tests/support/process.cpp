@@ -242,6 +242,10 @@ void Process::closeStdin() {
     closeFd(stdinFd_);
 }
 
+void Process::closeStdout() {
+    closeFd(stdoutFd_);
+}
+
 std::optional<std::string> Process::readStdoutExactly(std::size_t n,
                                                       std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;

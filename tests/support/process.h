@@ -62,6 +62,8 @@ class Process {
     bool writeStdin(std::string_view bytes, std::chrono::milliseconds timeout = patience);
     // Closes the child's stdin: the child sees the end of its input.
     void closeStdin();
+    // Closes the test's read end of the child's stdout: the child's next write finds nobody.
+    void closeStdout();
 
     // Exactly n bytes of stdout; none when stdout ended or time ran out first.
     std::optional<std::string> readStdoutExactly(std::size_t n,

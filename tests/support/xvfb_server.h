@@ -24,6 +24,8 @@ class XvfbServer {
 
     // The display string for DISPLAY, ":N".
     const std::string& display() const { return display_; }
+    // The server's process id, for tests that stop or kill the server on purpose.
+    pid_t serverPid() const { return server_->pid(); }
 
     // Runs the openbox window manager on this display and waits until it has announced itself
     // (_NET_SUPPORTING_WM_CHECK on the root); throws std::runtime_error when it does not.
