@@ -174,22 +174,22 @@ void reportAccuracy(const std::vector<Source>& sources) {
         for (const Size& size : sizes) {
             for (const Variant& variant : variants) {
                 for (const int direction : {1, -1}) {
-                    bench::PairSpec spec;
-                    spec.regionWidth = size.width;
-                    spec.regionHeight = size.height;
-                    spec.headerRows = variant.headerRows;
-                    spec.scrollbarColumns = variant.scrollbarColumns;
-                    spec.scrollbar = variant.scrollbar;
-                    spec.noise = variant.noise;
+                    bench::PairRecipe recipe;
+                    recipe.regionWidth = size.width;
+                    recipe.regionHeight = size.height;
+                    recipe.headerRows = variant.headerRows;
+                    recipe.scrollbarColumns = variant.scrollbarColumns;
+                    recipe.scrollbar = variant.scrollbar;
+                    recipe.noise = variant.noise;
                     const int maxShift = source.page->height() - size.height;
                     auto place = [&](int shift) {
-                        spec.shift = direction * shift;
-                        spec.earlierTop = direction > 0 ? 0 : shift;
+                        recipe.shift = direction * shift;
+                        recipe.earlierTop = direction > 0 ? 0 : shift;
                     };
 
                     // The first pair of a stream: one wheel click (120 px at 1280 x 800).
                     place(std::min(maxShift, 120 * size.height / 800));
-                    const bench::FramePair first = bench::cutPair(*source.page, spec);
+                    const bench::FramePair first = bench::cutPair(*source.page, recipe);
                     const std::int16_t header = analysis::detectFrozenHeaderHeight(
                         first.earlier->view(), first.later->view(), quiet);
                     const std::int16_t scrollbar = analysis::detectScrollbarWidth(
@@ -205,7 +205,7 @@ void reportAccuracy(const std::vector<Source>& sources) {
                             continue;
                         }
                         place(shift);
-                        const bench::FramePair pair = bench::cutPair(*source.page, spec);
+                        const bench::FramePair pair = bench::cutPair(*source.page, recipe);
                         RecordingDiagnostics log;
                         const int measured = analysis::detectOffsetViaVision(
                             pair.earlier->view(), pair.later->view(), header, scrollbar, log);
@@ -275,12 +275,12 @@ void reportScaledStream(const std::vector<Source>& sources) {
                     if (pageShift > maxShift) {
                         continue;
                     }
-                    bench::PairSpec spec;
-                    spec.regionWidth = 2 * size.width;
-                    spec.regionHeight = 2 * size.height;
-                    spec.shift = direction * pageShift;
-                    spec.earlierTop = direction > 0 ? 0 : pageShift;
-                    const bench::FramePair pair = bench::cutPair(*source.page, spec);
+                    bench::PairRecipe recipe;
+                    recipe.regionWidth = 2 * size.width;
+                    recipe.regionHeight = 2 * size.height;
+                    recipe.shift = direction * pageShift;
+                    recipe.earlierTop = direction > 0 ? 0 : pageShift;
+                    const bench::FramePair pair = bench::cutPair(*source.page, recipe);
                     const auto earlier = bench::downscale(*pair.earlier, 2);
                     const auto later = bench::downscale(*pair.later, 2);
                     const int measured = analysis::detectOffsetViaVision(
@@ -320,11 +320,11 @@ void reportTiming(const std::vector<Source>& sources) {
             if (source.page->width() != 1920) {
                 continue;
             }
-            bench::PairSpec spec;
-            spec.regionWidth = size.width;
-            spec.regionHeight = size.height;
-            spec.shift = 120 * size.height / 800;
-            const bench::FramePair pair = bench::cutPair(*source.page, spec);
+            bench::PairRecipe recipe;
+            recipe.regionWidth = size.width;
+            recipe.regionHeight = size.height;
+            recipe.shift = 120 * size.height / 800;
+            const bench::FramePair pair = bench::cutPair(*source.page, recipe);
             for (int run = 0; run < 25; ++run) {
                 const double cpuStart = threadCpuMilliseconds();
                 const auto start = std::chrono::steady_clock::now();

@@ -27,19 +27,19 @@ void drawHeader(Image& image, int rows) {
     fill(image, 0, rows - 1, image.width(), 1, 120, 120, 128);
 }
 
-void drawScrollbar(Image& image, const PairSpec& spec, int pageHeight, int viewTop, bool later) {
-    const int x = image.width() - spec.scrollbarColumns;
-    const int trackTop = spec.headerRows;
+void drawScrollbar(Image& image, const PairRecipe& recipe, int pageHeight, int viewTop, bool later) {
+    const int x = image.width() - recipe.scrollbarColumns;
+    const int trackTop = recipe.headerRows;
     const int trackRows = image.height() - trackTop;
     const int thumbRows = std::max(20, trackRows * image.height() / pageHeight);
     const int scrollRange = std::max(1, pageHeight - image.height());
     const int thumbTop = trackTop + (trackRows - thumbRows) * viewTop / scrollRange;
-    if (spec.scrollbar == ScrollbarKind::classic) {
-        fill(image, x, trackTop, spec.scrollbarColumns, trackRows, 241, 241, 241);
-        fill(image, x + 2, thumbTop, spec.scrollbarColumns - 4, thumbRows, 168, 168, 168);
-    } else if (spec.scrollbar == ScrollbarKind::overlay && later) {
-        fill(image, x, trackTop, spec.scrollbarColumns, trackRows, 250, 250, 250);
-        fill(image, x + 3, thumbTop, spec.scrollbarColumns - 5, thumbRows, 90, 90, 90);
+    if (recipe.scrollbar == ScrollbarKind::classic) {
+        fill(image, x, trackTop, recipe.scrollbarColumns, trackRows, 241, 241, 241);
+        fill(image, x + 2, thumbTop, recipe.scrollbarColumns - 4, thumbRows, 168, 168, 168);
+    } else if (recipe.scrollbar == ScrollbarKind::overlay && later) {
+        fill(image, x, trackTop, recipe.scrollbarColumns, trackRows, 250, 250, 250);
+        fill(image, x + 3, thumbTop, recipe.scrollbarColumns - 5, thumbRows, 90, 90, 90);
     }
 }
 
@@ -57,30 +57,30 @@ void addNoise(Image& image, int amount, std::uint32_t seed) {
     }
 }
 
-std::shared_ptr<Image> cutFrame(const Image& page, const PairSpec& spec, int viewTop, bool later) {
-    auto frame = Image::allocate(spec.regionWidth, spec.regionHeight);
-    for (int y = 0; y < spec.regionHeight; ++y) {
+std::shared_ptr<Image> cutFrame(const Image& page, const PairRecipe& recipe, int viewTop, bool later) {
+    auto frame = Image::allocate(recipe.regionWidth, recipe.regionHeight);
+    for (int y = 0; y < recipe.regionHeight; ++y) {
         std::memcpy(frame->mutableRow(y),
                     page.pixels() + static_cast<std::size_t>(viewTop + y) * page.strideBytes(),
-                    static_cast<std::size_t>(spec.regionWidth) * 4);
+                    static_cast<std::size_t>(recipe.regionWidth) * 4);
     }
-    if (spec.headerRows > 0) {
-        drawHeader(*frame, spec.headerRows);
+    if (recipe.headerRows > 0) {
+        drawHeader(*frame, recipe.headerRows);
     }
-    if (spec.scrollbar != ScrollbarKind::none) {
-        drawScrollbar(*frame, spec, page.height(), viewTop, later);
+    if (recipe.scrollbar != ScrollbarKind::none) {
+        drawScrollbar(*frame, recipe, page.height(), viewTop, later);
     }
-    if (spec.noise > 0) {
-        addNoise(*frame, spec.noise, static_cast<std::uint32_t>(viewTop * 2 + (later ? 1 : 0)));
+    if (recipe.noise > 0) {
+        addNoise(*frame, recipe.noise, static_cast<std::uint32_t>(viewTop * 2 + (later ? 1 : 0)));
     }
     return frame;
 }
 
 } // namespace
 
-FramePair cutPair(const Image& page, const PairSpec& spec) {
-    return FramePair{cutFrame(page, spec, spec.earlierTop, false),
-                     cutFrame(page, spec, spec.earlierTop + spec.shift, true)};
+FramePair cutPair(const Image& page, const PairRecipe& recipe) {
+    return FramePair{cutFrame(page, recipe, recipe.earlierTop, false),
+                     cutFrame(page, recipe, recipe.earlierTop + recipe.shift, true)};
 }
 
 } // namespace zentu::bench

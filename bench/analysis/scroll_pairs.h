@@ -14,7 +14,7 @@ enum class ScrollbarKind {
 };
 
 // One pair of frames of a scrolling region cut from a tall page at a known shift.
-struct PairSpec {
+struct PairRecipe {
     int regionWidth = 0;
     int regionHeight = 0;
     int earlierTop = 0; // the page row at the top of the earlier frame
@@ -31,6 +31,6 @@ struct FramePair {
 };
 
 // Cuts the two frames from the page (both views must lie inside it).
-FramePair cutPair(const Image& page, const PairSpec& spec);
+FramePair cutPair(const Image& page, const PairRecipe& recipe);
 
 } // namespace zentu::bench
