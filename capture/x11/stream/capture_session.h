@@ -21,6 +21,7 @@
 
 namespace zentu::x11 {
 
+// The X side of one stream, driven by its capture loop.
 class CaptureSession {
   public:
     using Clock = std::chrono::steady_clock;
@@ -44,7 +45,9 @@ class CaptureSession {
     // requests are queued. An error once the connection is lost.
     Status takeEvents();
 
+    // True when the rectangle changed since the last grab (or no grab was taken yet).
     bool contentChanged() const { return contentChanged_; }
+    // True when windows changed since the excluded list was last read.
     bool excludedWindowsStale() const { return excludedWindowsStale_; }
 
     // Reads the excluded windows again; a change that touches the rectangle marks the content
@@ -55,10 +58,6 @@ class CaptureSession {
     // deadline passes. Call takeEvents() first: events xcb already read would not wake it.
     Status waitForEvents(const WakeSignal& wake, std::optional<Clock::time_point> deadline,
                          bool watchServer) const;
-
-    const StreamGeometry& geometry() const { return geometry_; }
-    // The grab method in use, for benchmarks.
-    GrabMethod grabMethod() const { return grabber_->method(); }
 
   private:
     CaptureSession(std::unique_ptr<Connection> connection, const StreamSettings& settings);

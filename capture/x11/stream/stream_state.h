@@ -15,11 +15,14 @@
 
 namespace zentu::x11 {
 
+// Settings, outputs, start outcome and stop completions of one stream, under one mutex that is
+// never held while an output or a completion runs.
 class StreamState {
   public:
     StreamState(StreamSettings settings, std::shared_ptr<StreamOutput> delegate)
         : settings_(std::move(settings)), delegate_(std::move(delegate)) {}
 
+    // What the stream captures; fixed for its life.
     const StreamSettings& settings() const { return settings_; }
 
     // Adds a receiver of frames; it gets every frame from the next one on.

@@ -14,6 +14,7 @@
 
 namespace zentu::x11 {
 
+// One live stream and its capture thread.
 class X11LiveStream final : public LiveStream {
   public:
     // An idle stream; `delegate` (may be null) is told when the stream ends with an error.
@@ -22,6 +23,7 @@ class X11LiveStream final : public LiveStream {
     // dropped the last reference): then the thread is left to finish on its own.
     ~X11LiveStream() override;
 
+    // Adds a receiver of frames, before or while the stream runs.
     Status addOutput(std::shared_ptr<StreamOutput> output) override;
     // Starts the capture thread and blocks until the first frame is out or the start failed.
     std::optional<Error> startCapture() override;
