@@ -5,9 +5,11 @@
 #include "capture/x11/window_tree.h"
 #include "capture/x11/xcb_reply.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
 #include <unordered_set>
 #include <xcb/composite.h>
 
@@ -21,6 +23,7 @@ constexpr std::size_t bytesPerPixel = 4;
 struct TopLevel {
     xcb_window_t window;
     Rect bounds;
+    std::uint8_t depth;
 };
 
 // The viewable InputOutput children of the root, back to front, with their outer rectangles.
@@ -44,7 +47,8 @@ std::vector<TopLevel> viewableTopLevels(xcb_connection_t* connection, xcb_window
         const std::int64_t border = geometry->border_width;
         result.push_back({children[index],
                           {geometry->x, geometry->y, geometry->width + 2 * border,
-                           geometry->height + 2 * border}});
+                           geometry->height + 2 * border},
+                          geometry->depth});
     }
     return result;
 }
@@ -72,6 +76,7 @@ class PixmapOwner {
 struct PendingPart {
     Rect area;
     xcb_get_image_cookie_t cookie;
+    bool blend = false;
 };
 
 xcb_get_image_cookie_t askImage(xcb_connection_t* connection, xcb_drawable_t drawable,
@@ -83,8 +88,35 @@ xcb_get_image_cookie_t askImage(xcb_connection_t* connection, xcb_drawable_t dra
         std::numeric_limits<std::uint32_t>::max());
 }
 
-// Copies the reply's rows into the image where `area` lies; a failed or short reply paints
-// nothing.
+// True while a compositing manager runs on the screen: it owns the _NET_WM_CM_Sn selection.
+// Only then are ARGB windows blended over what lies beneath; otherwise the server draws them
+// opaque.
+bool compositingManagerRuns(xcb_connection_t* connection, int screen) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    auto atom = replyOrNull(
+        connection, xcb_intern_atom_reply,
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.c_str()));
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        return false;
+    }
+    auto owner = replyOrNull(connection, xcb_get_selection_owner_reply,
+                             xcb_get_selection_owner(connection, atom->atom));
+    return owner && owner->owner != XCB_NONE;
+}
+
+// Blends premultiplied ARGB rows over the image's rows: out = source + target * (1 - alpha).
+void blendRow(std::uint8_t* target, const std::uint8_t* source, std::size_t pixels) {
+    for (std::size_t pixel = 0; pixel < pixels; ++pixel, target += 4, source += 4) {
+        const unsigned transparency = 255u - source[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            const unsigned value = source[channel] + (target[channel] * transparency + 127u) / 255u;
+            target[channel] = static_cast<std::uint8_t>(std::min(value, 255u));
+        }
+    }
+}
+
+// Copies (or, for a translucent window, blends) the reply's rows into the image where `area`
+// lies; a failed or short reply paints nothing.
 void paintPart(xcb_connection_t* connection, const PendingPart& part, Image& image,
                const Rect& shown) {
     auto reply = replyOrNull(connection, xcb_get_image_reply, part.cookie);
@@ -100,7 +132,12 @@ void paintPart(xcb_connection_t* connection, const PendingPart& part, Image& ima
     for (std::int64_t row = 0; row < part.area.height; ++row) {
         std::uint8_t* target = image.mutableRow(static_cast<int>(part.area.y - shown.y + row)) +
                                static_cast<std::size_t>(part.area.x - shown.x) * bytesPerPixel;
-        std::memcpy(target, source + static_cast<std::size_t>(row) * rowBytes, rowBytes);
+        const std::uint8_t* sourceRow = source + static_cast<std::size_t>(row) * rowBytes;
+        if (part.blend) {
+            blendRow(target, sourceRow, static_cast<std::size_t>(part.area.width));
+        } else {
+            std::memcpy(target, sourceRow, rowBytes);
+        }
     }
 }
 
@@ -162,10 +199,12 @@ Status paintOverExcludedWindows(const Connection& connection, int screen, Image&
     const std::vector<xcb_window_t> excludedFrames = topLevelAncestors(c, root, excludedClients);
     const std::unordered_set<xcb_window_t> excluded(excludedFrames.begin(), excludedFrames.end());
     const std::vector<TopLevel> topLevels = viewableTopLevels(c, root);
+    const bool composited = compositingManagerRuns(c, screen);
 
     std::vector<StackedWindow> stack;
     for (const TopLevel& topLevel : topLevels) {
-        stack.push_back({topLevel.bounds, excluded.contains(topLevel.window)});
+        stack.push_back({topLevel.bounds, excluded.contains(topLevel.window),
+                         !(composited && topLevel.depth == 32)});
     }
     const std::vector<RepaintPiece> pieces = planExclusionRepaint(stack, shown);
     if (pieces.empty()) {
@@ -179,16 +218,16 @@ Status paintOverExcludedWindows(const Connection& connection, int screen, Image&
             continue;
         }
         if (const std::optional<Rect> part = intersect(piece.area, background.bounds)) {
-            backgroundParts.push_back({*part, askImage(c, background.pixmap, *part, 0, 0)});
+            backgroundParts.push_back({*part, askImage(c, background.pixmap, *part, 0, 0), false});
         }
     }
 
-    // One pixmap per window beneath, named once however many pieces it shows in.
+    // One pixmap per window painted, named once however many pieces it shows in.
     std::map<std::size_t, std::unique_ptr<PixmapOwner>> pixmaps;
     std::vector<std::vector<PendingPart>> windowParts(pieces.size());
     if (connection.extensions().composite) {
         for (std::size_t slot = 0; slot < pieces.size(); ++slot) {
-            for (const std::size_t index : pieces[slot].beneath) {
+            for (const std::size_t index : pieces[slot].layers) {
                 auto& owner = pixmaps[index];
                 if (!owner) {
                     const xcb_pixmap_t pixmap = xcb_generate_id(c);
@@ -199,8 +238,10 @@ Status paintOverExcludedWindows(const Connection& connection, int screen, Image&
                 }
                 const Rect area = *intersect(pieces[slot].area, topLevels[index].bounds);
                 windowParts[slot].push_back(
-                    {area, askImage(c, owner->get(), area, topLevels[index].bounds.x,
-                                    topLevels[index].bounds.y)});
+                    {area,
+                     askImage(c, owner->get(), area, topLevels[index].bounds.x,
+                              topLevels[index].bounds.y),
+                     !stack[index].opaque});
             }
         }
     }

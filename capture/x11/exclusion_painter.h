@@ -24,10 +24,11 @@ namespace zentu::x11 {
 void redirectTopLevelWindows(const Connection& connection);
 
 // Repaints, in `image` (which shows the rectangle `shown` of the screen's root), every part where
-// one of the `excludedClients` (client windows or frames) is the topmost window: with the windows
-// beneath from their Composite pixmaps, over the root background (the _XROOTPMAP_ID pixmap, else
-// black). A window beneath whose pixmap cannot be had leaves the background showing; never a pixel
-// of a left-out window remains.
+// one of the `excludedClients` (client windows or frames) shows: with the windows beneath from
+// their Composite pixmaps, over the root background (the _XROOTPMAP_ID pixmap, else black). Under
+// a compositing manager, ARGB windows above a left-out one are blended over that, as the manager
+// shows them. A window whose pixmap cannot be had leaves what lies beneath it showing; never a
+// pixel of a left-out window remains.
 Status paintOverExcludedWindows(const Connection& connection, int screen, Image& image,
                                 const Rect& shown,
                                 const std::vector<xcb_window_t>& excludedClients);

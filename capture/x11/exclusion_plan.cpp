@@ -13,17 +13,20 @@ std::vector<RepaintPiece> planExclusionRepaint(const std::vector<StackedWindow>&
         if (!inside) {
             continue;
         }
-        // What windows stacked above cover is not this window's to repaint: a kept window there
-        // already shows in the grab, and a left-out one repaints it itself.
+        // What windows stacked above cover is not this window's to repaint: an opaque kept window
+        // there already shows in the grab, and a left-out one repaints it itself.
         std::vector<Rect> visible{*inside};
         for (std::size_t above = index + 1; above < stack.size() && !visible.empty(); ++above) {
-            visible = subtract(visible, stack[above].bounds);
+            if (stack[above].opaque || stack[above].excluded) {
+                visible = subtract(visible, stack[above].bounds);
+            }
         }
         for (const Rect& area : visible) {
             RepaintPiece piece{area, {}};
-            for (std::size_t below = 0; below < index; ++below) {
-                if (!stack[below].excluded && intersect(stack[below].bounds, area)) {
-                    piece.beneath.push_back(below);
+            for (std::size_t layer = 0; layer < stack.size(); ++layer) {
+                if (layer != index && !stack[layer].excluded &&
+                    intersect(stack[layer].bounds, area)) {
+                    piece.layers.push_back(layer);
                 }
             }
             pieces.push_back(std::move(piece));

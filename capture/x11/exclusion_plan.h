@@ -14,18 +14,21 @@ namespace zentu::x11 {
 struct StackedWindow {
     Rect bounds;
     bool excluded = false;
+    // False for a window that a compositing manager blends over what lies beneath it (an ARGB
+    // window: toolkits' shadows and translucent windows), which therefore hides nothing.
+    bool opaque = true;
 };
 
-// A rectangle where a left-out window is the topmost window, and the windows beneath it that
-// must be painted there (indices into the stack, back to front, none of them left out) over the
-// root background.
+// A rectangle where a left-out window shows, and the kept windows to paint there over the root
+// background (indices into the stack, back to front): those beneath it, and translucent ones
+// above it.
 struct RepaintPiece {
     Rect area;
-    std::vector<std::size_t> beneath;
+    std::vector<std::size_t> layers;
 };
 
 // The pieces, disjoint, inside `clip`, for a stack given back to front. Where two left-out windows
-// overlap, what lies beneath both shows.
+// overlap, what lies beneath both shows; opaque kept windows above a left-out one stay as grabbed.
 std::vector<RepaintPiece> planExclusionRepaint(const std::vector<StackedWindow>& stack,
                                                const Rect& clip);
 

@@ -53,7 +53,7 @@ TEST(ExclusionPlan, ExcludedWindowIsRepaintedWithTheWindowsBeneathIt) {
     const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000});
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].area, (Rect{40, 40, 100, 100}));
-    EXPECT_EQ(pieces[0].beneath, std::vector<std::size_t>{0});
+    EXPECT_EQ(pieces[0].layers, std::vector<std::size_t>{0});
 }
 
 TEST(ExclusionPlan, KeptWindowAboveTheExcludedOneIsLeftAlone) {
@@ -64,7 +64,19 @@ TEST(ExclusionPlan, KeptWindowAboveTheExcludedOneIsLeftAlone) {
     const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000});
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].area, (Rect{50, 0, 50, 100}));
-    EXPECT_TRUE(pieces[0].beneath.empty());
+    EXPECT_TRUE(pieces[0].layers.empty());
+}
+
+TEST(ExclusionPlan, TranslucentKeptWindowAboveIsPaintedOverWhatLiesBeneath) {
+    const std::vector<StackedWindow> stack = {
+        {{0, 0, 100, 100}, false, true},   // 0: beneath
+        {{0, 0, 100, 100}, true, true},    // 1: left out
+        {{50, 0, 100, 100}, false, false}, // 2: translucent, above
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000});
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].area, (Rect{0, 0, 100, 100}));
+    EXPECT_EQ(pieces[0].layers, (std::vector<std::size_t>{0, 2}));
 }
 
 TEST(ExclusionPlan, OverlappingExcludedWindowsShowWhatLiesBeneathBoth) {
@@ -77,7 +89,7 @@ TEST(ExclusionPlan, OverlappingExcludedWindowsShowWhatLiesBeneathBoth) {
     std::vector<Rect> areas;
     for (const auto& piece : pieces) {
         areas.push_back(piece.area);
-        EXPECT_EQ(piece.beneath, std::vector<std::size_t>{0});
+        EXPECT_EQ(piece.layers, std::vector<std::size_t>{0});
     }
     // The union of both windows, each pixel once.
     EXPECT_EQ(areaOf(areas), 50 * 50 * 2 - 30 * 30);

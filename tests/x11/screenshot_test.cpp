@@ -145,6 +145,44 @@ TEST_F(ScreenshotTest, RedirectSetAtCaptureTimeNeverShowsTheExcludedWindow) {
     EXPECT_EQ(colourAt(*image, 380, 380), black);
 }
 
+TEST_F(ScreenshotTest, ArgbWindowAboveIsOpaqueWithoutACompositingManager) {
+    startBlackServer();
+    window(0, 0, 400, 400, yellow, "Below");
+    content();
+    window(100, 100, 200, 200, magenta, "Zentu");
+    const xcb_window_t glass = client->createArgbWindow(150, 150, 200, 200, 0x00000000, "Glass");
+    ASSERT_NE(glass, static_cast<xcb_window_t>(XCB_NONE));
+    const ShareableContent snapshot = content();
+    ImageRef image = shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(contains(*image, magenta));
+    EXPECT_EQ(colourAt(*image, 120, 120), yellow);
+    // The server draws the glass as it is, fully black: it hides the window beneath.
+    EXPECT_EQ(colourAt(*image, 200, 200), black);
+}
+
+TEST_F(ScreenshotTest, ArgbWindowAboveIsBlendedUnderACompositingManager) {
+    startBlackServer();
+    // Owning _NET_WM_CM_S0 is what announces a compositing manager.
+    WindowSpec ownerSpec;
+    ownerSpec.mapped = false;
+    const xcb_window_t owner = client->createWindow(ownerSpec);
+    xcb_set_selection_owner(client->get(), owner, client->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    window(0, 0, 400, 400, yellow, "Below");
+    content();
+    window(100, 100, 200, 200, magenta, "Zentu");
+    ASSERT_NE(client->createArgbWindow(150, 150, 100, 100, 0x80800000, "Glass"),
+              static_cast<xcb_window_t>(XCB_NONE)); // half-transparent dark red
+    ASSERT_NE(client->createArgbWindow(250, 250, 100, 100, 0x00000000, "Glass"),
+              static_cast<xcb_window_t>(XCB_NONE)); // fully transparent
+    const ShareableContent snapshot = content();
+    ImageRef image = shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(contains(*image, magenta));
+    EXPECT_PRED3(isNear, colourAt(*image, 200, 200), 0xFF7F00u, 1); // 0x80 + yellow * 127/255
+    EXPECT_EQ(colourAt(*image, 270, 270), yellow);
+}
+
 TEST_F(ScreenshotTest, ScalesTheWholeDisplayToTheOutputSize) {
     startBlackServer();
     window(0, 0, 320, 240, red);

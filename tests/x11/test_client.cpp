@@ -80,6 +80,34 @@ xcb_window_t TestClient::createWindow(const WindowSpec& spec) {
     return window;
 }
 
+xcb_window_t TestClient::createArgbWindow(int x, int y, int width, int height, std::uint32_t argb,
+                                          const std::string& className) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    xcb_visualid_t visual = XCB_NONE;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths)) {
+        if (depths.data->depth == 32 && xcb_depth_visuals_length(depths.data) > 0) {
+            visual = xcb_depth_visuals(depths.data)[0].visual_id;
+        }
+    }
+    if (visual == XCB_NONE) {
+        return XCB_NONE;
+    }
+    const xcb_colormap_t colormap = xcb_generate_id(connection_);
+    xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
+    const xcb_window_t window = xcb_generate_id(connection_);
+    // A window of another depth than its parent needs its own border pixel and colormap.
+    const std::uint32_t values[] = {argb, 0, colormap};
+    xcb_create_window(connection_, 32, window, screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
+    setText(window, "WM_CLASS", "STRING", "argb" + std::string(1, '\0') + className + '\0');
+    xcb_map_window(connection_, window);
+    sync();
+    return window;
+}
+
 void TestClient::setCardinals(xcb_window_t window, const std::string& property, xcb_atom_t type,
                               const std::vector<std::uint32_t>& values) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), type, 32,

@@ -44,6 +44,10 @@ class TestClient {
     xcb_atom_t atom(const std::string& name) const;
 
     xcb_window_t createWindow(const WindowSpec& spec);
+    // A mapped top-level window of depth 32 (an ARGB visual, as toolkits use for shadows and
+    // translucency), filled with one premultiplied 0xAARRGGBB value; none without such a visual.
+    xcb_window_t createArgbWindow(int x, int y, int width, int height, std::uint32_t argb,
+                                  const std::string& className);
     void setCardinals(xcb_window_t window, const std::string& property, xcb_atom_t type,
                       const std::vector<std::uint32_t>& values);
     void setText(xcb_window_t window, const std::string& property, const std::string& type,
