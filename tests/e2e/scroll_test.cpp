@@ -27,17 +27,20 @@ class ScrollInjection : public testing::Test {
         recorder = std::make_unique<test::TestWindow>(
             xvfb->display(),
             std::vector<std::string>{"--geometry", "640x480+0+0", "--record-wheel"});
+        server = startCapture(xvfb->display(), {"--server"});
+    }
+    void TearDown() override {
+        server->closeStdin();
+        EXPECT_EQ(server->waitExit(), test::exitCode(0));
     }
 
-    // Sends one line to a fresh server and expects the ok reply.
+    // Sends one line to the server and expects the ok reply. The server stays up until the test
+    // ends: Xvfb may drop the fake input of a client that disconnects right after a flush.
     void scroll(const std::string& line) {
-        auto server = startCapture(xvfb->display(), {"--server"});
         ASSERT_TRUE(server->writeStdin(line + "\n"));
         const auto reply = test::readReplyFrame(*server);
         ASSERT_TRUE(reply) << "no reply to " << line;
         EXPECT_TRUE(test::isOkReply(*reply)) << "reply to " << line;
-        server->closeStdin();
-        EXPECT_EQ(server->waitExit(), test::exitCode(0));
     }
 
     // Clicks are counted exactly by sending a marker afterwards (one click up at 7, 7): the
@@ -55,6 +58,7 @@ class ScrollInjection : public testing::Test {
 
     static inline test::XvfbServer* xvfb = nullptr;
     std::unique_ptr<test::TestWindow> recorder;
+    std::unique_ptr<test::Process> server;
 };
 
 // The page window is the ground truth of later scroll measurements: after two clicks down the
