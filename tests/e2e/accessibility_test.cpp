@@ -5,18 +5,16 @@
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zentu::e2e {
 namespace {
 
 class AccessibilityCheck : public testing::Test {
   protected:
-    static void SetUpTestSuite() { xvfb = new test::XvfbServer(); }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
-    static inline test::XvfbServer* xvfb = nullptr;
+    static void SetUpTestSuite() { xvfb = std::make_unique<test::XvfbServer>(); }
+    static void TearDownTestSuite() { xvfb.reset(); }
+    static inline std::unique_ptr<test::XvfbServer> xvfb;
 };
 
 TEST_F(AccessibilityCheck, TrustedOnXvfbWithXTest) {

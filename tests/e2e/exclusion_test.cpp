@@ -8,6 +8,7 @@
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zentu::e2e {
 namespace {
@@ -28,16 +29,17 @@ void PrintTo(const OwnerCase& c, std::ostream* out) {
 class HostExclusion : public testing::TestWithParam<OwnerCase> {
   protected:
     static void SetUpTestSuite() {
-        xvfb = new test::XvfbServer({"400x300x24"});
-        beneath = new test::TestWindow(xvfb->display(), {"--geometry", "300x200+20+30", "--color",
-                                                         "10C020", "--class", "Beneath"});
+        xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{"400x300x24"});
+        beneath = std::make_unique<test::TestWindow>(
+            xvfb->display(), std::vector<std::string>{"--geometry", "300x200+20+30", "--color",
+                                                      "10C020", "--class", "Beneath"});
     }
     static void TearDownTestSuite() {
-        delete beneath;
-        delete xvfb;
+        beneath.reset();
+        xvfb.reset();
     }
-    static inline test::XvfbServer* xvfb = nullptr;
-    static inline test::TestWindow* beneath = nullptr;
+    static inline std::unique_ptr<test::XvfbServer> xvfb;
+    static inline std::unique_ptr<test::TestWindow> beneath;
 };
 
 TEST_P(HostExclusion, MagentaWindowShowsOnlyWhenNotTheHosts) {

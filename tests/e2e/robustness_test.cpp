@@ -6,18 +6,18 @@
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zentu::e2e {
 namespace {
 
 class BadInput : public testing::Test {
   protected:
-    static void SetUpTestSuite() { xvfb = new test::XvfbServer({"640x480x24"}); }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
+    static void SetUpTestSuite() {
+        xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{"640x480x24"});
     }
-    static inline test::XvfbServer* xvfb = nullptr;
+    static void TearDownTestSuite() { xvfb.reset(); }
+    static inline std::unique_ptr<test::XvfbServer> xvfb;
 };
 
 struct BadLine {

@@ -10,6 +10,7 @@
 #include "tests/support/xvfb_server.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zentu::e2e {
 namespace {
@@ -18,11 +19,8 @@ namespace {
 // point (0, 0) lies.
 class ScrollInjection : public testing::Test {
   protected:
-    static void SetUpTestSuite() { xvfb = new test::XvfbServer(); }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
+    static void SetUpTestSuite() { xvfb = std::make_unique<test::XvfbServer>(); }
+    static void TearDownTestSuite() { xvfb.reset(); }
     void SetUp() override {
         recorder = std::make_unique<test::TestWindow>(
             xvfb->display(),
@@ -56,7 +54,7 @@ class ScrollInjection : public testing::Test {
         EXPECT_EQ(recorder->readLine(), "button 4 7 7 7 7") << "more clicks than " << count;
     }
 
-    static inline test::XvfbServer* xvfb = nullptr;
+    static inline std::unique_ptr<test::XvfbServer> xvfb;
     std::unique_ptr<test::TestWindow> recorder;
     std::unique_ptr<test::Process> server;
 };

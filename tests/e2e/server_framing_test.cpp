@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zentu::e2e {
 namespace {
@@ -16,12 +17,9 @@ const std::string diagnosticPrefix = "zentu-capture: ";
 
 class ServerFraming : public testing::Test {
   protected:
-    static void SetUpTestSuite() { xvfb = new test::XvfbServer(); }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
-    static inline test::XvfbServer* xvfb = nullptr;
+    static void SetUpTestSuite() { xvfb = std::make_unique<test::XvfbServer>(); }
+    static void TearDownTestSuite() { xvfb.reset(); }
+    static inline std::unique_ptr<test::XvfbServer> xvfb;
 };
 
 // Reply kinds written as letters, in order: O ok, E error, D data.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace zentu::e2e {
@@ -23,16 +24,18 @@ constexpr std::uint32_t magenta = 0xFF00FF;
 class Capture : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        xvfb = new test::XvfbServer({"640x480x24"});
-        redWindow = new test::TestWindow(xvfb->display(), {"--geometry", "200x100+50+60", "--color",
-                                                           "E01010", "--class", "Red"});
-        barsWindow = new test::TestWindow(
-            xvfb->display(), {"--geometry", "320x160+300+280", "--pattern", "--class", "Bars"});
+        xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{"640x480x24"});
+        redWindow = std::make_unique<test::TestWindow>(
+            xvfb->display(), std::vector<std::string>{"--geometry", "200x100+50+60", "--color",
+                                                      "E01010", "--class", "Red"});
+        barsWindow = std::make_unique<test::TestWindow>(
+            xvfb->display(), std::vector<std::string>{"--geometry", "320x160+300+280", "--pattern",
+                                                      "--class", "Bars"});
     }
     static void TearDownTestSuite() {
-        delete barsWindow;
-        delete redWindow;
-        delete xvfb;
+        barsWindow.reset();
+        redWindow.reset();
+        xvfb.reset();
     }
 
     // Checks the full-size capture of the screen against the known windows.
@@ -48,9 +51,9 @@ class Capture : public testing::Test {
         }
     }
 
-    static inline test::XvfbServer* xvfb = nullptr;
-    static inline test::TestWindow* redWindow = nullptr;
-    static inline test::TestWindow* barsWindow = nullptr;
+    static inline std::unique_ptr<test::XvfbServer> xvfb;
+    static inline std::unique_ptr<test::TestWindow> redWindow;
+    static inline std::unique_ptr<test::TestWindow> barsWindow;
 };
 
 TEST_F(Capture, SingleShotWritesOnlyThePngOfTheMainDisplay) {
