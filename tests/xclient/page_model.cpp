@@ -1,6 +1,7 @@
 #include "tests/xclient/page_model.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zentu::testwin {
 
@@ -32,26 +33,37 @@ constexpr std::uint32_t linkRgb = 0x1A4DC8;
 constexpr std::uint32_t blockColors[] = {0xE8473C, 0x3CA55C, 0xF0B429, 0x7B4FD6,
                                          0x2A9DD8, 0xD65C9E, 0x556270, 0x9BC53D};
 
-// Appends one line of words; returns nothing, the line's height is fixed by the caller.
-void addTextLine(Random& random, int widthPx, int top, int lineHeight,
-                 std::vector<PageRect>& rects) {
+// Appends one line of words between left and right, in text colours or in the given one.
+void addTextLine(Random& random, int left, int right, int top, int lineHeight,
+                 std::optional<std::uint32_t> rgbOverride, std::vector<PageRect>& rects) {
     const int indent = random.chance(15) ? 24 : 0;
-    const int right = widthPx - marginPx;
-    const int lineEnd =
-        marginPx + indent + (right - marginPx - indent) * random.between(35, 100) / 100;
-    int x = marginPx + indent;
+    const int lineEnd = left + indent + (right - left - indent) * random.between(35, 100) / 100;
+    int x = left + indent;
     const int baseline = top + lineHeight - 5;
     while (x < lineEnd) {
         const int glyphs = random.between(1, 9);
-        const std::uint32_t rgb = random.chance(8) ? linkRgb : textRgb;
+        const std::uint32_t rgb = rgbOverride.value_or(random.chance(8) ? linkRgb : textRgb);
         for (int g = 0; g < glyphs && x < lineEnd; ++g) {
-            const int glyphWidth = random.between(3, 8);
+            const int glyphWidth = std::min(random.between(3, 8), right - x);
             const int glyphHeight =
                 random.chance(20) ? random.between(10, 12) : random.between(6, 8);
             rects.push_back({x, baseline - glyphHeight, glyphWidth, glyphHeight, rgb});
             x += glyphWidth + random.between(1, 2);
         }
         x += random.between(5, 9);
+    }
+}
+
+// Appends a coloured block with a few lines of light text in it, like a highlighted note or a
+// picture with a caption: a block of one flat colour would look the same at many offsets.
+void addBlock(Random& random, int widthPx, int top, int blockHeight, std::vector<PageRect>& rects) {
+    const int blockWidth = random.between(80, std::max(81, widthPx / 2));
+    const int x = marginPx + random.between(0, std::max(0, widthPx - 2 * marginPx - blockWidth));
+    const int width = std::min(blockWidth, widthPx - x);
+    rects.push_back({x, top, width, blockHeight, blockColors[random.between(0, 7)]});
+    for (int lineTop = top + 6; lineTop + 16 <= top + blockHeight - 4;
+         lineTop += random.between(16, 20)) {
+        addTextLine(random, x + 8, x + width - 8, lineTop, 14, 0xF4F4F4, rects);
     }
 }
 
@@ -65,16 +77,12 @@ PageModel::PageModel(int widthPx, int heightPx, std::uint64_t seed)
     while (y < height_ - 24) {
         if (random.chance(6)) {
             const int blockHeight = std::min(random.between(40, 120), height_ - 8 - y);
-            const int blockWidth = random.between(80, std::max(81, width_ / 2));
-            const int x =
-                marginPx + random.between(0, std::max(0, width_ - 2 * marginPx - blockWidth));
-            const std::uint32_t rgb = blockColors[random.between(0, 7)];
-            rects_.push_back({x, y, std::min(blockWidth, width_ - x), blockHeight, rgb});
+            addBlock(random, width_, y, blockHeight, rects_);
             y += blockHeight + random.between(10, 18);
             continue;
         }
         const int lineHeight = random.between(16, 22);
-        addTextLine(random, width_, y, lineHeight, rects_);
+        addTextLine(random, marginPx, width_ - marginPx, y, lineHeight, std::nullopt, rects_);
         y += lineHeight;
         if (--linesLeftInParagraph == 0) {
             y += random.between(8, 20);
