@@ -12,12 +12,12 @@ using ConcurrencyTest = X11Test;
 
 TEST_F(ConcurrencyTest, FirstUseAndEveryCallMayOverlap) {
     startServer({"640x480x24"}, {"-br"});
-    WindowSpec spec;
-    spec.width = 300;
-    spec.height = 300;
-    spec.colour = 0x00FF00;
-    spec.wmClass = std::make_pair("zentu", "Zentu");
-    client->createWindow(spec);
+    WindowRecipe recipe;
+    recipe.width = 300;
+    recipe.height = 300;
+    recipe.colour = 0x00FF00;
+    recipe.wmClass = std::make_pair("zentu", "Zentu");
+    client->createWindow(recipe);
     Display display;
     display.width = 640;
     display.height = 480;

@@ -36,12 +36,12 @@ class GrabberTest : public X11Test {
   protected:
     void SetUp() override {
         startServer({"640x480x24"}, {"-br"});
-        WindowSpec spec;
-        spec.x = 20;
-        spec.y = 30;
-        spec.colour = 0x123456;
-        spec.wmClass = std::make_pair("grab", "Grab");
-        client->createWindow(spec);
+        WindowRecipe recipe;
+        recipe.x = 20;
+        recipe.y = 30;
+        recipe.colour = 0x123456;
+        recipe.wmClass = std::make_pair("grab", "Grab");
+        client->createWindow(recipe);
         Result<std::unique_ptr<Connection>> opened = Connection::open();
         ASSERT_TRUE(opened);
         connection = std::move(opened.value());

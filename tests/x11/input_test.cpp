@@ -18,11 +18,11 @@ class ScrollTest : public X11Test {
   protected:
     // A window that reports wheel presses, covering the whole screen.
     void makeTarget() {
-        WindowSpec spec;
-        spec.width = 1024;
-        spec.height = 768;
-        spec.wmClass = std::make_pair("target", "Target");
-        target = client->createWindow(spec);
+        WindowRecipe recipe;
+        recipe.width = 1024;
+        recipe.height = 768;
+        recipe.wmClass = std::make_pair("target", "Target");
+        target = client->createWindow(recipe);
         const std::uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS;
         xcb_change_window_attributes(client->get(), target, XCB_CW_EVENT_MASK, &events);
         client->sync();

@@ -34,15 +34,15 @@ class ScreenshotTest : public X11Test {
 
     xcb_window_t window(int x, int y, int width, int height, std::uint32_t colour,
                         const std::string& className = "Test", int screen = 0) {
-        WindowSpec spec;
-        spec.screen = screen;
-        spec.x = x;
-        spec.y = y;
-        spec.width = width;
-        spec.height = height;
-        spec.colour = colour;
-        spec.wmClass = std::make_pair("test", className);
-        return client->createWindow(spec);
+        WindowRecipe recipe;
+        recipe.screen = screen;
+        recipe.x = x;
+        recipe.y = y;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.colour = colour;
+        recipe.wmClass = std::make_pair("test", className);
+        return client->createWindow(recipe);
     }
 
     ShareableContent content() {
@@ -164,7 +164,7 @@ TEST_F(ScreenshotTest, ArgbWindowAboveIsOpaqueWithoutACompositingManager) {
 TEST_F(ScreenshotTest, ArgbWindowAboveIsBlendedUnderACompositingManager) {
     startBlackServer();
     // Owning _NET_WM_CM_S0 is what announces a compositing manager.
-    WindowSpec ownerSpec;
+    WindowRecipe ownerSpec;
     ownerSpec.mapped = false;
     const xcb_window_t owner = client->createWindow(ownerSpec);
     xcb_set_selection_owner(client->get(), owner, client->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);

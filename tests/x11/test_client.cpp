@@ -29,51 +29,51 @@ xcb_atom_t TestClient::atom(const std::string& name) const {
     return value;
 }
 
-xcb_window_t TestClient::createWindow(const WindowSpec& spec) {
+xcb_window_t TestClient::createWindow(const WindowRecipe& recipe) {
     const xcb_window_t window = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {spec.colour, spec.overrideRedirect ? 1u : 0u};
+    const std::uint32_t values[] = {recipe.colour, recipe.overrideRedirect ? 1u : 0u};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window,
-                      spec.parent == XCB_NONE ? root(spec.screen) : spec.parent,
-                      static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                      static_cast<std::uint16_t>(spec.width),
-                      static_cast<std::uint16_t>(spec.height),
-                      static_cast<std::uint16_t>(spec.border), XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      recipe.parent == XCB_NONE ? root(recipe.screen) : recipe.parent,
+                      static_cast<std::int16_t>(recipe.x), static_cast<std::int16_t>(recipe.y),
+                      static_cast<std::uint16_t>(recipe.width),
+                      static_cast<std::uint16_t>(recipe.height),
+                      static_cast<std::uint16_t>(recipe.border), XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    if (spec.wmClass) {
-        const std::string bytes = spec.wmClass->first + '\0' + spec.wmClass->second + '\0';
+    if (recipe.wmClass) {
+        const std::string bytes = recipe.wmClass->first + '\0' + recipe.wmClass->second + '\0';
         setText(window, "WM_CLASS", "STRING", bytes);
     }
-    if (spec.netWmName) {
-        setText(window, "_NET_WM_NAME", "UTF8_STRING", *spec.netWmName);
+    if (recipe.netWmName) {
+        setText(window, "_NET_WM_NAME", "UTF8_STRING", *recipe.netWmName);
     }
-    if (spec.wmName) {
-        setText(window, "WM_NAME", "STRING", *spec.wmName);
+    if (recipe.wmName) {
+        setText(window, "WM_NAME", "STRING", *recipe.wmName);
     }
-    if (spec.gtkApplicationId) {
-        setText(window, "_GTK_APPLICATION_ID", "UTF8_STRING", *spec.gtkApplicationId);
+    if (recipe.gtkApplicationId) {
+        setText(window, "_GTK_APPLICATION_ID", "UTF8_STRING", *recipe.gtkApplicationId);
     }
     std::vector<std::uint32_t> types;
-    for (const std::string& type : spec.types) {
+    for (const std::string& type : recipe.types) {
         types.push_back(atom("_NET_WM_WINDOW_TYPE_" + type));
     }
     if (!types.empty()) {
         setCardinals(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, types);
     }
     std::vector<std::uint32_t> states;
-    for (const std::string& state : spec.states) {
+    for (const std::string& state : recipe.states) {
         states.push_back(atom("_NET_WM_STATE_" + state));
     }
     if (!states.empty()) {
         setCardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM, states);
     }
-    if (spec.desktop) {
-        setCardinals(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL, {*spec.desktop});
+    if (recipe.desktop) {
+        setCardinals(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL, {*recipe.desktop});
     }
-    if (spec.wmState) {
+    if (recipe.wmState) {
         const xcb_atom_t wmState = atom("WM_STATE");
         setCardinals(window, "WM_STATE", wmState, {1, XCB_NONE});
     }
-    if (spec.mapped) {
+    if (recipe.mapped) {
         xcb_map_window(connection_, window);
     }
     sync();

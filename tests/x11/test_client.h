@@ -13,7 +13,7 @@
 namespace zentu::x11::testing {
 
 // What a test window looks like and says about itself.
-struct WindowSpec {
+struct WindowRecipe {
     int screen = 0;
     xcb_window_t parent = XCB_NONE; // the root when none
     int x = 0, y = 0, width = 200, height = 150;
@@ -43,7 +43,7 @@ class TestClient {
     xcb_window_t root(int screen = 0) const;
     xcb_atom_t atom(const std::string& name) const;
 
-    xcb_window_t createWindow(const WindowSpec& spec);
+    xcb_window_t createWindow(const WindowRecipe& recipe);
     // A mapped top-level window of depth 32 (an ARGB visual, as toolkits use for shadows and
     // translucency), filled with one premultiplied 0xAARRGGBB value; none without such a visual.
     xcb_window_t createArgbWindow(int x, int y, int width, int height, std::uint32_t argb,

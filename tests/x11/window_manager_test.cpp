@@ -65,15 +65,15 @@ class WindowManagerTest : public X11Test {
 
 TEST_F(WindowManagerTest, FramedClientsAndMenusAreListedAndLeftOutWhole) {
     startServer({"1024x768x24"}, {"-br"});
-    WindowSpec spec;
-    spec.x = 200;
-    spec.y = 150;
-    spec.width = 300;
-    spec.height = 200;
-    spec.colour = green;
-    spec.wmClass = std::make_pair("framed", "Zentu");
-    spec.netWmName = "Framed one";
-    const xcb_window_t framed = client->createWindow(spec);
+    WindowRecipe recipe;
+    recipe.x = 200;
+    recipe.y = 150;
+    recipe.width = 300;
+    recipe.height = 200;
+    recipe.colour = green;
+    recipe.wmClass = std::make_pair("framed", "Zentu");
+    recipe.netWmName = "Framed one";
+    const xcb_window_t framed = client->createWindow(recipe);
     startWindowManager();
 
     ShareableContent content;
@@ -91,7 +91,7 @@ TEST_F(WindowManagerTest, FramedClientsAndMenusAreListedAndLeftOutWhole) {
     EXPECT_GE(window->y + window->height, clientY + 200);
 
     // A menu of the host, mapped now: the manager does not list it, the content does.
-    WindowSpec menuSpec;
+    WindowRecipe menuSpec;
     menuSpec.x = 10;
     menuSpec.y = 10;
     menuSpec.width = 120;

@@ -22,15 +22,15 @@ ShareableContent contentOf(Platform& platform) {
     return reply.content.value_or(ShareableContent{});
 }
 
-WindowSpec classed(std::string instance, std::string className) {
-    WindowSpec spec;
-    spec.wmClass = std::make_pair(std::move(instance), std::move(className));
-    return spec;
+WindowRecipe classed(std::string instance, std::string className) {
+    WindowRecipe recipe;
+    recipe.wmClass = std::make_pair(std::move(instance), std::move(className));
+    return recipe;
 }
 
 TEST_F(WindowTest, WithoutWindowManagerRootChildrenAreListedWithTheirFields) {
     startServer();
-    WindowSpec alphaSpec = classed("alpha", "Alpha");
+    WindowRecipe alphaSpec = classed("alpha", "Alpha");
     alphaSpec.x = 10;
     alphaSpec.y = 20;
     alphaSpec.width = 300;
@@ -40,40 +40,40 @@ TEST_F(WindowTest, WithoutWindowManagerRootChildrenAreListedWithTheirFields) {
     alphaSpec.wmName = "fallback";
     const xcb_window_t alpha = client->createWindow(alphaSpec);
 
-    WindowSpec betaSpec = classed("beta", "Beta");
+    WindowRecipe betaSpec = classed("beta", "Beta");
     betaSpec.wmName = "B\xe9ta"; // Latin-1
     betaSpec.gtkApplicationId = "org.example.Beta";
     const xcb_window_t beta = client->createWindow(betaSpec);
 
-    WindowSpec noClassSpec;
+    WindowRecipe noClassSpec;
     noClassSpec.wmState = true;
     const xcb_window_t noClass = client->createWindow(noClassSpec);
 
-    client->createWindow(WindowSpec{}); // neither WM_STATE nor WM_CLASS: not a client
+    client->createWindow(WindowRecipe{}); // neither WM_STATE nor WM_CLASS: not a client
 
-    WindowSpec menuSpec = classed("menu", "Menus");
+    WindowRecipe menuSpec = classed("menu", "Menus");
     menuSpec.overrideRedirect = true;
     const xcb_window_t menu = client->createWindow(menuSpec);
 
-    WindowSpec bareOverride;
+    WindowRecipe bareOverride;
     bareOverride.overrideRedirect = true;
     client->createWindow(bareOverride); // no WM_CLASS: not listed
 
-    WindowSpec hiddenSpec = classed("hidden", "Hidden");
+    WindowRecipe hiddenSpec = classed("hidden", "Hidden");
     hiddenSpec.wmState = true;
     hiddenSpec.mapped = false;
     const xcb_window_t hidden = client->createWindow(hiddenSpec);
 
-    WindowSpec dockSpec = classed("panel", "Panel");
+    WindowRecipe dockSpec = classed("panel", "Panel");
     dockSpec.types = {"DOCK"};
     const xcb_window_t dock = client->createWindow(dockSpec);
 
-    WindowSpec aboveSpec = classed("sticky", "Sticky");
+    WindowRecipe aboveSpec = classed("sticky", "Sticky");
     aboveSpec.types = {"NORMAL"};
     aboveSpec.states = {"ABOVE"};
     const xcb_window_t above = client->createWindow(aboveSpec);
 
-    WindowSpec desktopSpec = classed("desk", "Desk");
+    WindowRecipe desktopSpec = classed("desk", "Desk");
     desktopSpec.types = {"DESKTOP"};
     const xcb_window_t desktop = client->createWindow(desktopSpec);
 
@@ -126,20 +126,20 @@ TEST_F(WindowTest, WithoutWindowManagerRootChildrenAreListedWithTheirFields) {
 
 TEST_F(WindowTest, FramesResolveToTheirClientsAndGiveTheFrameBounds) {
     startServer();
-    WindowSpec frameSpec;
+    WindowRecipe frameSpec;
     frameSpec.x = 100;
     frameSpec.y = 50;
     frameSpec.width = 400;
     frameSpec.height = 300;
     frameSpec.border = 1;
     const xcb_window_t frame = client->createWindow(frameSpec);
-    WindowSpec wrapperSpec;
+    WindowRecipe wrapperSpec;
     wrapperSpec.parent = frame;
     wrapperSpec.y = 20;
     wrapperSpec.width = 400;
     wrapperSpec.height = 280;
     const xcb_window_t wrapper = client->createWindow(wrapperSpec);
-    WindowSpec clientSpec = classed("editor", "Editor");
+    WindowRecipe clientSpec = classed("editor", "Editor");
     clientSpec.parent = wrapper;
     clientSpec.wmState = true;
     clientSpec.netWmName = "notes.txt";
@@ -158,7 +158,7 @@ class EwmhWindowTest : public X11Test {
   protected:
     // Plays the part of a window manager: a check window naming itself, and the root naming it.
     void announceWindowManager(bool alive) {
-        WindowSpec checkSpec;
+        WindowRecipe checkSpec;
         checkSpec.mapped = false;
         const xcb_window_t check = client->createWindow(checkSpec);
         if (alive) {
@@ -168,17 +168,17 @@ class EwmhWindowTest : public X11Test {
     }
 
     void makeClients() {
-        WindowSpec spec = classed("one", "One");
-        spec.desktop = 0;
-        one = client->createWindow(spec);
-        spec = classed("two", "Two");
-        two = client->createWindow(spec);
-        spec = classed("three", "Three");
-        spec.desktop = allDesktops;
-        three = client->createWindow(spec);
-        spec = classed("popup", "Popup");
-        spec.overrideRedirect = true;
-        popup = client->createWindow(spec); // never in a window manager's list
+        WindowRecipe recipe = classed("one", "One");
+        recipe.desktop = 0;
+        one = client->createWindow(recipe);
+        recipe = classed("two", "Two");
+        two = client->createWindow(recipe);
+        recipe = classed("three", "Three");
+        recipe.desktop = allDesktops;
+        three = client->createWindow(recipe);
+        recipe = classed("popup", "Popup");
+        recipe.overrideRedirect = true;
+        popup = client->createWindow(recipe); // never in a window manager's list
         client->setCardinals(client->root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW,
                              {three, one});
         client->setCardinals(client->root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {1});
@@ -213,9 +213,9 @@ TEST_F(EwmhWindowTest, StaleWindowManagerCheckFallsBackToTheWindowTree) {
 
 TEST_F(WindowTest, WindowsOfEveryScreenAreListed) {
     startServer({"640x480x24", "640x480x24"});
-    WindowSpec first = classed("first", "First");
+    WindowRecipe first = classed("first", "First");
     const xcb_window_t onFirst = client->createWindow(first);
-    WindowSpec second = classed("second", "Second");
+    WindowRecipe second = classed("second", "Second");
     second.screen = 1;
     const xcb_window_t onSecond = client->createWindow(second);
     const ShareableContent content = contentOf(*platform);
