@@ -235,7 +235,7 @@ void hostWindowOverBusyScreen(double length) {
     std::printf("|---|---|---|---|---|\n");
     const Repainter repainter(repaintHertz);
     x11::test::TestWindows windows;
-    x11::test::WindowSpec host;
+    x11::test::WindowRecipe host;
     host.x = 200;
     host.y = 200;
     host.width = 400;

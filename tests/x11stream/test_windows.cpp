@@ -22,35 +22,35 @@ xcb_atom_t TestWindows::atom(const char* name) {
     return value;
 }
 
-xcb_window_t TestWindows::open(const WindowSpec& spec) {
+xcb_window_t TestWindows::open(const WindowRecipe& recipe) {
     xcb_connection_t* c = connection_.get();
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int index = 0; index < spec.screen && screens.rem; ++index) {
+    for (int index = 0; index < recipe.screen && screens.rem; ++index) {
         xcb_screen_next(&screens);
     }
     if (!screens.rem) {
-        throw std::runtime_error("no screen " + std::to_string(spec.screen));
+        throw std::runtime_error("no screen " + std::to_string(recipe.screen));
     }
     const xcb_window_t window = xcb_generate_id(c);
     // Depth 24 TrueColor stores 0xRRGGBB as the pixel value.
-    const std::uint32_t values[] = {spec.colorRgb};
+    const std::uint32_t values[] = {recipe.colorRgb};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root,
-                      static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                      static_cast<std::uint16_t>(spec.width),
-                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      static_cast<std::int16_t>(recipe.x), static_cast<std::int16_t>(recipe.y),
+                      static_cast<std::uint16_t>(recipe.width),
+                      static_cast<std::uint16_t>(recipe.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
     // WM_CLASS is the instance and the class, each ending in NUL.
-    std::string wmClass = spec.wmInstance;
+    std::string wmClass = recipe.wmInstance;
     wmClass.push_back('\0');
     wmClass += "ZentuStreamTest";
     wmClass.push_back('\0');
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
-    if (spec.gtkApplicationId) {
+    if (recipe.gtkApplicationId) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_GTK_APPLICATION_ID"),
                             atom("UTF8_STRING"), 8,
-                            static_cast<std::uint32_t>(spec.gtkApplicationId->size()),
-                            spec.gtkApplicationId->data());
+                            static_cast<std::uint32_t>(recipe.gtkApplicationId->size()),
+                            recipe.gtkApplicationId->data());
     }
     xcb_map_window(c, window);
     sync();

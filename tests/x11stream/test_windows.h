@@ -12,7 +12,7 @@
 namespace zentu::x11::test {
 
 // Where and how a window appears.
-struct WindowSpec {
+struct WindowRecipe {
     int screen = 0;
     int x = 0;
     int y = 0;
@@ -30,7 +30,7 @@ class TestWindows {
     TestWindows();
 
     // Creates and maps a window showing its colour, and waits until the server has drawn it.
-    xcb_window_t open(const WindowSpec& spec);
+    xcb_window_t open(const WindowRecipe& recipe);
     // Fills the window with another colour (its background, so the server repaints it whenever
     // needed), and waits until the server has done it.
     void fill(xcb_window_t window, std::uint32_t colorRgb);

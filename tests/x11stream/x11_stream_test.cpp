@@ -20,7 +20,7 @@ using test::colorAt;
 using test::FrameRecorder;
 using test::patience;
 using test::TestWindows;
-using test::WindowSpec;
+using test::WindowRecipe;
 
 constexpr std::uint32_t red = 0xdd2211;
 constexpr std::uint32_t green = 0x22bb33;
@@ -49,15 +49,15 @@ StreamSettings settingsOf(const Display& display, double x, double y, double w, 
     return settings;
 }
 
-WindowSpec solidWindow(int x, int y, int width, int height, std::uint32_t color, int screen = 0) {
-    WindowSpec spec;
-    spec.screen = screen;
-    spec.x = x;
-    spec.y = y;
-    spec.width = width;
-    spec.height = height;
-    spec.colorRgb = color;
-    return spec;
+WindowRecipe solidWindow(int x, int y, int width, int height, std::uint32_t color, int screen = 0) {
+    WindowRecipe recipe;
+    recipe.screen = screen;
+    recipe.x = x;
+    recipe.y = y;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colorRgb = color;
+    return recipe;
 }
 
 bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
@@ -255,7 +255,7 @@ class X11StreamExclusionTest : public X11StreamTest,
 
 TEST_P(X11StreamExclusionTest, HostWindowIsLeftOutAndWhatLiesBeneathShows) {
     const ExclusionCase& example = GetParam();
-    WindowSpec hostSpec = solidWindow(150, 150, 100, 100, blue);
+    WindowRecipe hostSpec = solidWindow(150, 150, 100, 100, blue);
     hostSpec.wmInstance = example.wmInstance;
     hostSpec.gtkApplicationId = example.gtkApplicationId;
     const xcb_window_t beneath = windows_.open(solidWindow(100, 100, 300, 200, red));
