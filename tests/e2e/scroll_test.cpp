@@ -42,7 +42,8 @@ class ScrollInjection : public testing::Test {
     }
 
     // Clicks are counted exactly by sending a marker afterwards (one click up at 7, 7): the
-    // marker's line must follow the expected clicks, with nothing in between.
+    // marker's line must follow the expected clicks, with nothing in between. A click missing
+    // here under load means the clicks were not confirmed with a round trip before the reply.
     void expectClicksThenMarker(int button, int count, int rootX, int rootY) {
         scroll("scroll 7 7 120");
         const std::string click = "button " + std::to_string(button) + " " + std::to_string(rootX) +
