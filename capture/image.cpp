@@ -24,12 +24,21 @@ std::shared_ptr<Image> Image::allocate(int width, int height) {
         return nullptr;
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow)
-                                               std::uint8_t[stride * static_cast<std::size_t>(height)]);
+    std::unique_ptr<std::uint8_t[]> pixels(
+        new (std::nothrow) std::uint8_t[stride * static_cast<std::size_t>(height)]);
     if (!pixels) {
         return nullptr;
     }
-    return std::shared_ptr<Image>(new (std::nothrow) Image(width, height, stride, std::move(pixels)));
+    return std::shared_ptr<Image>(new (std::nothrow)
+                                      Image(width, height, stride, std::move(pixels)));
+}
+
+std::shared_ptr<const Image> Image::adopt(const ImageView& view,
+                                          std::shared_ptr<const void> owner) {
+    if (!view.pixels || view.width <= 0 || view.height <= 0) {
+        return nullptr;
+    }
+    return std::shared_ptr<const Image>(new (std::nothrow) Image(view, std::move(owner)));
 }
 
 } // namespace zentu

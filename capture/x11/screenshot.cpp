@@ -42,6 +42,10 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
     const int outputWidth = static_cast<int>(width);
     const int outputHeight = static_cast<int>(height);
 
+    if (excludedClients.empty() && shown->width == width && shown->height == height) {
+        // One grab, handed over as it is.
+        return grabber.grabDetached(screen.root, *shown);
+    }
     if (excludedClients.empty()) {
         Result<ImageView> rows = grabber.grab(screen.root, *shown);
         if (!rows) {

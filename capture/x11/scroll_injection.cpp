@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <xcb/xtest.h>
 
@@ -58,7 +59,9 @@ void injectScroll(const Connection& connection, double x, double y, std::int32_t
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer->root,
                             pointer->root_x, pointer->root_y, 0);
     }
-    xcb_flush(c);
+    // A round trip, not just a flush: the ok reply then means the server has taken every click,
+    // and a client that disconnects right after cannot lose the last ones in its socket buffer.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 } // namespace zentu::x11

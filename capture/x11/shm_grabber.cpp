@@ -64,6 +64,26 @@ Result<ImageView> ShmGrabber::grab(xcb_drawable_t drawable, const Rect& rect) {
     return grabPlain(drawable, rect);
 }
 
+Result<ImageRef> ShmGrabber::grabDetached(xcb_drawable_t drawable, const Rect& rect) {
+    Result<ImageView> rows = grab(drawable, rect);
+    if (!rows) {
+        return rows.error();
+    }
+    std::shared_ptr<const void> owner;
+    if (lastPlainReply_) {
+        owner = std::shared_ptr<const void>(std::move(lastPlainReply_));
+    } else {
+        // The server is done with the memory once it has replied; the image keeps the mapping.
+        segment_->detachFromServer();
+        owner = std::shared_ptr<const void>(std::move(segment_));
+    }
+    ImageRef image = Image::adopt(*rows, std::move(owner));
+    if (!image) {
+        return Error::platform("cannot allocate an image of " + sizeText(rect));
+    }
+    return image;
+}
+
 Status ShmGrabber::ensureSegment(std::size_t bytes) {
     // The segment is kept between grabs; it is replaced when too small, or when far larger than
     // needed so one big grab does not pin its memory for the grabber's whole life.

@@ -48,6 +48,11 @@ class ShmGrabber {
     // The same pixels copied into a new image.
     Result<std::shared_ptr<Image>> grabImage(xcb_drawable_t drawable, const Rect& rect);
 
+    // The same pixels as an image that takes over the grabber's memory instead of copying it (a
+    // one-off grab such as a screenshot saves a whole frame of fresh memory); the next grab
+    // makes new memory.
+    Result<ImageRef> grabDetached(xcb_drawable_t drawable, const Rect& rect);
+
     // The method the next grab uses: a shared-memory method falls back to GetImage for good
     // when the server cannot attach the memory (a server on another machine cannot).
     GrabMethod method() const { return method_; }

@@ -36,7 +36,8 @@ Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connect
             close(fd);
             return error;
         }
-        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* mapped =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (mapped == MAP_FAILED) {
             Error error = systemError("mmap of the grab buffer");
             close(fd);
@@ -77,13 +78,18 @@ Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connect
         new ShmSegment(connection, id, static_cast<std::uint8_t*>(attachedHere), bytes, kind));
 }
 
-ShmSegment::~ShmSegment() {
+void ShmSegment::detachFromServer() {
     // Teardown never talks to a connection that is gone; the server drops the segment of a
     // closed connection itself.
-    if (!xcb_connection_has_error(connection_)) {
+    if (attached_ && !xcb_connection_has_error(connection_)) {
         xcb_shm_detach(connection_, id_);
         xcb_flush(connection_);
     }
+    attached_ = false;
+}
+
+ShmSegment::~ShmSegment() {
+    detachFromServer();
     if (kind_ == Kind::memfd) {
         munmap(data_, size_);
     } else {

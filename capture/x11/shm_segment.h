@@ -40,6 +40,9 @@ class ShmSegment {
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     Kind kind() const { return kind_; }
+    // Tells the server to let go of the segment now; afterwards only the mapping remains, and
+    // destruction no longer talks to the connection.
+    void detachFromServer();
 
   private:
     ShmSegment(xcb_connection_t* connection, xcb_shm_seg_t id, std::uint8_t* data, std::size_t size,
@@ -51,6 +54,7 @@ class ShmSegment {
     std::uint8_t* data_;
     std::size_t size_;
     Kind kind_;
+    bool attached_ = true;
 };
 
 } // namespace zentu::x11
