@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""streamframe latency: from writing the command to reading the last byte of its reply, for a
+1280x800 stream of realistic content, as JPEG and as PNG. Medians and 90th percentiles over N
+requests per format and frame. Starts (and stops, by process id) its own Xvfb, the frame viewer
+and the server.
+
+    bench/stream/streamframe_latency.py [requests]    (after scripts/build.sh)
+"""
+import os
+import statistics
+import struct
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BIN = os.path.join(ROOT, "build/app/zentu-capture")
+SHOW = os.path.join(ROOT, "build/bench/singleshot/show_frame")
+FRAMES = os.path.join(os.path.dirname(ROOT), "shared/frames")
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
+                             "-screen", "0", "1280x800x24"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_fd)
+    return xvfb, ":" + number.decode().strip()
+
+
+def read_exactly(stream, n):
+    data = b""
+    while len(data) < n:
+        chunk = stream.read(n - len(data))
+        if not chunk:
+            raise RuntimeError("server closed its output")
+        data += chunk
+    return data
+
+
+def request(server, line):
+    started = time.perf_counter()
+    server.stdin.write(line)
+    server.stdin.flush()
+    length = struct.unpack(">I", read_exactly(server.stdout, 4))[0]
+    read_exactly(server.stdout, length)
+    return (time.perf_counter() - started) * 1000, length
+
+
+def main():
+    requests = int(sys.argv[1]) if len(sys.argv) > 1 else 200
+    print("| frame | format | median ms | p90 ms | reply KiB |")
+    print("|---|---|---|---|---|")
+    for kind in ("text", "code", "colour"):
+        xvfb, display = start_xvfb()
+        env = dict(os.environ, DISPLAY=display)
+        viewer = server = None
+        try:
+            viewer = subprocess.Popen([SHOW, os.path.join(FRAMES, f"{kind}_1920x1080.png")],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+            assert viewer.stdout.readline().startswith(b"ready")
+            displays = subprocess.run([BIN, "--displaylist"], env=env, capture_output=True, check=True)
+            display_id = displays.stdout.split(b'"id":')[1].split(b",")[0].decode()
+            server = subprocess.Popen([BIN, "--server"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, env=env)
+            request(server, f"streamstart {display_id} 0 0 1280 800 1280 800\n".encode())
+            request(server, b"streamframe\n")  # waits for the first frame
+            for word, line in (("JPEG", b"streamframe jpeg\n"), ("PNG", b"streamframe\n")):
+                times = []
+                size = 0
+                for _ in range(requests):
+                    elapsed, size = request(server, line)
+                    times.append(elapsed)
+                times.sort()
+                p90 = times[int(len(times) * 0.9) - 1]
+                print(f"| {kind} | {word} | {statistics.median(times):.1f} | {p90:.1f} | {size // 1024} |", flush=True)
+            server.stdin.close()
+            server.wait(timeout=10)
+        finally:
+            for process in (server, viewer, xvfb):
+                if process and process.poll() is None:
+                    process.kill()
+                    process.wait()
+
+
+if __name__ == "__main__":
+    main()
