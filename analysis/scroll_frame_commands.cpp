@@ -32,8 +32,7 @@ void handleScrollFrame(ServerContext& context, const std::vector<std::string>& t
     const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
     FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
     if (!result.frame) {
-        context.replies.writeError(std::string("scrollframe: timeout (stream=") +
-                                   (result.streamInstalled ? "true" : "false") + ")");
+        context.replies.writeError(frameTimeoutMessage("scrollframe", result.streamInstalled));
         return;
     }
     ScrollAnalysisState& state = context.analysis;
@@ -51,8 +50,8 @@ void handleScrollFrame(ServerContext& context, const std::vector<std::string>& t
         }
         const std::int16_t header = std::max<std::int16_t>(0, state.cachedHeaderHeight);
         const std::int16_t scrollbar = std::max<std::int16_t>(0, state.cachedScrollbarWidth);
-        record.offset =
-            analysis::detectOffsetViaVision(reference, current->view(), header, scrollbar, context.log);
+        record.offset = analysis::detectOffsetViaVision(reference, current->view(), header,
+                                                        scrollbar, context.log);
         record.headerHeight = header;
         record.scrollbarWidth = scrollbar;
         record.flags = static_cast<std::uint16_t>(

@@ -41,7 +41,8 @@ int runProcess(Platform& platform, const std::vector<std::string>& args, int inp
         return 0;
     }
     if (options.isServerMode) {
-        ServerEnvironment environment{platform, sharedImageConverter, inputFd, outputFd, log, analysis};
+        ServerEnvironment environment{platform, sharedImageConverter, inputFd, outputFd, log,
+                                      analysis};
         runServer(environment);
         return 0;
     }

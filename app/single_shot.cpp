@@ -26,7 +26,8 @@ int runSingleShot(ScreenSource& source, const ProcessOptions& options, int outpu
             log.line(png.error().localizedDescription());
             exitStatus = 1;
         } else if (!writeAll(outputFd, *png)) {
-            log.line(std::string("cannot write the PNG to standard output: ") + std::strerror(errno));
+            log.line(std::string("cannot write the PNG to standard output: ") +
+                     std::strerror(errno));
             exitStatus = 1;
         }
         finished.release();

@@ -23,6 +23,8 @@ std::string usageText() {
            "The X display comes from DISPLAY. See docs/protocol.md for the server commands.\n";
 }
 
-std::string versionText() { return std::string("zentu-capture ") + ZENTU_VERSION + "\n"; }
+std::string versionText() {
+    return std::string("zentu-capture ") + ZENTU_VERSION + "\n";
+}
 
 } // namespace zentu

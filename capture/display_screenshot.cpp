@@ -8,7 +8,8 @@ namespace zentu {
 
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> width,
-                                    std::optional<std::int64_t> height, const ImageEncoder& encodePng) {
+                                    std::optional<std::int64_t> height,
+                                    const ImageEncoder& encodePng) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
         if (reply.error) {

@@ -19,6 +19,7 @@ using ImageEncoder = std::function<std::optional<EncodedImage>(const ImageView&)
 // found for id N"), code 2 ("PNG encode failed"); platform errors as the platform reports them.
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> width,
-                                    std::optional<std::int64_t> height, const ImageEncoder& encodePng);
+                                    std::optional<std::int64_t> height,
+                                    const ImageEncoder& encodePng);
 
 } // namespace zentu

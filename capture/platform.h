@@ -145,8 +145,8 @@ class ScreenSource {
     virtual Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                         std::int64_t width, std::int64_t height) = 0;
     // A new idle stream for the settings, or why none can be made.
-    virtual Result<std::shared_ptr<LiveStream>> createStream(const StreamSettings& settings,
-                                                             std::shared_ptr<StreamOutput> delegate) = 0;
+    virtual Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) = 0;
 };
 
 // Synthetic input.

@@ -27,8 +27,8 @@ void handleCaptureRequest(ServerContext& context, const std::vector<std::string>
         stopStream(context, context.limits.stopBeforeCaptureSeconds);
     }
     const CaptureRequest request = parseCaptureRequest(tokens);
-    const std::uint32_t displayId = request.displayId ? *request.displayId
-                                                      : context.platform.mainDisplayId();
+    const std::uint32_t displayId =
+        request.displayId ? *request.displayId : context.platform.mainDisplayId();
 
     // The task writes the reply itself while this thread waits, so replies never interleave.
     std::binary_semaphore captured(0);

@@ -53,9 +53,15 @@ void runServer(ServerEnvironment& environment) {
     StreamSlots slots;
     // Declared after the slots so its destructor joins the tasks that use them first.
     TaskRunner tasks;
-    ServerContext context{environment.platform, environment.converter, replies,     environment.log,
-                          slots,                tasks,                 environment.analysis,
-                          environment.encoders, environment.limits};
+    ServerContext context{environment.platform,
+                          environment.converter,
+                          replies,
+                          environment.log,
+                          slots,
+                          tasks,
+                          environment.analysis,
+                          environment.encoders,
+                          environment.limits};
 
     // Asks for the content once, early, so the X connection and its extensions are ready when
     // the first command comes; the answer is dropped.

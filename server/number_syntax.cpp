@@ -10,7 +10,9 @@
 namespace zentu {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isHexDigit(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -107,8 +109,8 @@ bool isNumericLiteral(std::string_view text) {
     if (integerDigits + fractionDigits == 0) {
         return false;
     }
-    if (pos < text.size() && (hex ? (text[pos] == 'p' || text[pos] == 'P')
-                                  : (text[pos] == 'e' || text[pos] == 'E'))) {
+    if (pos < text.size() &&
+        (hex ? (text[pos] == 'p' || text[pos] == 'P') : (text[pos] == 'e' || text[pos] == 'E'))) {
         ++pos;
         if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
             ++pos;

@@ -8,7 +8,8 @@
 namespace zentu {
 
 std::vector<std::uint8_t> frameHeader(std::uint32_t payloadBytes) {
-    return {static_cast<std::uint8_t>(payloadBytes >> 24), static_cast<std::uint8_t>(payloadBytes >> 16),
+    return {static_cast<std::uint8_t>(payloadBytes >> 24),
+            static_cast<std::uint8_t>(payloadBytes >> 16),
             static_cast<std::uint8_t>(payloadBytes >> 8), static_cast<std::uint8_t>(payloadBytes)};
 }
 

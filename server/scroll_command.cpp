@@ -18,7 +18,8 @@ ScrollRequest parseScroll(const std::vector<std::string>& tokens) {
     return request;
 }
 
-void handleScroll(InputInjector& input, ReplyWriter& replies, const std::vector<std::string>& tokens) {
+void handleScroll(InputInjector& input, ReplyWriter& replies,
+                  const std::vector<std::string>& tokens) {
     const ScrollRequest request = parseScroll(tokens);
     input.postScroll(request.x, request.y, request.amount);
     replies.writeOk();

@@ -19,6 +19,7 @@ struct ScrollRequest {
 ScrollRequest parseScroll(const std::vector<std::string>& tokens);
 
 // "scroll": injects the wheel event at the point and answers ok, whatever happened to it.
-void handleScroll(InputInjector& input, ReplyWriter& replies, const std::vector<std::string>& tokens);
+void handleScroll(InputInjector& input, ReplyWriter& replies,
+                  const std::vector<std::string>& tokens);
 
 } // namespace zentu

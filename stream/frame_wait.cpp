@@ -5,6 +5,10 @@
 
 namespace zentu {
 
+std::string frameTimeoutMessage(std::string_view command, bool streamInstalled) {
+    return std::string(command) + ": timeout (stream=" + (streamInstalled ? "true" : "false") + ")";
+}
+
 bool wantsJpeg(const std::vector<std::string>& tokens) {
     return tokens.size() > 1 && tokens[1] == "jpeg";
 }
@@ -13,8 +17,9 @@ FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder
                                     const WaitLimits& limits) {
     using Clock = std::chrono::steady_clock;
     const std::shared_ptr<ScrollStreamDelegate> initial = slots.activeDelegate();
-    const double budget = initial && initial->frameCount() > 0 ? limits.frameBudgetWithFrameSeconds
-                                                               : limits.frameBudgetWithoutFrameSeconds;
+    const double budget = initial && initial->frameCount() > 0
+                              ? limits.frameBudgetWithFrameSeconds
+                              : limits.frameBudgetWithoutFrameSeconds;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(budget));
     const auto pause = std::chrono::duration<double>(limits.framePollSeconds);

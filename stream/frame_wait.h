@@ -3,6 +3,7 @@
 #include "stream/stream_context.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zentu {
@@ -24,6 +25,9 @@ struct FrameWaitResult {
 // still under way, and frames stored meanwhile, are picked up.
 FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
                                     const WaitLimits& limits);
+
+// The error message when no frame came in time: "<command>: timeout (stream=true|false)".
+std::string frameTimeoutMessage(std::string_view command, bool streamInstalled);
 
 // True when the word after the command asks for JPEG ("jpeg", lower case, exactly).
 bool wantsJpeg(const std::vector<std::string>& tokens);

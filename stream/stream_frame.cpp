@@ -8,8 +8,7 @@ void handleStreamFrame(ServerContext& context, const std::vector<std::string>& t
     const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
     FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
     if (!result.frame) {
-        context.replies.writeError(std::string("streamframe: timeout (stream=") +
-                                   (result.streamInstalled ? "true" : "false") + ")");
+        context.replies.writeError(frameTimeoutMessage("streamframe", result.streamInstalled));
         return;
     }
     context.replies.writeFrame(result.frame->bytes);

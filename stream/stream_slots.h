@@ -19,7 +19,8 @@ class StreamSlots {
     };
 
     // Puts the stream, then its frame store, into the slots, replacing what they held.
-    void install(std::shared_ptr<LiveStream> stream, std::shared_ptr<ScrollStreamDelegate> delegate);
+    void install(std::shared_ptr<LiveStream> stream,
+                 std::shared_ptr<ScrollStreamDelegate> delegate);
     // Empties both slots and returns what they held; an empty stream slot leaves the frame store
     // slot untouched.
     Pair takeForStop();

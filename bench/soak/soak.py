@@ -8,46 +8,17 @@ it stops by process id.
 """
 import os
 import select
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+from xvfb_session import read_reply, start_xvfb, stop  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIN = os.path.join(ROOT, "build/app/zentu-capture")
 TESTWIN = os.path.join(ROOT, "build/tests/xclient/zentu-testwin")
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
-        pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_fd)
-    return xvfb, ":" + number.decode().strip()
-
-
-def read_exactly(stream, n):
-    data = b""
-    while len(data) < n:
-        chunk = stream.read(n - len(data))
-        if not chunk:
-            raise RuntimeError("server closed its output")
-        data += chunk
-    return data
-
-
-def read_reply(stream):
-    length = struct.unpack(">I", read_exactly(stream, 4))[0]
-    return read_exactly(stream, length)
 
 
 def sample(pid):
@@ -117,10 +88,7 @@ def main():
         server.wait(timeout=10)
         print(f"server exit status {server.returncode}")
     finally:
-        for process in (server, window, xvfb):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+        stop(server, window, xvfb)
 
 
 if __name__ == "__main__":

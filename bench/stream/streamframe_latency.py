@@ -8,10 +8,12 @@ and the server.
 """
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+from xvfb_session import read_reply, start_xvfb, stop  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIN = os.path.join(ROOT, "build/app/zentu-capture")
@@ -19,38 +21,12 @@ SHOW = os.path.join(ROOT, "build/bench/singleshot/show_frame")
 FRAMES = os.path.join(os.path.dirname(ROOT), "shared/frames")
 
 
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
-                             "-screen", "0", "1280x800x24"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_fd)
-    return xvfb, ":" + number.decode().strip()
-
-
-def read_exactly(stream, n):
-    data = b""
-    while len(data) < n:
-        chunk = stream.read(n - len(data))
-        if not chunk:
-            raise RuntimeError("server closed its output")
-        data += chunk
-    return data
-
-
 def request(server, line):
     started = time.perf_counter()
     server.stdin.write(line)
     server.stdin.flush()
-    length = struct.unpack(">I", read_exactly(server.stdout, 4))[0]
-    read_exactly(server.stdout, length)
-    return (time.perf_counter() - started) * 1000, length
+    payload = read_reply(server.stdout)
+    return (time.perf_counter() - started) * 1000, len(payload)
 
 
 def main():
@@ -83,10 +59,7 @@ def main():
             server.stdin.close()
             server.wait(timeout=10)
         finally:
-            for process in (server, viewer, xvfb):
-                if process and process.poll() is None:
-                    process.kill()
-                    process.wait()
+            stop(server, viewer, xvfb)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ ImageRef solidImage(int width, int height, std::uint32_t rgb) {
     if (!image) {
         return nullptr;
     }
-    const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+    const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(rgb),
+                                   static_cast<std::uint8_t>(rgb >> 8),
                                    static_cast<std::uint8_t>(rgb >> 16), 0};
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = image->mutableRow(y);
@@ -79,7 +80,9 @@ FakePlatform::FakePlatform() {
                         Display{2, "fake-2", 0, 640, 0, 320, 240, false}};
 }
 
-std::uint32_t FakePlatform::mainDisplayId() { return mainDisplay; }
+std::uint32_t FakePlatform::mainDisplayId() {
+    return mainDisplay;
+}
 
 ContentReply FakePlatform::shareableContent() {
     ++contentQueries_;
@@ -97,10 +100,13 @@ ContentReply FakePlatform::shareableContent() {
     return ContentReply{};
 }
 
-std::vector<WindowListEntry> FakePlatform::onScreenWindowList() { return windowList; }
+std::vector<WindowListEntry> FakePlatform::onScreenWindowList() {
+    return windowList;
+}
 
-Result<ImageRef> FakePlatform::screenshot(const Display& display, const std::vector<Window>& excluded,
-                                          std::int64_t width, std::int64_t height) {
+Result<ImageRef> FakePlatform::screenshot(const Display& display,
+                                          const std::vector<Window>& excluded, std::int64_t width,
+                                          std::int64_t height) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         screenshots_.push_back(ScreenshotCall{display, excluded, width, height});
@@ -114,7 +120,8 @@ Result<ImageRef> FakePlatform::screenshot(const Display& display, const std::vec
                                std::to_string(height));
     }
     // Each display has its own colour, so a test can tell which one was captured.
-    ImageRef image = solidImage(static_cast<int>(width), static_cast<int>(height), 0x100000u * display.id);
+    ImageRef image =
+        solidImage(static_cast<int>(width), static_cast<int>(height), 0x100000u * display.id);
     if (!image) {
         return Error::platform("out of memory");
     }

@@ -25,7 +25,8 @@ class FakeStream final : public LiveStream {
         std::uint32_t frameColour = 0x336699;
     };
 
-    FakeStream(StreamSettings settings, Script script) : settings_(std::move(settings)), script_(script) {}
+    FakeStream(StreamSettings settings, Script script)
+        : settings_(std::move(settings)), script_(script) {}
 
     Status addOutput(std::shared_ptr<StreamOutput> output) override;
     std::optional<Error> startCapture() override;
@@ -63,8 +64,8 @@ class FakePlatform final : public Platform {
     std::vector<WindowListEntry> onScreenWindowList() override;
     Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                 std::int64_t width, std::int64_t height) override;
-    Result<std::shared_ptr<LiveStream>> createStream(const StreamSettings& settings,
-                                                     std::shared_ptr<StreamOutput> delegate) override;
+    Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override;
     bool isInputTrusted() override { return trusted; }
     void postScroll(double x, double y, std::int32_t amount) override;
 

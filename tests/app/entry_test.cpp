@@ -16,7 +16,8 @@ struct ProcessRun {
     std::string err;
 };
 
-ProcessRun runWith(fake::FakePlatform& platform, const std::vector<std::string>& args, const std::string& input = "") {
+ProcessRun runWith(fake::FakePlatform& platform, const std::vector<std::string>& args,
+                   const std::string& input = "") {
     const int out = ::memfd_create("out", 0);
     const int in = ::memfd_create("in", 0);
     EXPECT_EQ(::write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
@@ -24,7 +25,8 @@ ProcessRun runWith(fake::FakePlatform& platform, const std::vector<std::string>&
     RecordingDiagnostics log;
     const int status = runProcess(platform, args, in, out, log);
     std::string written(static_cast<std::size_t>(::lseek(out, 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(out, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
+    EXPECT_EQ(::pread(out, written.data(), written.size(), 0),
+              static_cast<ssize_t>(written.size()));
     ::close(out);
     ::close(in);
     return ProcessRun{status, written, log.text()};
@@ -34,7 +36,8 @@ TEST(Process, AccessibilityCheckAnswersAndEndsTheScan) {
     fake::FakePlatform platform;
     for (const bool trusted : {true, false}) {
         platform.trusted = trusted;
-        const ProcessRun run = runWith(platform, {"p", "--server", "--check-accessibility", "--windowlist"});
+        const ProcessRun run =
+            runWith(platform, {"p", "--server", "--check-accessibility", "--windowlist"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, trusted ? "trusted\n" : "not-trusted\n");
         EXPECT_EQ(run.err, "");
@@ -58,7 +61,8 @@ TEST(Process, ServerAnswersUntilEndOfInput) {
 
 TEST(Process, SingleShotWritesOnlyThePngOrOneLine) {
     fake::FakePlatform platform;
-    ProcessRun run = runWith(platform, {"p", "--display-id", "2", "--width", "30", "--height", "20"});
+    ProcessRun run =
+        runWith(platform, {"p", "--display-id", "2", "--width", "30", "--height", "20"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.substr(0, 8), "\x89PNG\r\n\x1A\n");
     EXPECT_EQ(run.out.substr(run.out.size() - 8), std::string("IEND\xAE\x42\x60\x82", 8));
@@ -79,8 +83,9 @@ TEST(Process, SingleShotRefusesATerminal) {
     fake::FakePlatform platform;
     RecordingDiagnostics log;
     EXPECT_EQ(runProcess(platform, {"p"}, 0, slave, log), 1);
-    EXPECT_EQ(log.text(),
-              "zentu-capture: refusing to write PNG to a terminal; redirect standard output to a file\n");
+    EXPECT_EQ(
+        log.text(),
+        "zentu-capture: refusing to write PNG to a terminal; redirect standard output to a file\n");
     EXPECT_TRUE(platform.screenshots().empty());
     ::close(slave);
     ::close(master);

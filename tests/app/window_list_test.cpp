@@ -44,30 +44,35 @@ TEST(WindowList, FiltersInOrderAndKeepsFrontToBack) {
     noOrigin.bounds->y.reset();
     entries.push_back(noOrigin);
 
-    EXPECT_EQ(windowListJson(entries),
-              "[{\"name\":\"Front\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":300.0},"
-              "{\"name\":\"JustWide\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":101.0,\"h\":400.0},"
-              "{\"name\":\"Layer5\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":400.0},"
-              "{\"name\":\"Zentu Agent\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":400.0},"
-              "{\"name\":\"NoTitle\",\"title\":\"\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":400.0},"
-              "{\"name\":\"Left\",\"title\":\"t\",\"x\":-200.5,\"y\":0.0,\"w\":400.0,\"h\":400.0}]");
+    EXPECT_EQ(
+        windowListJson(entries),
+        "[{\"name\":\"Front\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":300.0},"
+        "{\"name\":\"JustWide\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":101.0,\"h\":400.0},"
+        "{\"name\":\"Layer5\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":400.0},"
+        "{\"name\":\"Zentu Agent\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":400.0},"
+        "{\"name\":\"NoTitle\",\"title\":\"\",\"x\":10.0,\"y\":20.0,\"w\":400.0,\"h\":400.0},"
+        "{\"name\":\"Left\",\"title\":\"t\",\"x\":-200.5,\"y\":0.0,\"w\":400.0,\"h\":400.0}]");
 }
 
 TEST(WindowList, EmptyAndUnusualText) {
     EXPECT_EQ(windowListJson({}), "[]");
     EXPECT_EQ(windowListJson({entry("Small", 50, 50)}), "[]");
     // Quotes and control characters are escaped; bytes that are not UTF-8 become U+FFFD.
-    EXPECT_EQ(windowListJson({entry("A\"b", 400, 400, 0, std::string("t\n\xff"))}),
-              "[{\"name\":\"A\\\"b\",\"title\":\"t\\n\xEF\xBF\xBD\",\"x\":10.0,\"y\":20.0,\"w\":400.0,"
-              "\"h\":400.0}]");
+    EXPECT_EQ(
+        windowListJson({entry("A\"b", 400, 400, 0, std::string("t\n\xff"))}),
+        "[{\"name\":\"A\\\"b\",\"title\":\"t\\n\xEF\xBF\xBD\",\"x\":10.0,\"y\":20.0,\"w\":400.0,"
+        "\"h\":400.0}]");
 }
 
 TEST(DisplayList, IsCompactJsonWithIdentifiersAndGeometry) {
-    const std::vector<Display> displays = {Display{4294967295u, "DP-1", 0, -10, 0, 1920, 1080, true},
-                                           Display{66, "screen-1", 1, 0, 0, 640, 480, false}};
-    EXPECT_EQ(displayListJson(displays),
-              "[{\"id\":4294967295,\"name\":\"DP-1\",\"x\":-10,\"y\":0,\"w\":1920,\"h\":1080,\"primary\":true},"
-              "{\"id\":66,\"name\":\"screen-1\",\"x\":0,\"y\":0,\"w\":640,\"h\":480,\"primary\":false}]");
+    const std::vector<Display> displays = {
+        Display{4294967295u, "DP-1", 0, -10, 0, 1920, 1080, true},
+        Display{66, "screen-1", 1, 0, 0, 640, 480, false}};
+    EXPECT_EQ(
+        displayListJson(displays),
+        "[{\"id\":4294967295,\"name\":\"DP-1\",\"x\":-10,\"y\":0,\"w\":1920,\"h\":1080,\"primary\":"
+        "true},"
+        "{\"id\":66,\"name\":\"screen-1\",\"x\":0,\"y\":0,\"w\":640,\"h\":480,\"primary\":false}]");
     EXPECT_EQ(displayListJson({}), "[]");
 }
 

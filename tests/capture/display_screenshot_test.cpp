@@ -92,9 +92,10 @@ TEST(DisplayScreenshot, ReportsEachFailureWithItsOwnError) {
         if (c.noDisplays) {
             platform.content.displays.clear();
         }
-        const auto png = c.encodeFails
-                             ? captureDisplay(platform, c.id, std::nullopt, std::nullopt, failingEncoder)
-                             : captureDisplay(platform, c.id, std::nullopt, std::nullopt, rowsEncoder);
+        const auto png =
+            c.encodeFails
+                ? captureDisplay(platform, c.id, std::nullopt, std::nullopt, failingEncoder)
+                : captureDisplay(platform, c.id, std::nullopt, std::nullopt, rowsEncoder);
         ASSERT_FALSE(png);
         EXPECT_EQ(png.error().code, c.code);
         EXPECT_EQ(png.error().domain, c.domain);
@@ -106,7 +107,8 @@ TEST(DisplayScreenshot, ReportsEachFailureWithItsOwnError) {
     EXPECT_TRUE(captureDisplay(platform, 1, std::nullopt, std::nullopt, rowsEncoder));
     // A code-0 error carries no description of its own.
     platform.contentOutcome = Outcome::neither;
-    EXPECT_FALSE(captureDisplay(platform, 1, std::nullopt, std::nullopt, rowsEncoder).error().description);
+    EXPECT_FALSE(
+        captureDisplay(platform, 1, std::nullopt, std::nullopt, rowsEncoder).error().description);
 }
 
 TEST(DisplayScreenshot, PassesPlatformErrorsThrough) {

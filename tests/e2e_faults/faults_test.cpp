@@ -40,7 +40,8 @@ TEST(Faults, TheXServerDyingUnderAStreamIsReportedAndTheServerGoesOn) {
     test::TestWindow window(xvfb->display(), {"--geometry", "200x200+0+0", "--color", "3060C0"});
     const std::uint32_t id = displayIds(xvfb->display()).at(0);
     ServerSession server(xvfb->display());
-    ASSERT_TRUE(test::isOkReply(server.command("streamstart " + std::to_string(id) + " 0 0 200 200 200 200")));
+    ASSERT_TRUE(test::isOkReply(
+        server.command("streamstart " + std::to_string(id) + " 0 0 200 200 200 200")));
     ASSERT_TRUE(server.frame());
 
     ASSERT_EQ(::kill(xvfb->serverPid(), SIGKILL), 0);
@@ -86,7 +87,8 @@ TEST(Faults, TheHostClosingItsEndOfTheRepliesEndsTheServerPromptly) {
     // The test stops reading: closing its read end makes every further reply fail to write.
     server->closeStdout();
     const auto started = Clock::now();
-    for (int i = 0; i < 50 && server->writeStdin("1 32 24\n", std::chrono::milliseconds(500)); ++i) {
+    for (int i = 0; i < 50 && server->writeStdin("1 32 24\n", std::chrono::milliseconds(500));
+         ++i) {
     }
     const auto status = server->waitExit(std::chrono::milliseconds(5000));
     ASSERT_TRUE(status) << "the server kept running with nobody reading its replies";
@@ -103,7 +105,8 @@ TEST(Faults, InputEndingDuringACommandStillAnswersItThenExits) {
     ASSERT_TRUE(reply);
     EXPECT_TRUE(test::isErrorReply(*reply));
     EXPECT_EQ(server->waitExit(std::chrono::milliseconds(5000)), test::exitCode(0));
-    EXPECT_NE(server->stderrSoFar().find("zentu-capture: scrollframe: timeout (stream=false)\n"), std::string::npos);
+    EXPECT_NE(server->stderrSoFar().find("zentu-capture: scrollframe: timeout (stream=false)\n"),
+              std::string::npos);
 }
 
 TEST(Faults, SizesThatCannotBeAllocatedAreRefusedWithoutTheMemory) {
@@ -116,9 +119,11 @@ TEST(Faults, SizesThatCannotBeAllocatedAreRefusedWithoutTheMemory) {
                                     std::string("100000 100000"), std::string("16384 16385")}) {
         EXPECT_TRUE(test::isErrorReply(server.command(displayWord + " " + size))) << size;
     }
-    EXPECT_NE(server.stderrSoFar().find("zentu-capture: invalid output size 0x-5\n"), std::string::npos)
+    EXPECT_NE(server.stderrSoFar().find("zentu-capture: invalid output size 0x-5\n"),
+              std::string::npos)
         << server.stderrSoFar();
-    EXPECT_TRUE(test::isOkReply(server.command("streamstart " + displayWord + " 0 0 10 10 2000000 2000000")));
+    EXPECT_TRUE(test::isOkReply(
+        server.command("streamstart " + displayWord + " 0 0 10 10 2000000 2000000")));
     EXPECT_TRUE(waitForStderr(server, "zentu-capture: streamstart failed: "));
     EXPECT_TRUE(test::hasPngSignature(server.command(displayWord + " 64 48")));
     // Nothing near the refused sizes was ever touched: the peak stays that of a small capture.
@@ -163,7 +168,8 @@ TEST(Faults, AStormOfStartsAndStopsLeavesAWorkingServer) {
     // Afterwards the server streams as if nothing happened, without a pile of descriptors.
     ASSERT_TRUE(test::isOkReply(server.command(start.substr(0, start.size() - 1))));
     EXPECT_TRUE(server.frame());
-    const auto fds = std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(server.process().pid()) + "/fd"),
+    const auto fds = std::distance(std::filesystem::directory_iterator(
+                                       "/proc/" + std::to_string(server.process().pid()) + "/fd"),
                                    std::filesystem::directory_iterator());
     EXPECT_LT(fds, 32);
     server.process().closeStdin();

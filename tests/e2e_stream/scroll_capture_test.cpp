@@ -49,12 +49,14 @@ TEST(ScrollCapture, OffsetsMatchTheWheelAndTheStitchedFramesAgree) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
     test::TestWindow page(xvfb.display(),
-                          {"--geometry", "800x720+10+10", "--class", "Reader", "--page", std::to_string(pageHeight),
-                           "--step", std::to_string(stepPixels), "--header", std::to_string(headerRows),
-                           "--scrollbar", std::to_string(scrollbarColumns)});
+                          {"--geometry", "800x720+10+10", "--class", "Reader", "--page",
+                           std::to_string(pageHeight), "--step", std::to_string(stepPixels),
+                           "--header", std::to_string(headerRows), "--scrollbar",
+                           std::to_string(scrollbarColumns)});
     const std::uint32_t id = displayIds(xvfb.display()).at(0);
     ServerSession server(xvfb.display());
-    ASSERT_TRUE(test::isOkReply(server.command("streamstart " + std::to_string(id) + " 10 10 800 720 800 720")));
+    ASSERT_TRUE(test::isOkReply(
+        server.command("streamstart " + std::to_string(id) + " 10 10 800 720 800 720")));
 
     std::vector<ScrollFrame> frames;
     const auto first = parseScrollFrame(server.command("scrollframe"));
@@ -90,7 +92,8 @@ TEST(ScrollCapture, OffsetsMatchTheWheelAndTheStitchedFramesAgree) {
     const int contentWidth = windowWidth - scrollbarColumns;
     const int viewRows = windowHeight - headerRows;
     int top = 0;
-    std::vector<std::optional<test::Rgb>> stitched(static_cast<std::size_t>(contentWidth) * (viewRows + 3 * stepPixels));
+    std::vector<std::optional<test::Rgb>> stitched(static_cast<std::size_t>(contentWidth) *
+                                                   (viewRows + 3 * stepPixels));
     int mismatches = 0;
     for (std::size_t k = 0; k < frames.size(); ++k) {
         if (k > 0) {

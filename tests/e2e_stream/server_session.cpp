@@ -1,7 +1,7 @@
 #include "server_session.h"
 
-#include <nlohmann/json.hpp>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace zentu::e2e {
@@ -20,7 +20,8 @@ bool waitForStderr(ServerSession& server, const std::string& text) {
     while (std::chrono::steady_clock::now() < deadline) {
         // Asking for more stdout than will ever come pumps both pipes for 20 ms; whatever stdout
         // arrives stays buffered for the next read.
-        (void)server.process().readStdoutExactly(std::size_t{1} << 40, std::chrono::milliseconds(20));
+        (void)server.process().readStdoutExactly(std::size_t{1} << 40,
+                                                 std::chrono::milliseconds(20));
         if (server.stderrSoFar().find(text) != std::string::npos) {
             return true;
         }

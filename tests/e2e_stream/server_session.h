@@ -13,14 +13,16 @@ namespace zentu::e2e {
 // take its reply.
 class ServerSession {
   public:
-    explicit ServerSession(const std::string& display) : process_(startCapture(display, {"--server"})) {}
+    explicit ServerSession(const std::string& display)
+        : process_(startCapture(display, {"--server"})) {}
 
     // Sends one command line and returns its reply payload (empty for an error reply); fails the
     // test when no whole reply comes.
     std::string command(const std::string& line) {
         EXPECT_TRUE(process_->writeStdin(line + "\n"));
         auto reply = test::readReplyFrame(*process_);
-        EXPECT_TRUE(reply.has_value()) << "no reply to '" << line << "'; stderr: " << process_->stderrSoFar();
+        EXPECT_TRUE(reply.has_value())
+            << "no reply to '" << line << "'; stderr: " << process_->stderrSoFar();
         return reply.value_or("<none>");
     }
     // The PNG or JPEG of a "streamframe" reply, decoded.

@@ -43,15 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zentu::ImageRef a = imageFrom(data, size, pos);
     const zentu::ImageRef b = imageFrom(data, size, pos);
     zentu::RecordingDiagnostics log;
-    const std::int16_t header = zentu::analysis::detectFrozenHeaderHeight(a->view(), b->view(), log);
+    const std::int16_t header =
+        zentu::analysis::detectFrozenHeaderHeight(a->view(), b->view(), log);
     const std::int16_t scrollbar = zentu::analysis::detectScrollbarWidth(a->view(), b->view(), log);
     check(header >= 0 && header <= 400);
     check(scrollbar >= 0 && scrollbar <= 40);
     const std::int64_t headerArg = data[0] % 2 ? header : static_cast<std::int8_t>(data[0]);
     const std::int64_t scrollbarArg = data[1] % 2 ? scrollbar : static_cast<std::int8_t>(data[1]);
     if (headerArg >= 0 && scrollbarArg >= 0) {
-        const std::int16_t offset =
-            zentu::analysis::detectOffsetViaVision(a->view(), b->view(), headerArg, scrollbarArg, log);
+        const std::int16_t offset = zentu::analysis::detectOffsetViaVision(
+            a->view(), b->view(), headerArg, scrollbarArg, log);
         check(offset >= -1);
     }
     return 0;

@@ -31,7 +31,8 @@ std::size_t countFrames(int fd) {
     std::size_t pos = 0;
     while (pos < size) {
         check(pos + 4 <= size);
-        const std::size_t length = (std::size_t{bytes[pos]} << 24) | (std::size_t{bytes[pos + 1]} << 16) |
+        const std::size_t length = (std::size_t{bytes[pos]} << 24) |
+                                   (std::size_t{bytes[pos + 1]} << 16) |
                                    (std::size_t{bytes[pos + 2]} << 8) | bytes[pos + 3];
         pos += 4 + length;
         check(pos <= size);

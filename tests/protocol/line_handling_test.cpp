@@ -2,8 +2,8 @@
 #include "server/line_splitter.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 

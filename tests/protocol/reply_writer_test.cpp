@@ -1,9 +1,9 @@
 #include "server/reply_writer.h"
+#include "tests/server/captured_output.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -12,21 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Collects what a writer sends to a descriptor, through an anonymous in-memory file.
-class CapturedOutput {
-  public:
-    CapturedOutput() : fd_(::memfd_create("replies", 0)) {}
-    ~CapturedOutput() { ::close(fd_); }
-    int fd() const { return fd_; }
-    Bytes bytes() const {
-        Bytes all(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)));
-        EXPECT_EQ(::pread(fd_, all.data(), all.size(), 0), static_cast<ssize_t>(all.size()));
-        return all;
-    }
-
-  private:
-    int fd_;
-};
+using testing::CapturedOutput;
 
 TEST(ReplyFraming, OkAndErrorRepliesHaveTheirFixedBytes) {
     CapturedOutput out;
@@ -67,7 +53,8 @@ TEST(ReplyFraming, DataRepliesCarryTheBigEndianLengthOfAllPieces) {
     replies.writeFrame({record, image});
     const Bytes written = out.bytes();
     ASSERT_EQ(written.size(), 312u);
-    EXPECT_EQ(Bytes(written.begin(), written.begin() + 12), (Bytes{0, 0, 1, 0x34, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 12),
+              (Bytes{0, 0, 1, 0x34, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(ReplyFraming, DeliversEveryByteThroughAPipeThatTakesLittleAtATime) {

@@ -10,7 +10,8 @@ namespace {
 
 bool isPng(const Bytes& payload) {
     static const Bytes signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return payload.size() > signature.size() && std::equal(signature.begin(), signature.end(), payload.begin());
+    return payload.size() > signature.size() &&
+           std::equal(signature.begin(), signature.end(), payload.begin());
 }
 
 using DispatchTest = ServerFixture;
@@ -21,12 +22,9 @@ TEST_F(DispatchTest, CommandWordsAreMatchedExactlyAndAnythingElseIsACaptureReque
         bool scrolls;
         bool captures;
     } cases[] = {
-        {{"scroll"}, true, false},
-        {{"SCROLL"}, false, true},
-        {{"scroll\t1"}, false, true},
-        {{"streamstrat"}, false, true},
-        {{"streamstop"}, false, false},
-        {{"scrollframesetprev"}, false, false},
+        {{"scroll"}, true, false},      {{"SCROLL"}, false, true},
+        {{"scroll\t1"}, false, true},   {{"streamstrat"}, false, true},
+        {{"streamstop"}, false, false}, {{"scrollframesetprev"}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tokens[0]);
@@ -86,7 +84,7 @@ TEST_F(DispatchTest, CaptureRequestReadsDisplayAndSizes) {
         {{"1", "x", "720"}, 1, 640, 720},
         {{"2", "100"}, 2, 100, 240},
         {{"streamstrat"}, 2, 320, 240},
-        {{"-0"}, 1, 640, 480},      // id 0 matches nothing: the first display
+        {{"-0"}, 1, 640, 480}, // id 0 matches nothing: the first display
         {{"77", "10", "10", "ignored"}, 1, 10, 10},
     };
     for (const auto& c : cases) {
@@ -126,7 +124,8 @@ TEST_F(DispatchTest, CaptureRequestStopsAnOrphanedStreamFirst) {
     EXPECT_EQ(frames[0], okPayload);
     EXPECT_TRUE(isPng(frames[1]));
     const std::string text = log.text();
-    EXPECT_NE(text.find("zentu-capture: stopping orphaned stream before capture\n"), std::string::npos);
+    EXPECT_NE(text.find("zentu-capture: stopping orphaned stream before capture\n"),
+              std::string::npos);
 }
 
 // Runs the whole loop over a pipe of command text.
@@ -147,7 +146,8 @@ std::pair<Bytes, std::string> runServerOn(fake::FakePlatform& platform, const st
 
 TEST(CommandLoop, BlankLinesGetNoReplyAndALastLineWithoutLineFeedCounts) {
     fake::FakePlatform platform;
-    const auto [bytes, text] = runServerOn(platform, "\n   \nscroll 1 2\r\n\n  scroll   5  6  7  \nscroll");
+    const auto [bytes, text] =
+        runServerOn(platform, "\n   \nscroll 1 2\r\n\n  scroll   5  6  7  \nscroll");
     EXPECT_EQ(splitFrames(bytes), (std::vector<Bytes>{okPayload, okPayload, okPayload}));
     const auto scrolls = platform.scrolls();
     ASSERT_EQ(scrolls.size(), 3u);

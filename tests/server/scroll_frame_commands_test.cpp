@@ -27,7 +27,8 @@ ImageRef pageFrame(int scrollY, int headerRows, int scrollbarColumns) {
                 value = 200; // the page's blank right margin
             } else {
                 const std::uint32_t pageY = static_cast<std::uint32_t>(y + scrollY);
-                std::uint32_t h = (static_cast<std::uint32_t>(x / 3) * 73856093u) ^ (pageY / 2 * 19349663u);
+                std::uint32_t h =
+                    (static_cast<std::uint32_t>(x / 3) * 73856093u) ^ (pageY / 2 * 19349663u);
                 h ^= h >> 13;
                 h *= 0x5bd1e995u;
                 h ^= h >> 15;
@@ -41,11 +42,14 @@ ImageRef pageFrame(int scrollY, int headerRows, int scrollbarColumns) {
 }
 
 StreamSample sampleOf(ImageRef image) {
-    return StreamSample{SampleType::screen, std::make_shared<PixelBuffer>(PixelBuffer{
-                                                PixelFormat::bgrx, std::const_pointer_cast<Image>(image)})};
+    return StreamSample{SampleType::screen,
+                        std::make_shared<PixelBuffer>(
+                            PixelBuffer{PixelFormat::bgrx, std::const_pointer_cast<Image>(image)})};
 }
 
-Bytes recordOf(const Bytes& payload) { return Bytes(payload.begin(), payload.begin() + 8); }
+Bytes recordOf(const Bytes& payload) {
+    return Bytes(payload.begin(), payload.begin() + 8);
+}
 
 class ScrollFrameTest : public ServerFixture {
   protected:
@@ -59,7 +63,8 @@ class ScrollFrameTest : public ServerFixture {
 };
 
 TEST(ScrollFrameRecord, IsBigEndianWithItsFlags) {
-    EXPECT_EQ((ScrollFrameRecord{42, 0, 12, 5}.bytes()), (std::array<std::uint8_t, 8>{0, 0x2A, 0, 0, 0, 0x0C, 0, 5}));
+    EXPECT_EQ((ScrollFrameRecord{42, 0, 12, 5}.bytes()),
+              (std::array<std::uint8_t, 8>{0, 0x2A, 0, 0, 0, 0x0C, 0, 5}));
     EXPECT_EQ((ScrollFrameRecord{-1, 60, 0, 2}.bytes()),
               (std::array<std::uint8_t, 8>{0xFF, 0xFF, 0, 0x3C, 0, 0, 0, 2}));
 }
@@ -75,7 +80,8 @@ TEST_F(ScrollFrameTest, SetPrevNeedsAFrame) {
     EXPECT_EQ(analysis.previousFrameImage, earlier);
     EXPECT_EQ(log.text(), "zentu-capture: scrollframesetprev: no frame available\n"
                           "zentu-capture: excluding 0 zentu app(s) from stream\n"
-                          "zentu-capture: stream started (320\xC3\x97" "240)\n"
+                          "zentu-capture: stream started (320\xC3\x97"
+                          "240)\n"
                           "zentu-capture: scrollframesetprev: no frame available\n");
     const auto frames = replyFrames();
     ASSERT_EQ(frames.size(), 3u);

@@ -4,37 +4,18 @@
 #include "capture/image_converter.h"
 #include "server/reply_writer.h"
 #include "stream/stream_context.h"
+#include "tests/server/captured_output.h"
 
 #include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace zentu::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Collects what a writer sends to a descriptor, through an anonymous in-memory file.
-class CapturedOutput {
-  public:
-    CapturedOutput() : fd_(::memfd_create("replies", 0)) {}
-    ~CapturedOutput() { ::close(fd_); }
-    int fd() const { return fd_; }
-    Bytes bytes() const {
-        Bytes all(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)));
-        if (!all.empty()) {
-            EXPECT_EQ(::pread(fd_, all.data(), all.size(), 0), static_cast<ssize_t>(all.size()));
-        }
-        return all;
-    }
-
-  private:
-    int fd_;
-};
 
 // The reply frames in a byte stream, each as its payload; a frame of length 0 is an error reply.
 std::vector<Bytes> splitFrames(const Bytes& stream);
@@ -60,7 +41,8 @@ class ServerFixture : public ::testing::Test {
         return false;
     }
     // Waits (bounded) until the diagnostics contain the text.
-    bool waitForLog(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+    bool waitForLog(const std::string& text,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (log.text().find(text) != std::string::npos) {
@@ -79,8 +61,8 @@ class ServerFixture : public ::testing::Test {
     StreamSlots slots;
     TaskRunner tasks;
     ScrollAnalysisState analysis;
-    ServerContext context{platform, converter, replies, log, slots, tasks, analysis,
-                          FrameEncoders::standard()};
+    ServerContext context{platform, converter, replies,  log,
+                          slots,    tasks,     analysis, FrameEncoders::standard()};
 };
 
 } // namespace zentu::testing

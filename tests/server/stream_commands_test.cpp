@@ -15,7 +15,8 @@ TEST(StreamStartArguments, NeedSevenParsableValues) {
     auto withExtra = validStart;
     withExtra.push_back("ignored");
     EXPECT_TRUE(parseStreamStart(withExtra));
-    const auto parsed = parseStreamStart({"streamstart", "-0", "0x10", "-1.5", "inf", "1e2", "+8", "-6"});
+    const auto parsed =
+        parseStreamStart({"streamstart", "-0", "0x10", "-1.5", "inf", "1e2", "+8", "-6"});
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->displayId, 0u);
     EXPECT_EQ(parsed->x, 16.0);
@@ -48,10 +49,12 @@ TEST_F(StreamCommandTest, StartAnswersOkAtOnceThenInstallsTheStreamAndLogs) {
     ASSERT_TRUE(waitForInstalledStream());
     ASSERT_TRUE(waitForLog("stream started"));
     EXPECT_EQ(log.text(), "zentu-capture: excluding 1 zentu app(s) from stream\n"
-                          "zentu-capture: stream started (800\xC3\x97" "600)\n");
+                          "zentu-capture: stream started (800\xC3\x97"
+                          "600)\n");
     const auto stream = platform.streams().at(0);
     EXPECT_EQ(stream->settings().display.id, 1u);
-    EXPECT_EQ(stream->settings().excludedApplications, (std::vector<Application>{{"Zentu", "com.zentu.app"}}));
+    EXPECT_EQ(stream->settings().excludedApplications,
+              (std::vector<Application>{{"Zentu", "com.zentu.app"}}));
     EXPECT_EQ(stream->settings().sourceWidth, 400);
     EXPECT_EQ(stream->settings().width, 800);
 }
@@ -137,7 +140,8 @@ TEST_F(StreamCommandTest, StreamFrameTimesOutTellingWhetherAStreamWasInstalled) 
     dispatchCommand(context, validStart);
     ASSERT_TRUE(waitForInstalledStream());
     dispatchCommand(context, {"streamframe"});
-    EXPECT_NE(log.text().find("zentu-capture: streamframe: timeout (stream=true)\n"), std::string::npos);
+    EXPECT_NE(log.text().find("zentu-capture: streamframe: timeout (stream=true)\n"),
+              std::string::npos);
     EXPECT_EQ(replyFrames(), (std::vector<Bytes>{Bytes{}, okPayload, Bytes{}}));
 }
 
@@ -212,9 +216,10 @@ TEST_F(StreamCommandTest, FrameStoreKeepsOnlyTheNewestFrameAndReadersKeepTheirs)
     // Samples that are not screen frames, have no pixels, or do not convert are dropped.
     stream->deliver(StreamSample{SampleType::audio, stream->solidFrame(0).pixelBuffer});
     stream->deliver(StreamSample{SampleType::screen, nullptr});
-    stream->deliver(StreamSample{SampleType::screen,
-                                 std::make_shared<PixelBuffer>(PixelBuffer{PixelFormat::unsupported,
-                                                                           stream->solidFrame(0).pixelBuffer->pixels})});
+    stream->deliver(
+        StreamSample{SampleType::screen,
+                     std::make_shared<PixelBuffer>(PixelBuffer{
+                         PixelFormat::unsupported, stream->solidFrame(0).pixelBuffer->pixels})});
     EXPECT_EQ(delegate->frameCount(), 2);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->pixels()[0], 0x33); // still the first frame's blue byte
