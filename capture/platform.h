@@ -138,6 +138,10 @@ class ScreenSource {
     virtual std::uint32_t mainDisplayId() = 0;
     // Every display, window and application. Blocks the calling thread, never the loop thread.
     virtual ContentReply shareableContent() = 0;
+    // Starts keeping what windows show off screen, so that later screenshots can show what lies
+    // under a left-out window. A long-running server calls it once at start-up; a single capture
+    // gains nothing from it.
+    virtual void keepWindowContents() = 0;
     // The on-screen windows of every screen, front to back, for the window list.
     virtual std::vector<WindowListEntry> onScreenWindowList() = 0;
     // One still image of the display at width x height, the excluded windows left out (what lies

@@ -64,8 +64,12 @@ void runServer(ServerEnvironment& environment) {
                           environment.limits};
 
     // Asks for the content once, early, so the X connection and its extensions are ready when
-    // the first command comes; the answer is dropped.
-    tasks.launch([&platform = environment.platform] { (void)platform.shareableContent(); });
+    // the first command comes (the answer is dropped), and from then on keeps what windows show,
+    // so captures can show what lies under the host's windows.
+    tasks.launch([&platform = environment.platform] {
+        (void)platform.shareableContent();
+        platform.keepWindowContents();
+    });
 
     LineReader reader(environment.inputFd);
     while (std::optional<std::string> line = reader.next()) {

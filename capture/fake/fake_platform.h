@@ -61,6 +61,7 @@ class FakePlatform final : public Platform {
 
     std::uint32_t mainDisplayId() override;
     ContentReply shareableContent() override;
+    void keepWindowContents() override { ++keepWindowContentsCalls_; }
     std::vector<WindowListEntry> onScreenWindowList() override;
     Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                 std::int64_t width, std::int64_t height) override;
@@ -97,6 +98,7 @@ class FakePlatform final : public Platform {
     std::vector<ScrollCall> scrolls() const;
     std::vector<std::shared_ptr<FakeStream>> streams() const;
     int contentQueries() const { return contentQueries_; }
+    int keepWindowContentsCalls() const { return keepWindowContentsCalls_; }
 
   private:
     mutable std::mutex mutex_;
@@ -104,6 +106,7 @@ class FakePlatform final : public Platform {
     std::vector<ScrollCall> scrolls_;
     std::vector<std::shared_ptr<FakeStream>> streams_;
     std::atomic<int> contentQueries_{0};
+    std::atomic<int> keepWindowContentsCalls_{0};
 };
 
 // A solid BGRX image of the given size and colour (0xRRGGBB).

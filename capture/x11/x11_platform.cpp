@@ -67,9 +67,6 @@ class X11Platform final : public Platform {
         if (!connection) {
             return {std::nullopt, failure()};
         }
-        // The first content query (the server's warm-up) is where window content starts being
-        // kept, so that later screenshots can show what lies under a left-out window.
-        ensureRedirect(*connection);
         ShareableContent content;
         content.displays = listDisplays(*connection);
         for (const ClientWindow& client : listAllClientWindows(*connection)) {
@@ -84,6 +81,13 @@ class X11Platform final : public Platform {
             return {std::nullopt, alive.error()};
         }
         return {std::move(content), std::nullopt};
+    }
+
+    void keepWindowContents() override {
+        const std::lock_guard lock(mutex_);
+        if (Connection* connection = openConnection()) {
+            ensureRedirect(*connection);
+        }
     }
 
     std::vector<WindowListEntry> onScreenWindowList() override {

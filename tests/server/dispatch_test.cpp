@@ -154,8 +154,9 @@ TEST(CommandLoop, BlankLinesGetNoReplyAndALastLineWithoutLineFeedCounts) {
     EXPECT_EQ(scrolls[1].x, 5);
     EXPECT_EQ(scrolls[1].amount, 7);
     EXPECT_EQ(text, "");
-    // The warm-up asked for the content once.
+    // The warm-up asked for the content once and started keeping window contents.
     EXPECT_EQ(platform.contentQueries(), 1);
+    EXPECT_EQ(platform.keepWindowContentsCalls(), 1);
 }
 
 TEST(CommandLoop, EndOfInputWithAStreamRunningReturns) {

@@ -116,8 +116,8 @@ TEST_F(ScreenshotTest, ExcludedWindowShowsTheRootBackgroundPixmap) {
 TEST_F(ScreenshotTest, ExcludedWindowShowsWhatIsDrawnBeneathItAndKeepsWindowsAbove) {
     startBlackServer();
     const xcb_window_t below = window(50, 50, 300, 300, yellow, "Below");
-    // The first content query sets up the redirect that keeps covered content.
-    content();
+    // As the server's warm-up does: from here on covered content is kept.
+    platform->keepWindowContents();
     window(100, 100, 300, 300, magenta, "Zentu");
     window(120, 120, 40, 40, green, "Above");
     // Drawn while covered: only the window's own pixmap holds it.

@@ -14,6 +14,7 @@ class PlatformWithStreams final : public Platform {
 
     std::uint32_t mainDisplayId() override { return inner_->mainDisplayId(); }
     ContentReply shareableContent() override { return inner_->shareableContent(); }
+    void keepWindowContents() override { inner_->keepWindowContents(); }
     std::vector<WindowListEntry> onScreenWindowList() override {
         return inner_->onScreenWindowList();
     }
