@@ -3,6 +3,7 @@
 #include "capture/x11/pixel_format.h"
 #include "capture/x11/xcb_reply.h"
 
+#include <mutex>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -77,7 +78,15 @@ Extensions queryExtensions(xcb_connection_t* connection) {
 
 Result<std::unique_ptr<Connection>> Connection::open() {
     int defaultScreen = 0;
-    xcb_connection_t* raw = xcb_connect(nullptr, &defaultScreen);
+    xcb_connection_t* raw = nullptr;
+    {
+        // xcb_connect reads the authority file through libXau, whose XauFileName fills a static
+        // buffer: two threads connecting at once (a stream starting while another stops) race on
+        // it. One lock around the connect, for the whole process, serialises them.
+        static std::mutex connectMutex;
+        const std::lock_guard<std::mutex> hold(connectMutex);
+        raw = xcb_connect(nullptr, &defaultScreen);
+    }
     // xcb_connect never returns null: a failed connection is an object in an error state that
     // still has to be disconnected.
     if (xcb_connection_has_error(raw)) {

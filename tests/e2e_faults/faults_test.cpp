@@ -152,7 +152,8 @@ TEST(Faults, AStormOfStartsAndStopsLeavesAWorkingServer) {
         storm += "streamstop\n";
         expected.push_back("ok");
     }
-    std::thread writer([&] { server.process().writeStdin(storm, std::chrono::minutes(5)); });
+    // A jthread joins even when an assertion below ends the test early.
+    std::jthread writer([&] { server.process().writeStdin(storm, std::chrono::minutes(5)); });
     std::size_t frames = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto reply = test::readReplyFrame(server.process(), std::chrono::seconds(30));
@@ -163,7 +164,7 @@ TEST(Faults, AStormOfStartsAndStopsLeavesAWorkingServer) {
             frames += !reply->empty();
         }
     }
-    writer.join();
+    writer.join(); // all written before the last checks
     EXPECT_GT(frames, 0u);
     // Afterwards the server streams as if nothing happened, without a pile of descriptors.
     ASSERT_TRUE(test::isOkReply(server.command(start.substr(0, start.size() - 1))));
