@@ -2,8 +2,54 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/mman.h>
 
 namespace zentu {
+
+namespace {
+
+// Transparent huge pages come in 2 MiB; smaller images stay on the heap.
+constexpr std::size_t hugePageBytes = std::size_t{2} << 20;
+
+// A private anonymous mapping of `bytes` bytes, aligned to a huge page so the kernel can back it
+// with huge pages, and populated; null when the memory cannot be had.
+std::uint8_t* mapPopulated(std::size_t bytes) {
+    const std::size_t reserved = bytes + hugePageBytes;
+    void* start =
+        mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) {
+        return nullptr;
+    }
+    // Trim the reservation to an aligned run of `bytes`.
+    auto* base = static_cast<std::uint8_t*>(start);
+    const auto address = reinterpret_cast<std::uintptr_t>(base);
+    const std::size_t head = (hugePageBytes - address % hugePageBytes) % hugePageBytes;
+    if (head > 0) {
+        munmap(base, head);
+    }
+    std::uint8_t* aligned = base + head;
+    const std::size_t tail = reserved - head - bytes;
+    if (tail > 0) {
+        munmap(aligned + bytes, tail);
+    }
+    // Both are hints: without huge pages or MADV_POPULATE_WRITE (Linux 5.14) the memory is faulted
+    // in on first write as usual.
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(aligned, bytes, MADV_POPULATE_WRITE);
+#endif
+    return aligned;
+}
+
+} // namespace
+
+void PixelRelease::operator()(std::uint8_t* pixels) const {
+    if (mappedBytes > 0) {
+        munmap(pixels, mappedBytes);
+    } else {
+        delete[] pixels;
+    }
+}
 
 std::optional<ImageView> ImageView::crop(int x, int y, int w, int h) const {
     const int left = std::max(x, 0);
@@ -18,14 +64,19 @@ std::optional<ImageView> ImageView::crop(int x, int y, int w, int h) const {
                      static_cast<int>(right - left), static_cast<int>(bottom - top), strideBytes};
 }
 
-std::shared_ptr<Image> Image::allocate(int width, int height) {
+std::shared_ptr<Image> Image::make(int width, int height, bool mapped) {
     if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
         std::int64_t{width} * height > maxImagePixels) {
         return nullptr;
     }
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    std::unique_ptr<std::uint8_t[]> pixels(
-        new (std::nothrow) std::uint8_t[stride * static_cast<std::size_t>(height)]);
+    const std::size_t bytes = stride * static_cast<std::size_t>(height);
+    PixelStorage pixels;
+    if (mapped && bytes >= hugePageBytes) {
+        pixels = PixelStorage(mapPopulated(bytes), PixelRelease{bytes});
+    } else {
+        pixels = PixelStorage(new (std::nothrow) std::uint8_t[bytes]);
+    }
     if (!pixels) {
         return nullptr;
     }
@@ -33,12 +84,12 @@ std::shared_ptr<Image> Image::allocate(int width, int height) {
                                       Image(width, height, stride, std::move(pixels)));
 }
 
-std::shared_ptr<const Image> Image::adopt(const ImageView& view,
-                                          std::shared_ptr<const void> owner) {
-    if (!view.pixels || view.width <= 0 || view.height <= 0) {
-        return nullptr;
-    }
-    return std::shared_ptr<const Image>(new (std::nothrow) Image(view, std::move(owner)));
+std::shared_ptr<Image> Image::allocate(int width, int height) {
+    return make(width, height, false);
+}
+
+std::shared_ptr<Image> Image::allocateOnce(int width, int height) {
+    return make(width, height, true);
 }
 
 } // namespace zentu

@@ -23,43 +23,49 @@ struct ImageView {
     std::optional<ImageView> crop(int x, int y, int w, int h) const;
 };
 
+// Frees an image's pixels the way they were obtained: from the heap, or as a mapping of their own.
+struct PixelRelease {
+    // Non-zero when the pixels are a mapping of this many bytes.
+    std::size_t mappedBytes = 0;
+    void operator()(std::uint8_t* pixels) const;
+};
+using PixelStorage = std::unique_ptr<std::uint8_t[], PixelRelease>;
+
 // An immutable frame held by shared reference: a reader keeps its frame alive after a newer one
 // replaces it in the frame store.
 class Image {
   public:
     // Allocates an uninitialised width x height BGRX image; none when the size is not positive or
-    // the memory cannot be had.
+    // the memory cannot be had. Frames made again and again (a live stream's) come from the heap,
+    // whose freed memory the next frame reuses.
     static std::shared_ptr<Image> allocate(int width, int height);
 
-    // An image over pixels that `owner` keeps alive (a grab's shared memory), without a copy.
-    static std::shared_ptr<const Image> adopt(const ImageView& view,
-                                              std::shared_ptr<const void> owner);
+    // The same for a frame a process makes once (a screenshot): a large image gets a mapping of
+    // its own, backed by huge pages where the kernel allows and populated up front. Fresh memory
+    // faulted in 4 KiB pages one by one costs far more than writing the pixels, most of all on
+    // virtual machines.
+    static std::shared_ptr<Image> allocateOnce(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }
     std::size_t strideBytes() const { return strideBytes_; }
-    const std::uint8_t* pixels() const { return data_; }
+    const std::uint8_t* pixels() const { return storage_.get(); }
     std::uint8_t* mutablePixels() { return storage_.get(); }
     std::uint8_t* mutableRow(int y) {
         return storage_.get() + static_cast<std::size_t>(y) * strideBytes_;
     }
-    ImageView view() const { return ImageView{data_, width_, height_, strideBytes_}; }
+    ImageView view() const { return ImageView{storage_.get(), width_, height_, strideBytes_}; }
 
   private:
-    Image(int width, int height, std::size_t strideBytes, std::unique_ptr<std::uint8_t[]> storage)
-        : width_(width), height_(height), strideBytes_(strideBytes), storage_(std::move(storage)),
-          data_(storage_.get()) {}
-    Image(const ImageView& view, std::shared_ptr<const void> owner)
-        : width_(view.width), height_(view.height), strideBytes_(view.strideBytes),
-          owner_(std::move(owner)), data_(view.pixels) {}
+    Image(int width, int height, std::size_t strideBytes, PixelStorage storage)
+        : width_(width), height_(height), strideBytes_(strideBytes), storage_(std::move(storage)) {}
+
+    static std::shared_ptr<Image> make(int width, int height, bool mapped);
 
     int width_;
     int height_;
     std::size_t strideBytes_;
-    // Either the image's own pixels, or a holder of someone else's (adopted images are const).
-    std::unique_ptr<std::uint8_t[]> storage_;
-    std::shared_ptr<const void> owner_;
-    const std::uint8_t* data_;
+    PixelStorage storage_;
 };
 
 using ImageRef = std::shared_ptr<const Image>;

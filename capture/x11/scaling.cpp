@@ -11,7 +11,7 @@ Result<std::shared_ptr<Image>> scaleToSize(const ImageView& source, int width, i
     if (source.width == width && source.height == height) {
         return copyToImage(source);
     }
-    std::shared_ptr<Image> image = Image::allocate(width, height);
+    std::shared_ptr<Image> image = Image::allocateOnce(width, height);
     if (!image) {
         return Error::platform("cannot allocate a " + std::to_string(width) + "x" +
                                std::to_string(height) + " image");

@@ -42,30 +42,16 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
     const int outputWidth = static_cast<int>(width);
     const int outputHeight = static_cast<int>(height);
 
-    if (excludedClients.empty() && shown->width == width && shown->height == height) {
-        // One grab, handed over as it is.
-        return grabber.grabDetached(screen.root, *shown);
-    }
-    if (excludedClients.empty()) {
-        Result<ImageView> rows = grabber.grab(screen.root, *shown);
-        if (!rows) {
-            return rows.error();
-        }
-        Result<std::shared_ptr<Image>> scaled = scaleToSize(*rows, outputWidth, outputHeight);
-        if (!scaled) {
-            return scaled.error();
-        }
-        return ImageRef(std::move(scaled.value()));
-    }
-
     Result<std::shared_ptr<Image>> grabbed = grabber.grabImage(screen.root, *shown);
     if (!grabbed) {
         return grabbed.error();
     }
-    if (Status painted = paintOverExcludedWindows(connection, display.screen, **grabbed, *shown,
-                                                  excludedClients);
-        !painted) {
-        return painted.error();
+    if (!excludedClients.empty()) {
+        if (Status painted = paintOverExcludedWindows(connection, display.screen, **grabbed, *shown,
+                                                      excludedClients);
+            !painted) {
+            return painted.error();
+        }
     }
     if (shown->width == width && shown->height == height) {
         return ImageRef(std::move(grabbed.value()));

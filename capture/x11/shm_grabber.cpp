@@ -1,7 +1,11 @@
 #include "capture/x11/shm_grabber.h"
 
+#include "capture/x11/server_grab.h"
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <xcb/shm.h>
 
@@ -10,6 +14,9 @@ namespace zentu::x11 {
 namespace {
 
 constexpr std::size_t bytesPerPixel = 4;
+// Rows per request of a banded grab: small enough that the server soon writes into memory it has
+// touched before, large enough that the round trips stay few (about eight for 1920x1080).
+constexpr std::size_t bandBytes = std::size_t{1} << 20;
 
 // X requests carry positions as 16-bit signed and sizes as 16-bit unsigned values.
 bool fitsRequest(const Rect& rect) {
@@ -62,26 +69,6 @@ Result<ImageView> ShmGrabber::grab(xcb_drawable_t drawable, const Rect& rect) {
         }
     }
     return grabPlain(drawable, rect);
-}
-
-Result<ImageRef> ShmGrabber::grabDetached(xcb_drawable_t drawable, const Rect& rect) {
-    Result<ImageView> rows = grab(drawable, rect);
-    if (!rows) {
-        return rows.error();
-    }
-    std::shared_ptr<const void> owner;
-    if (lastPlainReply_) {
-        owner = std::shared_ptr<const void>(std::move(lastPlainReply_));
-    } else {
-        // The server is done with the memory once it has replied; the image keeps the mapping.
-        segment_->detachFromServer();
-        owner = std::shared_ptr<const void>(std::move(segment_));
-    }
-    ImageRef image = Image::adopt(*rows, std::move(owner));
-    if (!image) {
-        return Error::platform("cannot allocate an image of " + sizeText(rect));
-    }
-    return image;
 }
 
 Status ShmGrabber::ensureSegment(std::size_t bytes) {
@@ -158,15 +145,37 @@ Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rec
 }
 
 Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, const Rect& rect) {
-    Result<ImageView> view = grab(drawable, rect);
-    if (!view) {
-        return view.error();
+    if (!fitsRequest(rect)) {
+        return grab(drawable, rect).error();
     }
-    return copyToImage(*view);
+    std::shared_ptr<Image> image =
+        Image::allocateOnce(static_cast<int>(rect.width), static_cast<int>(rect.height));
+    if (!image) {
+        return Error::platform("cannot allocate a " + sizeText(rect) + " image");
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * bytesPerPixel;
+    const int height = static_cast<int>(rect.height);
+    const int rowsPerBand = static_cast<int>(
+        std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(height)));
+    std::optional<ServerGrab> held;
+    if (rowsPerBand < height) {
+        held.emplace(connection_);
+    }
+    for (int top = 0; top < height; top += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, height - top);
+        Result<ImageView> band = grab(drawable, Rect{rect.x, rect.y + top, rect.width, rows});
+        if (!band) {
+            return band.error();
+        }
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(image->mutableRow(top + y), band->row(y), rowBytes);
+        }
+    }
+    return image;
 }
 
 Result<std::shared_ptr<Image>> copyToImage(const ImageView& view) {
-    std::shared_ptr<Image> image = Image::allocate(view.width, view.height);
+    std::shared_ptr<Image> image = Image::allocateOnce(view.width, view.height);
     if (!image) {
         return Error::platform("cannot allocate a " + std::to_string(view.width) + "x" +
                                std::to_string(view.height) + " image");

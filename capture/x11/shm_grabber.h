@@ -45,13 +45,11 @@ class ShmGrabber {
     // or the grabber's end. One round trip.
     Result<ImageView> grab(xcb_drawable_t drawable, const Rect& rect);
 
-    // The same pixels copied into a new image.
+    // The same pixels as a new image of their own (Image::allocateOnce). A rectangle larger than
+    // a band is grabbed band by band through the grabber's small segment, with the server held
+    // so the bands show one moment: the server then writes into memory it has already touched,
+    // where a whole frame of fresh shared memory would cost it a page fault per 4 KiB.
     Result<std::shared_ptr<Image>> grabImage(xcb_drawable_t drawable, const Rect& rect);
-
-    // The same pixels as an image that takes over the grabber's memory instead of copying it (a
-    // one-off grab such as a screenshot saves a whole frame of fresh memory); the next grab
-    // makes new memory.
-    Result<ImageRef> grabDetached(xcb_drawable_t drawable, const Rect& rect);
 
     // The method the next grab uses: a shared-memory method falls back to GetImage for good
     // when the server cannot attach the memory (a server on another machine cannot).
@@ -68,7 +66,8 @@ class ShmGrabber {
     XcbPtr<xcb_get_image_reply_t> lastPlainReply_;
 };
 
-// A new image holding a copy of the view's pixels; an error when the memory cannot be had.
+// A new image (Image::allocateOnce) holding a copy of the view's pixels; an error when the memory
+// cannot be had.
 Result<std::shared_ptr<Image>> copyToImage(const ImageView& view);
 
 } // namespace zentu::x11

@@ -40,11 +40,10 @@ class ShmSegment {
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     Kind kind() const { return kind_; }
-    // Tells the server to let go of the segment now; afterwards only the mapping remains, and
-    // destruction no longer talks to the connection.
-    void detachFromServer();
 
   private:
+    void detachFromServer();
+
     ShmSegment(xcb_connection_t* connection, xcb_shm_seg_t id, std::uint8_t* data, std::size_t size,
                Kind kind)
         : connection_(connection), id_(id), data_(data), size_(size), kind_(kind) {}

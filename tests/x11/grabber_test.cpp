@@ -5,9 +5,12 @@
 #include "capture/x11/shm_grabber.h"
 #include "x11_fixture.h"
 
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <poll.h>
+#include <xcb/xcbext.h>
 
 namespace zentu::x11::testing {
 namespace {
@@ -30,6 +33,27 @@ int systemVSegments() {
         ++lines;
     }
     return lines;
+}
+
+// Whether the test client gets an answer within a few seconds: it would not while another
+// connection holds the server.
+bool servesAnotherClient(TestClient& client) {
+    xcb_connection_t* other = client.get();
+    const auto cookie = xcb_get_input_focus(other);
+    xcb_flush(other);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(other, cookie.sequence, &reply, &error) != 0) {
+            std::free(reply);
+            std::free(error);
+            return reply != nullptr;
+        }
+        pollfd descriptor{xcb_get_file_descriptor(other), POLLIN, 0};
+        poll(&descriptor, 1, 50);
+    }
+    return false;
 }
 
 class GrabberTest : public X11Test {
@@ -81,6 +105,40 @@ TEST_F(GrabberTest, EveryMethodGivesTheSamePixels) {
             }
         }
     }
+}
+
+TEST_F(GrabberTest, ImageTallerThanABandJoinsItsBandsSeamlesslyAndReleasesTheServer) {
+    // A whole 640x480 screen is more than one band: every row gets its own colour, so a band
+    // copied to the wrong place or a row lost at a seam shows.
+    WindowRecipe canvas;
+    canvas.width = 640;
+    canvas.height = 480;
+    const xcb_window_t window = client->createWindow(canvas);
+    for (int y = 0; y < 480; ++y) {
+        client->fill(window, static_cast<std::uint32_t>(y * 0x010203 + 0x102030), 0, y, 640, 1);
+    }
+    client->fill(window, 0xFFFFFF, 100, 0, 1, 480);
+    client->sync();
+
+    const Rect whole{0, 0, 640, 480};
+    ShmGrabber oneRequest(connection->get(), GrabMethod::getImage);
+    Result<ImageView> expected = oneRequest.grab(root, whole);
+    ASSERT_TRUE(expected) << expected.error().localizedDescription();
+    for (const GrabMethod method : {GrabMethod::shmMemfd, GrabMethod::getImage}) {
+        ShmGrabber grabber(connection->get(), method);
+        Result<std::shared_ptr<Image>> image = grabber.grabImage(root, whole);
+        ASSERT_TRUE(image) << image.error().localizedDescription();
+        for (int y = 0; y < 480; ++y) {
+            const std::uint8_t* want = expected->row(y);
+            const std::uint8_t* got = (*image)->view().row(y);
+            for (int x = 0; x < 640; ++x) {
+                ASSERT_EQ(std::memcmp(want + x * 4, got + x * 4, 3), 0)
+                    << grabMethodName(method) << " at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(colourAt(**image, 5, 479), (479 * 0x010203 + 0x102030) & 0xFFFFFFu);
+    }
+    EXPECT_TRUE(servesAnotherClient(*client)) << "the server is still held";
 }
 
 TEST_F(GrabberTest, RectangleOutsideTheRootIsAnErrorValue) {
