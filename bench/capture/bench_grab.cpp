@@ -86,10 +86,10 @@ void benchSize(int width, int height, int rounds) {
         zentu::x11::ShmGrabber grabber(connection.get(), method);
         const double grab =
             medianMilliseconds(rounds, [&] { return grabber.grab(root, whole).ok(); });
-        const double grabAndCopy =
+        const double banded =
             medianMilliseconds(rounds, [&] { return grabber.grabImage(root, whole).ok(); });
-        std::printf("%-10s %-10s grab %8.2f ms   grab+copy %8.2f ms\n", size.c_str(),
-                    zentu::x11::grabMethodName(method), grab, grabAndCopy);
+        std::printf("%-10s %-10s one request %8.2f ms   banded image %8.2f ms\n", size.c_str(),
+                    zentu::x11::grabMethodName(method), grab, banded);
     }
 
     const auto platform = zentu::x11::makeX11Platform();
