@@ -8,7 +8,7 @@ packages=(
   libxcb-damage0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libturbojpeg0-dev libisal-dev libdeflate-dev libyuv-dev nlohmann-json3-dev
   libspng-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-xserver-utils openbox
+  xvfb x11-xserver-utils openbox locales
 )
 case "${1:-}" in
   --bench) packages+=(scrot maim ffmpeg) ;;
@@ -19,12 +19,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
-fi
-echo "installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A locale with a decimal comma, so the tests can show that number parsing ignores the locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "generating the de_DE.UTF-8 locale"
+  "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+fi
