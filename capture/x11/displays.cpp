@@ -76,9 +76,9 @@ std::vector<std::vector<Display>> readMonitors(const Connection& connection) {
     return perScreen;
 }
 
-// Active CRTCs of the screens that reported no monitor: RandR 1.2 servers, or 1.5 servers whose
-// monitor list is empty.
-void readCrtcs(const Connection& connection, std::vector<std::vector<Display>>& perScreen) {
+} // namespace
+
+void addCrtcDisplays(const Connection& connection, std::vector<std::vector<Display>>& perScreen) {
     if (!connection.extensions().randr) {
         return;
     }
@@ -143,11 +143,9 @@ void readCrtcs(const Connection& connection, std::vector<std::vector<Display>>& 
     }
 }
 
-} // namespace
-
 std::vector<Display> listDisplays(const Connection& connection) {
     std::vector<std::vector<Display>> perScreen = readMonitors(connection);
-    readCrtcs(connection, perScreen);
+    addCrtcDisplays(connection, perScreen);
     std::vector<Display> displays;
     const auto& screens = connection.screens();
     for (std::size_t index = 0; index < screens.size(); ++index) {

@@ -14,6 +14,11 @@ namespace zentu::x11 {
 // order. Per screen: RandR 1.5 monitors, else active CRTCs, else the whole screen.
 std::vector<Display> listDisplays(const Connection& connection);
 
+// Adds, to every screen of `perScreen` (one entry per screen) that has no display yet, the
+// displays of its active RandR CRTCs: what a server before RandR 1.5, or one listing no monitor,
+// offers. Ids come from the CRTC's first output, as a monitor's do, so they match across servers.
+void addCrtcDisplays(const Connection& connection, std::vector<std::vector<Display>>& perScreen);
+
 // The primary display of the default screen, else its first display, else 0.
 std::uint32_t mainDisplayId(const std::vector<Display>& displays, int defaultScreen);
 

@@ -105,6 +105,43 @@ TEST_F(DisplayTest, PrimaryMonitorOfTheDefaultScreenIsTheMainDisplay) {
     EXPECT_EQ(platform->mainDisplayId(), primary->id);
 }
 
+TEST_F(DisplayTest, CrtcsDescribeTheSameDisplaysAsMonitorsWithTheSameIds) {
+    // Xvfb always lists monitors, so the fallback for servers without them is read directly and
+    // must agree with the monitors on every screen, including which output is primary.
+    startServer({"800x600x24", "640x480x24"});
+    ASSERT_EQ(runWithDisplay(server->display(),
+                             {"xrandr", "--screen", "1", "--output", "screen", "--primary"}),
+              0);
+    const std::vector<Display> monitors = displaysOf(*platform);
+    Result<std::unique_ptr<Connection>> connection = Connection::open();
+    ASSERT_TRUE(connection);
+    std::vector<std::vector<Display>> crtcs((*connection)->screens().size());
+    addCrtcDisplays(**connection, crtcs);
+    ASSERT_EQ(crtcs.size(), 2u);
+    ASSERT_EQ(monitors.size(), 2u);
+    for (std::size_t screen = 0; screen < 2; ++screen) {
+        ASSERT_EQ(crtcs[screen].size(), 1u) << screen;
+        const Display& fromCrtc = crtcs[screen][0];
+        const Display& fromMonitor = monitors[screen];
+        EXPECT_EQ(fromCrtc.id, fromMonitor.id) << screen;
+        EXPECT_EQ(fromCrtc.screen, static_cast<int>(screen));
+        EXPECT_EQ(
+            (std::vector<std::int32_t>{fromCrtc.x, fromCrtc.y, fromCrtc.width, fromCrtc.height}),
+            (std::vector<std::int32_t>{fromMonitor.x, fromMonitor.y, fromMonitor.width,
+                                       fromMonitor.height}))
+            << screen;
+        EXPECT_EQ(fromCrtc.primary, fromMonitor.primary) << screen;
+    }
+    EXPECT_FALSE(crtcs[0][0].primary);
+    EXPECT_TRUE(crtcs[1][0].primary);
+
+    // A screen that already has displays is left as it is.
+    std::vector<std::vector<Display>> partly{{monitors[0]}, {}};
+    addCrtcDisplays(**connection, partly);
+    EXPECT_EQ(partly[0].size(), 1u);
+    EXPECT_EQ(partly[1].size(), 1u);
+}
+
 TEST_F(DisplayTest, WithoutRandrTheWholeScreenIsTheDisplay) {
     startServer({"640x480x24", "320x240x24"}, {"-extension", "RANDR"});
     const std::vector<Display> displays = displaysOf(*platform);
