@@ -32,6 +32,11 @@ std::string sizeText(const Rect& rect) {
     return std::to_string(rect.width) + "x" + std::to_string(rect.height);
 }
 
+Error unrequestableRectangle(const Rect& rect) {
+    return Error::platform("cannot grab a " + sizeText(rect) + " rectangle at " +
+                           std::to_string(rect.x) + "," + std::to_string(rect.y));
+}
+
 } // namespace
 
 GrabMethod bestGrabMethod(const Extensions& extensions) {
@@ -58,8 +63,7 @@ ShmGrabber::ShmGrabber(xcb_connection_t* connection, GrabMethod method)
 
 Result<ImageView> ShmGrabber::grab(xcb_drawable_t drawable, const Rect& rect) {
     if (!fitsRequest(rect)) {
-        return Error::platform("cannot grab a " + sizeText(rect) + " rectangle at " +
-                               std::to_string(rect.x) + "," + std::to_string(rect.y));
+        return unrequestableRectangle(rect);
     }
     while (method_ != GrabMethod::getImage) {
         const GrabMethod tried = method_;
@@ -146,7 +150,7 @@ Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rec
 
 Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, const Rect& rect) {
     if (!fitsRequest(rect)) {
-        return grab(drawable, rect).error();
+        return unrequestableRectangle(rect);
     }
     std::shared_ptr<Image> image =
         Image::allocateOnce(static_cast<int>(rect.width), static_cast<int>(rect.height));
