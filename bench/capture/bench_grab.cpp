@@ -6,7 +6,7 @@
 #include "capture/x11/connection.h"
 #include "capture/x11/shm_grabber.h"
 #include "capture/x11/x11_platform.h"
-#include "tests/x11/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,11 +65,14 @@ void paintScreen(xcb_connection_t* connection, int width, int height) {
 
 void benchSize(int width, int height, int rounds) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    zentu::x11::testing::XvfbServer server({size + "x24"});
-    if (server.display().empty()) {
-        std::printf("%s: Xvfb did not start\n", size.c_str());
+    std::unique_ptr<zentu::test::XvfbServer> started;
+    try {
+        started = std::make_unique<zentu::test::XvfbServer>(std::vector<std::string>{size + "x24"});
+    } catch (const std::exception& error) {
+        std::printf("%s: %s\n", size.c_str(), error.what());
         return;
     }
+    const zentu::test::XvfbServer& server = *started;
     setenv("DISPLAY", server.display().c_str(), 1);
     auto opened = zentu::x11::Connection::open();
     if (!opened) {

@@ -3,10 +3,12 @@
 #include "tests/support/x_connection.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zentu::test {
@@ -81,6 +83,12 @@ XvfbServer::~XvfbServer() {
     server_->stop();
 }
 
+void XvfbServer::kill() {
+    stopWindowManager();
+    ::kill(server_->pid(), SIGKILL);
+    server_->waitExit();
+}
+
 void XvfbServer::startWindowManager() {
     if (windowManager_) {
         return;
@@ -113,6 +121,23 @@ void XvfbServer::stopWindowManager() {
     if (windowManager_) {
         windowManager_->stop();
         windowManager_.reset();
+    }
+}
+
+int runWithDisplay(const std::string& display, const std::vector<std::string>& argv) {
+    ProcessOptions options;
+    options.argv = argv;
+    options.argv.at(0) = "/usr/bin/" + argv.at(0);
+    options.environment = {{"DISPLAY", display}};
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    try {
+        Process program(options);
+        const std::optional<ExitStatus> status = program.waitExit();
+        return status && status->exited ? status->code : -1;
+    } catch (const std::system_error&) {
+        return -1;
     }
 }
 

@@ -26,6 +26,8 @@ class XvfbServer {
     const std::string& display() const { return display_; }
     // The server's process id, for tests that stop or kill the server on purpose.
     pid_t serverPid() const { return server_->pid(); }
+    // Kills the server at once (SIGKILL) and reaps it, as a crash would end it.
+    void kill();
 
     // Runs the openbox window manager on this display and waits until it has announced itself
     // (_NET_SUPPORTING_WM_CHECK on the root); throws std::runtime_error when it does not.
@@ -38,6 +40,10 @@ class XvfbServer {
     std::unique_ptr<Process> windowManager_;
     std::string display_;
 };
+
+// Runs /usr/bin/<argv[0]> with DISPLAY set to `display` for it alone, its output discarded, to
+// its end; its exit code, or -1 when it could not run, was killed or did not end in time.
+int runWithDisplay(const std::string& display, const std::vector<std::string>& argv);
 
 // A display string no X server serves: no socket and no lock file exists for its number.
 std::string unservedDisplay();

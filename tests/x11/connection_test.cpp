@@ -56,7 +56,7 @@ TEST_F(LostConnectionTest, ServerGoneLaterGivesTheLostConnectionError) {
     startServer();
     ASSERT_TRUE(platform->shareableContent().content);
     client.reset();
-    server->stop();
+    server->kill();
     // The first call after the loss may still find the socket writable; from the first failed
     // read on, the connection reports the error.
     platform->shareableContent();

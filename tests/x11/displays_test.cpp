@@ -55,11 +55,11 @@ TEST_F(DisplayTest, TwoScreensGiveADisplayEachWithTheMainOnTheDefaultScreen) {
 
 TEST_F(DisplayTest, MonitorsSetByHandAreListedWithStableIds) {
     startServer({"1600x600x24"});
-    ASSERT_EQ(runWithDisplay(server->display(),
-                             {"xrandr", "--setmonitor", "left", "800/211x600/158+0+0", "none"}),
+    ASSERT_EQ(zentu::test::runWithDisplay(server->display(), {"xrandr", "--setmonitor", "left",
+                                                              "800/211x600/158+0+0", "none"}),
               0);
-    ASSERT_EQ(runWithDisplay(server->display(),
-                             {"xrandr", "--setmonitor", "right", "800/211x600/158+800+0", "none"}),
+    ASSERT_EQ(zentu::test::runWithDisplay(server->display(), {"xrandr", "--setmonitor", "right",
+                                                              "800/211x600/158+800+0", "none"}),
               0);
     const std::vector<Display> first = displaysOf(*platform);
     const std::vector<Display> second = displaysOf(*platform);
@@ -90,8 +90,8 @@ TEST_F(DisplayTest, MonitorsSetByHandAreListedWithStableIds) {
 
 TEST_F(DisplayTest, PrimaryMonitorOfTheDefaultScreenIsTheMainDisplay) {
     startServer({"1600x600x24"});
-    ASSERT_EQ(runWithDisplay(server->display(), {"xrandr", "--setmonitor", "*second",
-                                                 "800/211x600/158+800+0", "none"}),
+    ASSERT_EQ(zentu::test::runWithDisplay(server->display(), {"xrandr", "--setmonitor", "*second",
+                                                              "800/211x600/158+800+0", "none"}),
               0);
     const std::vector<Display> displays = displaysOf(*platform);
     const Display* primary = nullptr;
@@ -109,8 +109,8 @@ TEST_F(DisplayTest, CrtcsDescribeTheSameDisplaysAsMonitorsWithTheSameIds) {
     // Xvfb always lists monitors, so the fallback for servers without them is read directly and
     // must agree with the monitors on every screen, including which output is primary.
     startServer({"800x600x24", "640x480x24"});
-    ASSERT_EQ(runWithDisplay(server->display(),
-                             {"xrandr", "--screen", "1", "--output", "screen", "--primary"}),
+    ASSERT_EQ(zentu::test::runWithDisplay(server->display(), {"xrandr", "--screen", "1", "--output",
+                                                              "screen", "--primary"}),
               0);
     const std::vector<Display> monitors = displaysOf(*platform);
     Result<std::unique_ptr<Connection>> connection = Connection::open();

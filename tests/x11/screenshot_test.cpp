@@ -244,8 +244,8 @@ TEST_F(ScreenshotTest, DisplayOnTheSecondScreenIsGrabbedFromItsRoot) {
 
 TEST_F(ScreenshotTest, MonitorGrabCoversOnlyItsRectangle) {
     startServer({"1600x600x24"}, {"-br"});
-    ASSERT_EQ(runWithDisplay(server->display(),
-                             {"xrandr", "--setmonitor", "right", "800/211x600/158+800+0", "none"}),
+    ASSERT_EQ(zentu::test::runWithDisplay(server->display(), {"xrandr", "--setmonitor", "right",
+                                                              "800/211x600/158+800+0", "none"}),
               0);
     window(800, 0, 100, 100, red);
     Display right;

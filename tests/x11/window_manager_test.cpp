@@ -18,16 +18,11 @@ class WindowManagerTest : public X11Test {
     // Windows that exist before the manager starts are all managed by its start-up scan; a window
     // mapped while it is still starting can be missed, which would make the test flaky.
     void startWindowManager() {
-        windowManager = std::make_unique<DisplayProgram>(
-            server->display(), std::vector<std::string>{"openbox", "--sm-disable"});
-        ASSERT_TRUE(windowManager->started());
-    }
-
-    void TearDown() override {
-        platform.reset();
-        client.reset();
-        windowManager.reset();
-        X11Test::TearDown();
+        try {
+            server->startWindowManager();
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
     }
 
     // Polls a condition the window manager makes true in its own time; gives up after ten
@@ -59,8 +54,6 @@ class WindowManagerTest : public X11Test {
         std::free(reply);
         return position;
     }
-
-    std::unique_ptr<DisplayProgram> windowManager;
 };
 
 TEST_F(WindowManagerTest, FramedClientsAndMenusAreListedAndLeftOutWhole) {

@@ -6,9 +6,10 @@
 #include "capture/platform.h"
 #include "capture/x11/x11_platform.h"
 #include "test_client.h"
-#include "xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <cstdlib>
+#include <exception>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -20,8 +21,11 @@ class X11Test : public ::testing::Test {
     // variable is set in this test process only.
     void startServer(const std::vector<std::string>& screens = {"1024x768x24"},
                      const std::vector<std::string>& extraArguments = {}) {
-        server = std::make_unique<XvfbServer>(screens, extraArguments);
-        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+        try {
+            server = std::make_unique<zentu::test::XvfbServer>(screens, extraArguments);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
         setenv("DISPLAY", server->display().c_str(), 1);
         client = std::make_unique<TestClient>(server->display());
         ASSERT_TRUE(client->ok());
@@ -34,7 +38,7 @@ class X11Test : public ::testing::Test {
         server.reset();
     }
 
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<zentu::test::XvfbServer> server;
     std::unique_ptr<TestClient> client;
     std::unique_ptr<Platform> platform;
 };

@@ -203,11 +203,11 @@ TEST_F(X11StreamTest, RectangleReachingOutsideTheDisplayIsBlackThere) {
 
 TEST_F(X11StreamTest, RectangleOfAnotherDisplayShowsThatDisplay) {
     // Two monitors side by side on screen 0, and the second X screen.
-    ASSERT_EQ(
-        test::runProgram({"xrandr", "--setmonitor", "zentu-left", "800/211x600/158+0+0", "screen"}),
-        0);
-    ASSERT_EQ(test::runProgram(
-                  {"xrandr", "--setmonitor", "zentu-right", "800/211x600/158+800+0", "none"}),
+    ASSERT_EQ(zentu::test::runWithDisplay(xvfb_.display(), {"xrandr", "--setmonitor", "zentu-left",
+                                                            "800/211x600/158+0+0", "screen"}),
+              0);
+    ASSERT_EQ(zentu::test::runWithDisplay(xvfb_.display(), {"xrandr", "--setmonitor", "zentu-right",
+                                                            "800/211x600/158+800+0", "none"}),
               0);
     windows_.open(solidWindow(0, 0, 800, 600, red));
     windows_.open(solidWindow(800, 0, 800, 600, blue));
