@@ -70,15 +70,29 @@ TEST_F(Capture, SingleShotWritesOnlyThePngOfTheMainDisplay) {
     expectKnownContent(*image);
 }
 
+// A size given for one side only keeps the display's own other side (640x480 here).
 TEST_F(Capture, SingleShotScalesToTheOutputSize) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
-    const auto run = runCapture(xvfb->display(), {"--width", "320", "--height", "240"});
-    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
-    const auto image = test::decodePng(run.out);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 320);
-    EXPECT_EQ(image->height, 240);
-    EXPECT_TRUE(test::near(image->at(75, 55), test::Rgb::fromHex(red), 8)) << "centre of red";
+    struct SizeCase {
+        std::vector<std::string> options;
+        int width, height;
+    };
+    const SizeCase cases[] = {{{"--width", "320"}, 320, 480},
+                              {{"--height", "240"}, 640, 240},
+                              {{"--width", "320", "--height", "240"}, 320, 240}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.options.size() == 2 ? c.options[0] : "both");
+        const auto run = runCapture(xvfb->display(), c.options);
+        ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+        const auto image = test::decodePng(run.out);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        // The red window's centre, (150, 110) on the screen, scaled with the screen.
+        EXPECT_TRUE(test::near(image->at(150 * c.width / 640, 110 * c.height / 480),
+                               test::Rgb::fromHex(red), 8))
+            << "centre of red";
+    }
 }
 
 TEST_F(Capture, SingleShotWithoutDisplayFailsWithOneDiagnosticLine) {
