@@ -1,16 +1,11 @@
 #include "capture/x11/scaling.h"
 
-#include "capture/x11/shm_grabber.h"
-
 #include <libyuv/scale_argb.h>
 #include <string>
 
 namespace zentu::x11 {
 
 Result<std::shared_ptr<Image>> scaleToSize(const ImageView& source, int width, int height) {
-    if (source.width == width && source.height == height) {
-        return copyToImage(source);
-    }
     std::shared_ptr<Image> image = Image::allocateOnce(width, height);
     if (!image) {
         return Error::platform("cannot allocate a " + std::to_string(width) + "x" +

@@ -159,8 +159,12 @@ Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, co
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * bytesPerPixel;
     const int height = static_cast<int>(rect.height);
-    const int rowsPerBand = static_cast<int>(
+    // Bands of equal height (the last at most one row shorter), so no band is small enough to
+    // make the grabber replace its segment.
+    const int mostRows = static_cast<int>(
         std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(height)));
+    const int bands = (height + mostRows - 1) / mostRows;
+    const int rowsPerBand = (height + bands - 1) / bands;
     std::optional<ServerGrab> held;
     if (rowsPerBand < height) {
         held.emplace(connection_);
@@ -174,19 +178,6 @@ Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, co
         for (int y = 0; y < rows; ++y) {
             std::memcpy(image->mutableRow(top + y), band->row(y), rowBytes);
         }
-    }
-    return image;
-}
-
-Result<std::shared_ptr<Image>> copyToImage(const ImageView& view) {
-    std::shared_ptr<Image> image = Image::allocateOnce(view.width, view.height);
-    if (!image) {
-        return Error::platform("cannot allocate a " + std::to_string(view.width) + "x" +
-                               std::to_string(view.height) + " image");
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(view.width) * bytesPerPixel;
-    for (int y = 0; y < view.height; ++y) {
-        std::memcpy(image->mutableRow(y), view.row(y), rowBytes);
     }
     return image;
 }

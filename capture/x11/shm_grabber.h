@@ -66,8 +66,4 @@ class ShmGrabber {
     XcbPtr<xcb_get_image_reply_t> lastPlainReply_;
 };
 
-// A new image (Image::allocateOnce) holding a copy of the view's pixels; an error when the memory
-// cannot be had.
-Result<std::shared_ptr<Image>> copyToImage(const ImageView& view);
-
 } // namespace zentu::x11
