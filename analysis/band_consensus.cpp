@@ -51,9 +51,9 @@ std::int16_t consensusOffset(std::span<const double> bandTranslations, Diagnosti
         }
         // Only strictly more agreeing values replace a candidate: the earliest band wins ties.
         if (agreeing > best) {
+            best = agreeing;
             mean = sum / static_cast<double>(agreeing);
         }
-        best = std::max(best, agreeing);
     }
     if (best < agreeingNeeded) {
         log.line("Vision: consensus failed (" + std::to_string(best) + "/" + n + " agree)");

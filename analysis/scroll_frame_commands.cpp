@@ -29,7 +29,7 @@ void handleScrollFrameSetPrev(ServerContext& context, const std::vector<std::str
 }
 
 void handleScrollFrame(ServerContext& context, const std::vector<std::string>& tokens) {
-    const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
+    const ImageEncoder& encode = requestedEncoder(context.encoders, tokens);
     FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
     if (!result.frame) {
         context.replies.writeError(frameTimeoutMessage("scrollframe", result.streamInstalled));

@@ -6,6 +6,18 @@
 
 namespace zentu::analysis {
 
+#if defined(__SSE2__)
+namespace {
+
+// The sum of the two 64-bit lanes PSADBW accumulates into.
+std::uint64_t laneSum(__m128i acc) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+}
+
+} // namespace
+#endif
+
 std::uint64_t sumAbsDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     std::uint64_t total = 0;
     std::size_t i = 0;
@@ -18,8 +30,7 @@ std::uint64_t sumAbsDiff(const std::uint8_t* a, const std::uint8_t* b, std::size
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
     }
-    total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+    total = laneSum(acc);
 #endif
     for (; i < n; ++i) {
         total += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
@@ -39,8 +50,7 @@ std::uint64_t sumAbsDiffToMean(const std::uint8_t* a, const std::uint8_t* b, con
         const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
         acc = _mm_add_epi64(acc, _mm_sad_epu8(va, _mm_avg_epu8(vb, vc)));
     }
-    total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+    total = laneSum(acc);
 #endif
     for (; i < n; ++i) {
         const int mean = (b[i] + c[i] + 1) / 2;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zentu::analysis {
@@ -168,7 +169,7 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
                                       bandHeight);
     }
     const std::vector<Fit> candidates = coarseCandidates(coarse, firstTop);
-    if (candidates.front().difference > maxFitToMedian * median(coarse)) {
+    if (candidates.front().difference > maxFitToMedian * median(std::move(coarse))) {
         return registrationError(band + " matches no place in the previous frame");
     }
 

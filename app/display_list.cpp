@@ -23,8 +23,7 @@ std::string displayListJson(const std::vector<Display>& displays) {
 int printDisplayList(ScreenSource& source, int outputFd, DiagnosticSink& log) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
-        log.line(
-            reply.error.value_or(Error{Error::ownDomain, 0, std::nullopt}).localizedDescription());
+        log.line(reply.failure().localizedDescription());
         return 1;
     }
     return writeAll(outputFd, displayListJson(reply.content->displays) + "\n") ? 0 : 1;

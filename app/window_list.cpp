@@ -8,9 +8,6 @@ namespace zentu {
 namespace {
 
 bool qualifies(const WindowListEntry& entry) {
-    if (!entry.bounds && !entry.layer && !entry.ownerName && !entry.title) {
-        return false;
-    }
     if (!entry.bounds) {
         return false;
     }
@@ -26,7 +23,7 @@ bool qualifies(const WindowListEntry& entry) {
 
 } // namespace
 
-std::optional<std::string> windowListJson(const std::vector<WindowListEntry>& entries) {
+std::string windowListJson(const std::vector<WindowListEntry>& entries) {
     // ordered_json keeps the members in the order written.
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const WindowListEntry& entry : entries) {
@@ -40,19 +37,13 @@ std::optional<std::string> windowListJson(const std::vector<WindowListEntry>& en
                         {"w", entry.bounds->width.value_or(0)},
                         {"h", entry.bounds->height.value_or(0)}});
     }
-    try {
-        // Bytes that are not UTF-8 (a title set by a careless client) become U+FFFD instead of
-        // costing the whole list.
-        return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    } catch (const nlohmann::ordered_json::exception&) {
-        return std::nullopt;
-    }
+    // Bytes that are not UTF-8 (a title set by a careless client) become U+FFFD instead of
+    // costing the whole list; with this handler the dump cannot fail.
+    return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void printWindowList(ScreenSource& source, int outputFd) {
-    if (std::optional<std::string> json = windowListJson(source.onScreenWindowList())) {
-        writeAll(outputFd, *json + "\n");
-    }
+    writeAll(outputFd, windowListJson(source.onScreenWindowList()) + "\n");
 }
 
 } // namespace zentu

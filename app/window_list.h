@@ -2,7 +2,6 @@
 
 #include "capture/platform.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,9 @@ namespace zentu {
 // The window list as one line of compact JSON (an array of objects with "name", "title", "x",
 // "y", "w", "h"), keeping, front to back, the windows that have bounds, a layer from 0 to 5, a
 // size above 100 x 100 and an owner name other than empty, "Zentu" and "Electron".
-std::optional<std::string> windowListJson(const std::vector<WindowListEntry>& entries);
+std::string windowListJson(const std::vector<WindowListEntry>& entries);
 
-// Window-list mode: prints that line and a line feed on the descriptor; nothing on failure.
+// Window-list mode: prints that line and a line feed on the descriptor.
 void printWindowList(ScreenSource& source, int outputFd);
 
 } // namespace zentu

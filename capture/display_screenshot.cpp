@@ -12,22 +12,13 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     const ImageEncoder& encodePng) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
-        if (reply.error) {
-            return *reply.error;
-        }
-        return Error{Error::ownDomain, 0, std::nullopt};
+        return reply.failure();
     }
     const ShareableContent& content = *reply.content;
 
-    if (content.displays.empty()) {
+    const Display* display = displayOrFirst(content.displays, id);
+    if (!display) {
         return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
-    }
-    const Display* display = &content.displays.front();
-    for (const Display& candidate : content.displays) {
-        if (candidate.id == id) {
-            display = &candidate;
-            break;
-        }
     }
 
     std::vector<Window> excluded;

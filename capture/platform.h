@@ -62,7 +62,21 @@ struct ShareableContent {
 struct ContentReply {
     std::optional<ShareableContent> content;
     std::optional<Error> error;
+
+    // Why there is no content: the platform's error, else code 0 of our own domain (the query
+    // gave neither content nor an error).
+    Error failure() const { return error.value_or(Error{Error::ownDomain, 0, std::nullopt}); }
 };
+
+// The display with identifier `id`, else the first display; null when there is none.
+inline const Display* displayOrFirst(const std::vector<Display>& displays, std::uint32_t id) {
+    for (const Display& display : displays) {
+        if (display.id == id) {
+            return &display;
+        }
+    }
+    return displays.empty() ? nullptr : &displays.front();
+}
 
 // One entry of the on-screen window list, front to back. Every field may be missing, as entries
 // of a platform window list may be; the X11 layer fills all of them.

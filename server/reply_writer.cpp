@@ -7,7 +7,7 @@
 
 namespace zentu {
 
-std::vector<std::uint8_t> frameHeader(std::uint32_t payloadBytes) {
+std::array<std::uint8_t, 4> frameHeader(std::uint32_t payloadBytes) {
     return {static_cast<std::uint8_t>(payloadBytes >> 24),
             static_cast<std::uint8_t>(payloadBytes >> 16),
             static_cast<std::uint8_t>(payloadBytes >> 8), static_cast<std::uint8_t>(payloadBytes)};

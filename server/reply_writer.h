@@ -2,16 +2,16 @@
 
 #include "capture/diagnostics.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace zentu {
 
 // The 4-byte big-endian length that starts every reply frame.
-std::vector<std::uint8_t> frameHeader(std::uint32_t payloadBytes);
+std::array<std::uint8_t, 4> frameHeader(std::uint32_t payloadBytes);
 
 // Writes reply frames straight to a descriptor (standard output in server mode): a 4-byte
 // big-endian payload length, then the payload. Every byte is delivered before a call returns,

@@ -13,6 +13,11 @@ bool wantsJpeg(const std::vector<std::string>& tokens) {
     return tokens.size() > 1 && tokens[1] == "jpeg";
 }
 
+const ImageEncoder& requestedEncoder(const FrameEncoders& encoders,
+                                     const std::vector<std::string>& tokens) {
+    return wantsJpeg(tokens) ? encoders.jpeg : encoders.png;
+}
+
 FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
                                     const WaitLimits& limits) {
     using Clock = std::chrono::steady_clock;

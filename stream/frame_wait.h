@@ -32,4 +32,8 @@ std::string frameTimeoutMessage(std::string_view command, bool streamInstalled);
 // True when the word after the command asks for JPEG ("jpeg", lower case, exactly).
 bool wantsJpeg(const std::vector<std::string>& tokens);
 
+// The encoder a frame command asks for: JPEG when wantsJpeg, else PNG.
+const ImageEncoder& requestedEncoder(const FrameEncoders& encoders,
+                                     const std::vector<std::string>& tokens);
+
 } // namespace zentu

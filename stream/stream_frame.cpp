@@ -5,7 +5,7 @@
 namespace zentu {
 
 void handleStreamFrame(ServerContext& context, const std::vector<std::string>& tokens) {
-    const ImageEncoder& encode = wantsJpeg(tokens) ? context.encoders.jpeg : context.encoders.png;
+    const ImageEncoder& encode = requestedEncoder(context.encoders, tokens);
     FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
     if (!result.frame) {
         context.replies.writeError(frameTimeoutMessage("streamframe", result.streamInstalled));

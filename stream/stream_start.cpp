@@ -31,20 +31,14 @@ void startStream(Platform& platform, const ImageConverter& converter, Diagnostic
 
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
-        fail(reply.error.value_or(Error{Error::ownDomain, 0, std::nullopt}));
+        fail(reply.failure());
         return;
     }
     const ShareableContent& content = *reply.content;
-    if (content.displays.empty()) {
+    const Display* display = displayOrFirst(content.displays, request.displayId);
+    if (!display) {
         log.line("streamstart: display not found");
         return;
-    }
-    const Display* display = &content.displays.front();
-    for (const Display& candidate : content.displays) {
-        if (candidate.id == request.displayId) {
-            display = &candidate;
-            break;
-        }
     }
 
     StreamSettings settings;
