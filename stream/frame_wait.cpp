@@ -19,7 +19,7 @@ const ImageEncoder& requestedEncoder(const FrameEncoders& encoders,
 }
 
 FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
-                                    const WaitLimits& limits) {
+                                    const WaitLimits& limits, EncodedFrameCache& cache) {
     using Clock = std::chrono::steady_clock;
     const std::shared_ptr<ScrollStreamDelegate> initial = slots.activeDelegate();
     const double budget = initial && initial->frameCount() > 0
@@ -32,7 +32,7 @@ FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder
     while (Clock::now() < deadline) {
         if (std::shared_ptr<ScrollStreamDelegate> delegate = slots.activeDelegate()) {
             if (ImageRef image = delegate->latestImage()) {
-                if (std::optional<EncodedImage> bytes = encode(image->view())) {
+                if (std::optional<EncodedImage> bytes = cache.encode(image, encode)) {
                     return FrameWaitResult{EncodedFrame{std::move(image), std::move(*bytes)}, true};
                 }
             }

@@ -24,7 +24,7 @@ struct FrameWaitResult {
 // out. The slot and the frame are read anew on every attempt, so a store installed by a start
 // still under way, and frames stored meanwhile, are picked up.
 FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
-                                    const WaitLimits& limits);
+                                    const WaitLimits& limits, EncodedFrameCache& cache);
 
 // The error message when no frame came in time: "<command>: timeout (stream=true|false)".
 std::string frameTimeoutMessage(std::string_view command, bool streamInstalled);

@@ -6,6 +6,7 @@
 #include "capture/platform.h"
 #include "server/reply_writer.h"
 #include "server/task_runner.h"
+#include "stream/encoded_frame_cache.h"
 #include "stream/scroll_analysis_state.h"
 #include "stream/stream_slots.h"
 
@@ -40,8 +41,10 @@ struct ServerContext {
     StreamSlots& slots;
     TaskRunner& tasks;
     ScrollAnalysisState& analysis;
+    // Fixed for the run: the frame cache tells encoders apart by their address.
     FrameEncoders encoders;
     WaitLimits limits = {};
+    EncodedFrameCache frameCache = {};
 };
 
 } // namespace zentu

@@ -6,7 +6,8 @@ namespace zentu {
 
 void handleStreamFrame(ServerContext& context, const std::vector<std::string>& tokens) {
     const ImageEncoder& encode = requestedEncoder(context.encoders, tokens);
-    FrameWaitResult result = waitForEncodedFrame(context.slots, encode, context.limits);
+    FrameWaitResult result =
+        waitForEncodedFrame(context.slots, encode, context.limits, context.frameCache);
     if (!result.frame) {
         context.replies.writeError(frameTimeoutMessage("streamframe", result.streamInstalled));
         return;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """streamframe latency: from writing the command to reading the last byte of its reply, for a
-1280x800 stream of realistic content, as JPEG and as PNG. Medians and 90th percentiles over N
+1280x800 stream of realistic content, as JPEG and as PNG, and for a PNG asked for again. Medians and 90th percentiles over N
 requests per format and frame. Starts (and stops, by process id) its own Xvfb, the frame viewer
 and the server.
 
@@ -47,15 +47,20 @@ def main():
                                       stderr=subprocess.DEVNULL, env=env)
             request(server, f"streamstart {display_id} 0 0 1280 800 1280 800\n".encode())
             request(server, b"streamframe\n")  # waits for the first frame
-            for word, line in (("JPEG", b"streamframe jpeg\n"), ("PNG", b"streamframe\n")):
-                times = []
-                size = 0
-                for _ in range(requests):
-                    elapsed, size = request(server, line)
-                    times.append(elapsed)
-                times.sort()
-                p90 = times[int(len(times) * 0.9) - 1]
-                print(f"| {kind} | {word} | {statistics.median(times):.1f} | {p90:.1f} | {size // 1024} |", flush=True)
+            # The server keeps the bytes of its last encode, so requests alternate formats to
+            # time real encodes; a PNG asked for again right after shows the kept answer.
+            kinds = (("JPEG", b"streamframe jpeg\n"), ("PNG", b"streamframe\n"),
+                     ("PNG again", b"streamframe\n"))
+            times = {word: [] for word, _ in kinds}
+            sizes = {}
+            for _ in range(requests):
+                for word, line in kinds:
+                    elapsed, sizes[word] = request(server, line)
+                    times[word].append(elapsed)
+            for word, _ in kinds:
+                samples = sorted(times[word])
+                p90 = samples[int(len(samples) * 0.9) - 1]
+                print(f"| {kind} | {word} | {statistics.median(samples):.1f} | {p90:.1f} | {sizes[word] // 1024} |", flush=True)
             server.stdin.close()
             server.wait(timeout=10)
         finally:

@@ -128,6 +128,42 @@ TEST_F(StreamCommandTest, StreamFrameReturnsTheNewestFrameAsPngOrJpeg) {
     EXPECT_EQ(frames[3][0], 0x89);
 }
 
+// A host polling an idle screen gets the frame it already had without a second encode; a new
+// frame, or the other format, is encoded afresh.
+TEST_F(StreamCommandTest, AnUnchangedFrameIsEncodedOncePerFormat) {
+    int pngEncodes = 0;
+    int jpegEncodes = 0;
+    const FrameEncoders standard = FrameEncoders::standard();
+    context.encoders.png = [&pngEncodes, png = standard.png](const ImageView& image) {
+        ++pngEncodes;
+        return png(image);
+    };
+    context.encoders.jpeg = [&jpegEncodes, jpeg = standard.jpeg](const ImageView& image) {
+        ++jpegEncodes;
+        return jpeg(image);
+    };
+    platform.streamScript.framesOnStart = 0;
+    dispatchCommand(context, validStart);
+    ASSERT_TRUE(waitForInstalledStream());
+    const auto stream = platform.streams().at(0);
+    stream->deliver(stream->solidFrame(0x112233));
+    for (const char* format : {"png", "png", "jpeg", "jpeg"}) {
+        dispatchCommand(context, {"streamframe", format});
+    }
+    EXPECT_EQ(pngEncodes, 1);
+    EXPECT_EQ(jpegEncodes, 1);
+    stream->deliver(stream->solidFrame(0x445566));
+    dispatchCommand(context, {"streamframe"});
+    EXPECT_EQ(pngEncodes, 2);
+
+    const auto frames = replyFrames();
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[1], frames[2]);
+    EXPECT_EQ(frames[3], frames[4]);
+    EXPECT_NE(frames[1], frames[3]);
+    EXPECT_NE(frames[1], frames[5]);
+}
+
 TEST_F(StreamCommandTest, StreamFrameTimesOutTellingWhetherAStreamWasInstalled) {
     const auto started = Clock::now();
     dispatchCommand(context, {"streamframe"});
