@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{
             "InstanceIsHostBundleId", {"--class", "Other", "--instance", "com.zentu.app"}, true},
         OwnerCase{"ZentuLaterInName", {"--class", "Visual Zentu"}, false},
+        OwnerCase{"ZentuAfterAPrefix", {"--class", "MyZentu"}, false},
         OwnerCase{"LowerCaseZentu", {"--class", "zentu"}, false},
         OwnerCase{"BundleIdOnlyBeginsLikeHost",
                   {"--class", "Other", "--gtk-app-id", "com.zentu.app.agent"},
