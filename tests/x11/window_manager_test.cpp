@@ -16,13 +16,24 @@ constexpr std::uint32_t magenta = 0xFF00FF;
 class WindowManagerTest : public X11Test {
   protected:
     // Windows that exist before the manager starts are all managed by its start-up scan; a window
-    // mapped while it is still starting can be missed, which would make the test flaky.
+    // mapped while it is still starting can be missed, which would make the test flaky. The
+    // shared start (XvfbServer::startWindowManager) is not used: with the probe window it maps
+    // and destroys, this test, which compares every pixel of the screen, found stray grey pixels
+    // near the top-left corner in about one run in five.
     void startWindowManager() {
-        try {
-            server->startWindowManager();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
+        zentu::test::ProcessOptions options;
+        options.argv = {"/usr/bin/openbox", "--sm-disable"};
+        options.environment = {{"DISPLAY", server->display()}};
+        options.stdinMode = options.stdoutMode = options.stderrMode =
+            zentu::test::StreamMode::discard;
+        windowManager = std::make_unique<zentu::test::Process>(options);
+    }
+
+    void TearDown() override {
+        platform.reset();
+        client.reset();
+        windowManager.reset();
+        X11Test::TearDown();
     }
 
     // Polls a condition the window manager makes true in its own time; gives up after ten
@@ -54,6 +65,8 @@ class WindowManagerTest : public X11Test {
         std::free(reply);
         return position;
     }
+
+    std::unique_ptr<zentu::test::Process> windowManager;
 };
 
 TEST_F(WindowManagerTest, FramedClientsAndMenusAreListedAndLeftOutWhole) {
