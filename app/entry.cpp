@@ -6,7 +6,6 @@
 #include "app/usage.h"
 #include "app/window_list.h"
 #include "capture/fd_write.h"
-#include "capture/image_converter.h"
 #include "server/command_server.h"
 
 namespace zentu {
@@ -29,8 +28,6 @@ int runProcess(Platform& platform, const std::vector<std::string>& args, int inp
     }
     const ProcessOptions& options = scan.options;
 
-    // Made once and shared by every stream, as the converter of captured buffers into images.
-    const ImageConverter sharedImageConverter;
     ScrollAnalysisState analysis;
 
     if (options.isDisplayListMode) {
@@ -41,8 +38,7 @@ int runProcess(Platform& platform, const std::vector<std::string>& args, int inp
         return 0;
     }
     if (options.isServerMode) {
-        ServerEnvironment environment{platform, sharedImageConverter, inputFd, outputFd, log,
-                                      analysis};
+        ServerEnvironment environment{platform, inputFd, outputFd, log, analysis};
         runServer(environment);
         return 0;
     }

@@ -1,5 +1,5 @@
 #include "app/entry.h"
-#include "capture/x11/stream/x11_platform_with_streams.h"
+#include "capture/make_platform.h"
 
 #include <csignal>
 
@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     zentu::FdDiagnostics log(2);
-    const std::unique_ptr<zentu::Platform> platform = zentu::x11::makeX11PlatformWithStreams();
+    const std::unique_ptr<zentu::Platform> platform = zentu::makePlatform();
     return zentu::runProcess(*platform, args, 0, 1, log);
 }

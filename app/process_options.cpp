@@ -1,6 +1,6 @@
 #include "app/process_options.h"
 
-#include "server/number_syntax.h"
+#include "protocol/number_syntax.h"
 
 namespace zentu {
 

@@ -1,12 +1,3 @@
-# Adds each listed folder that already has a CMakeLists.txt.
-function(zentu_add_present_subdirectories)
-    foreach(dir IN LISTS ARGN)
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
-        endif()
-    endforeach()
-endfunction()
-
 # One GoogleTest executable per module, registered with CTest.
 #   zentu_add_test(NAME name SOURCES a.cpp b.cpp LIBRARIES lib... [LABELS label...])
 function(zentu_add_test)
@@ -23,9 +14,7 @@ function(zentu_add_e2e_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES" ${ARGN})
     zentu_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES}
         LIBRARIES zentu_test_support nlohmann_json::nlohmann_json LABELS e2e)
-    if(TARGET zentu-capture)
-        target_compile_definitions(${T_NAME} PRIVATE
-            ZENTU_CAPTURE_BINARY="$<TARGET_FILE:zentu-capture>")
-        add_dependencies(${T_NAME} zentu-capture)
-    endif()
+    target_compile_definitions(${T_NAME} PRIVATE
+        ZENTU_CAPTURE_BINARY="$<TARGET_FILE:zentu-capture>")
+    add_dependencies(${T_NAME} zentu-capture)
 endfunction()

@@ -1,7 +1,7 @@
 #include "server/capture_request.h"
 
-#include "server/number_syntax.h"
-#include "stream/stream_stop.h"
+#include "protocol/number_syntax.h"
+#include "server/stream_stop.h"
 
 #include <semaphore>
 

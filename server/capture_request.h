@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/stream_context.h"
+#include "server/server_context.h"
 
 #include <cstdint>
 #include <optional>

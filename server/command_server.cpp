@@ -1,13 +1,13 @@
 #include "server/command_server.h"
 
-#include "analysis/scroll_frame_commands.h"
+#include "protocol/line_reader.h"
+#include "protocol/line_splitter.h"
 #include "server/capture_request.h"
-#include "server/line_reader.h"
-#include "server/line_splitter.h"
 #include "server/scroll_command.h"
-#include "stream/stream_frame.h"
-#include "stream/stream_start.h"
-#include "stream/stream_stop.h"
+#include "server/scroll_frame_commands.h"
+#include "server/stream_frame.h"
+#include "server/stream_start.h"
+#include "server/stream_stop.h"
 
 #include <array>
 #include <string_view>
@@ -54,7 +54,6 @@ void runServer(ServerEnvironment& environment) {
     // Declared after the slots so its destructor joins the tasks that use them first.
     TaskRunner tasks;
     ServerContext context{environment.platform,
-                          environment.converter,
                           replies,
                           environment.log,
                           slots,

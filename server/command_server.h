@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/stream_context.h"
+#include "server/server_context.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,6 @@ namespace zentu {
 // diagnostics and the scroll analysis state that outlives the run.
 struct ServerEnvironment {
     Platform& platform;
-    const ImageConverter& converter;
     int inputFd = 0;
     int outputFd = 1;
     DiagnosticSink& log;

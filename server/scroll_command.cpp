@@ -1,6 +1,6 @@
 #include "server/scroll_command.h"
 
-#include "server/number_syntax.h"
+#include "protocol/number_syntax.h"
 
 namespace zentu {
 

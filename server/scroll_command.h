@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/platform.h"
-#include "server/reply_writer.h"
+#include "protocol/reply_writer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/platform.h"
-#include "stream/scroll_stream_delegate.h"
+#include "capture/stream_source.h"
+#include "stream/latest_frame_store.h"
 
 #include <memory>
 #include <mutex>
@@ -15,22 +15,21 @@ class StreamSlots {
   public:
     struct Pair {
         std::shared_ptr<LiveStream> stream;
-        std::shared_ptr<ScrollStreamDelegate> delegate;
+        std::shared_ptr<LatestFrameStore> frameStore;
     };
 
     // Puts the stream, then its frame store, into the slots, replacing what they held.
-    void install(std::shared_ptr<LiveStream> stream,
-                 std::shared_ptr<ScrollStreamDelegate> delegate);
+    void install(std::shared_ptr<LiveStream> stream, std::shared_ptr<LatestFrameStore> frameStore);
     // Empties both slots and returns what they held; an empty stream slot leaves the frame store
     // slot untouched.
     Pair takeForStop();
     std::shared_ptr<LiveStream> activeStream() const;
-    std::shared_ptr<ScrollStreamDelegate> activeDelegate() const;
+    std::shared_ptr<LatestFrameStore> activeFrameStore() const;
 
   private:
     mutable std::mutex mutex_;
     std::shared_ptr<LiveStream> activeStream_;
-    std::shared_ptr<ScrollStreamDelegate> activeDelegate_;
+    std::shared_ptr<LatestFrameStore> activeFrameStore_;
 };
 
 } // namespace zentu

@@ -45,9 +45,9 @@ constexpr std::chrono::milliseconds warmUp{1000};
 // Keeps the newest frame, as the frame store does, and counts frames.
 class CountingOutput final : public StreamOutput {
   public:
-    void didOutputSample(const StreamSample& sample) override {
+    void didOutputFrame(ImageRef frame) override {
         std::lock_guard<std::mutex> hold(mutex_);
-        latest_ = sample.pixelBuffer ? sample.pixelBuffer->pixels : nullptr;
+        latest_ = std::move(frame);
         ++frames_;
     }
     void didStopWithError(const Error& error) override {
@@ -60,7 +60,7 @@ class CountingOutput final : public StreamOutput {
 
   private:
     std::mutex mutex_;
-    std::shared_ptr<Image> latest_;
+    ImageRef latest_;
     long frames_ = 0;
 };
 

@@ -57,22 +57,19 @@ Completion FakeStream::heldStopCompletion() {
     return std::move(heldCompletion_);
 }
 
-void FakeStream::deliver(const StreamSample& sample) {
+void FakeStream::deliver(ImageRef frame) {
     std::shared_ptr<StreamOutput> output;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         output = output_;
     }
     if (output) {
-        output->didOutputSample(sample);
+        output->didOutputFrame(std::move(frame));
     }
 }
 
-StreamSample FakeStream::solidFrame(std::uint32_t rgb) const {
-    auto image = std::const_pointer_cast<Image>(
-        solidImage(static_cast<int>(settings_.width), static_cast<int>(settings_.height), rgb));
-    auto buffer = std::make_shared<PixelBuffer>(PixelBuffer{PixelFormat::bgrx, image});
-    return StreamSample{SampleType::screen, buffer};
+ImageRef FakeStream::solidFrame(std::uint32_t rgb) const {
+    return solidImage(static_cast<int>(settings_.width), static_cast<int>(settings_.height), rgb);
 }
 
 FakePlatform::FakePlatform() {

@@ -32,10 +32,10 @@ class FakeStream final : public LiveStream {
     std::optional<Error> startCapture() override;
     void stopCapture(Completion completion) override;
 
-    // Hands one sample to the registered output, as the capture thread would.
-    void deliver(const StreamSample& sample);
-    // A screen sample holding a solid frame of the stream's output size.
-    StreamSample solidFrame(std::uint32_t bgrx) const;
+    // Hands one frame (may be null) to the registered output, as the capture thread would.
+    void deliver(ImageRef frame);
+    // A solid frame (0xRRGGBB) of the stream's output size.
+    ImageRef solidFrame(std::uint32_t rgb) const;
     const StreamSettings& settings() const { return settings_; }
     bool stopRequested() const { return stopRequested_; }
     // The completion of a stop that was held back (stopCompletes = false).

@@ -7,6 +7,7 @@
 #include "capture/x11/screenshot.h"
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/shm_grabber.h"
+#include "capture/x11/stream/x11_live_stream.h"
 
 #include <algorithm>
 #include <mutex>
@@ -143,9 +144,10 @@ class X11Platform final : public Platform {
         return image;
     }
 
-    Result<std::shared_ptr<LiveStream>> createStream(const StreamSettings&,
-                                                     std::shared_ptr<StreamOutput>) override {
-        return Error::platform("live streams are not available yet");
+    // A stream opens a connection of its own on its capture thread, so it takes no lock here.
+    Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        return createX11LiveStream(settings, std::move(delegate));
     }
 
     bool isInputTrusted() override {

@@ -3,11 +3,7 @@
 namespace zentu::e2e {
 
 std::string captureBinary() {
-#ifdef ZENTU_CAPTURE_BINARY
     return ZENTU_CAPTURE_BINARY;
-#else
-    return {};
-#endif
 }
 
 std::unique_ptr<test::Process> startCapture(const std::optional<std::string>& display,

@@ -1,7 +1,7 @@
 // Arbitrary tokens through the number parsers, checking that the parsers agree with each other
 // and with a plain reading of the digits.
 
-#include "server/number_syntax.h"
+#include "protocol/number_syntax.h"
 
 #include <cmath>
 #include <cstddef>

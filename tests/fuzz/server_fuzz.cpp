@@ -2,8 +2,8 @@
 // with short waits. Every non-blank line must get exactly one well-formed reply frame.
 
 #include "capture/fake/fake_platform.h"
+#include "protocol/line_splitter.h"
 #include "server/command_server.h"
-#include "server/line_splitter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zentu::fake::FakePlatform platform;
     platform.maxOutputPixels = 1 << 16;
-    const zentu::ImageConverter converter;
     zentu::RecordingDiagnostics log;
     zentu::ScrollAnalysisState analysis;
     const int in = ::memfd_create("commands", 0);
@@ -57,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(::write(in, data, size) == static_cast<ssize_t>(size));
     ::lseek(in, 0, SEEK_SET);
 
-    zentu::ServerEnvironment environment{platform, converter, in, out, log, analysis};
+    zentu::ServerEnvironment environment{platform, in, out, log, analysis};
     environment.limits = zentu::WaitLimits{0.002, 0.002, 0.001, 0.01, 0.01, 0.01};
     zentu::runServer(environment);
 

@@ -1,5 +1,5 @@
-#include "server/line_reader.h"
-#include "server/line_splitter.h"
+#include "protocol/line_reader.h"
+#include "protocol/line_splitter.h"
 
 #include <gtest/gtest.h>
 #include <string>

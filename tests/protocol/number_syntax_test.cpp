@@ -1,4 +1,4 @@
-#include "server/number_syntax.h"
+#include "protocol/number_syntax.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "server/reply_writer.h"
+#include "protocol/reply_writer.h"
 #include "tests/server/captured_output.h"
 
 #include <algorithm>

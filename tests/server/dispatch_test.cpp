@@ -116,7 +116,7 @@ TEST_F(DispatchTest, CaptureRequestStopsAnOrphanedStreamFirst) {
     ASSERT_TRUE(waitForInstalledStream());
     dispatchCommand(context, {"1"});
     EXPECT_EQ(slots.activeStream(), nullptr);
-    EXPECT_EQ(slots.activeDelegate(), nullptr);
+    EXPECT_EQ(slots.activeFrameStore(), nullptr);
     ASSERT_EQ(platform.streams().size(), 1u);
     EXPECT_TRUE(platform.streams()[0]->stopRequested());
     const auto frames = replyFrames();
@@ -136,9 +136,8 @@ std::pair<Bytes, std::string> runServerOn(fake::FakePlatform& platform, const st
     ::close(fds[1]);
     CapturedOutput output;
     RecordingDiagnostics log;
-    ImageConverter converter;
     ScrollAnalysisState analysis;
-    ServerEnvironment environment{platform, converter, fds[0], output.fd(), log, analysis};
+    ServerEnvironment environment{platform, fds[0], output.fd(), log, analysis};
     runServer(environment);
     ::close(fds[0]);
     return {output.bytes(), log.text()};
@@ -182,9 +181,8 @@ TEST(CommandLoop, EndsWhenTheHostClosesItsEndOfTheReplies) {
     ASSERT_EQ(::write(commands[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     fake::FakePlatform platform;
     RecordingDiagnostics log;
-    ImageConverter converter;
     ScrollAnalysisState analysis;
-    ServerEnvironment environment{platform, converter, commands[0], replies[1], log, analysis};
+    ServerEnvironment environment{platform, commands[0], replies[1], log, analysis};
     // Input stays open: only the failed reply can end the loop.
     runServer(environment);
     EXPECT_EQ(platform.scrolls().size(), 1u);

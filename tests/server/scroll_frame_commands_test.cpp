@@ -1,5 +1,5 @@
-#include "analysis/scroll_frame_commands.h"
 #include "server/command_server.h"
+#include "server/scroll_frame_commands.h"
 #include "server_fixture.h"
 
 #include <cstring>
@@ -39,12 +39,6 @@ ImageRef pageFrame(int scrollY, int headerRows, int scrollbarColumns) {
         }
     }
     return image;
-}
-
-StreamSample sampleOf(ImageRef image) {
-    return StreamSample{SampleType::screen,
-                        std::make_shared<PixelBuffer>(
-                            PixelBuffer{PixelFormat::bgrx, std::const_pointer_cast<Image>(image)})};
 }
 
 Bytes recordOf(const Bytes& payload) {
@@ -88,28 +82,28 @@ TEST_F(ScrollFrameTest, SetPrevNeedsAFrame) {
     EXPECT_EQ(frames[0], Bytes{});
     EXPECT_EQ(frames[2], Bytes{});
 
-    stream->deliver(sampleOf(pageFrame(0, 0, 0)));
+    stream->deliver(pageFrame(0, 0, 0));
     dispatchCommand(context, {"scrollframesetprev"});
     EXPECT_EQ(replyFrames().back(), okPayload);
-    EXPECT_EQ(analysis.previousFrameImage, slots.activeDelegate()->latestImage());
+    EXPECT_EQ(analysis.previousFrameImage, slots.activeFrameStore()->latestImage());
 }
 
 TEST_F(ScrollFrameTest, WithoutAReferenceTheRecordSaysNothingWasMeasured) {
     startStreamWithoutFrames();
-    stream->deliver(sampleOf(pageFrame(0, 0, 0)));
+    stream->deliver(pageFrame(0, 0, 0));
     dispatchCommand(context, {"scrollframe"});
     const Bytes payload = replyFrames().back();
     EXPECT_EQ(recordOf(payload), (Bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(payload[8], 0x89); // the PNG follows
-    EXPECT_EQ(analysis.previousFrameImage, slots.activeDelegate()->latestImage());
+    EXPECT_EQ(analysis.previousFrameImage, slots.activeFrameStore()->latestImage());
     EXPECT_FALSE(analysis.headerDetectionDone);
 }
 
 TEST_F(ScrollFrameTest, MeasuresTheOffsetDetectsOnceAndMakesTheFrameTheReference) {
     startStreamWithoutFrames();
-    stream->deliver(sampleOf(pageFrame(0, 30, 12)));
+    stream->deliver(pageFrame(0, 30, 12));
     dispatchCommand(context, {"scrollframesetprev"});
-    stream->deliver(sampleOf(pageFrame(42, 30, 12)));
+    stream->deliver(pageFrame(42, 30, 12));
     dispatchCommand(context, {"scrollframe", "jpeg"});
     Bytes payload = replyFrames().back();
     EXPECT_EQ(recordOf(payload), (Bytes{0, 42, 0, 30, 0, 12, 0, 7}));
@@ -118,12 +112,12 @@ TEST_F(ScrollFrameTest, MeasuresTheOffsetDetectsOnceAndMakesTheFrameTheReference
     EXPECT_TRUE(analysis.headerDetectionDone);
     EXPECT_EQ(analysis.cachedHeaderHeight, 30);
     EXPECT_EQ(analysis.cachedScrollbarWidth, 12);
-    EXPECT_EQ(analysis.previousFrameImage, slots.activeDelegate()->latestImage());
+    EXPECT_EQ(analysis.previousFrameImage, slots.activeFrameStore()->latestImage());
 
     // A new reference does not run detection again; the cached values are reported.
-    stream->deliver(sampleOf(pageFrame(50, 30, 12)));
+    stream->deliver(pageFrame(50, 30, 12));
     dispatchCommand(context, {"scrollframesetprev"});
-    stream->deliver(sampleOf(pageFrame(70, 30, 12)));
+    stream->deliver(pageFrame(70, 30, 12));
     dispatchCommand(context, {"scrollframe"});
     payload = replyFrames().back();
     EXPECT_EQ(recordOf(payload), (Bytes{0, 20, 0, 30, 0, 12, 0, 7}));
@@ -139,13 +133,13 @@ TEST_F(ScrollFrameTest, MeasuresTheOffsetDetectsOnceAndMakesTheFrameTheReference
 TEST_F(ScrollFrameTest, AFailedMeasurementStillAnswersAndMovesTheReference) {
     startStreamWithoutFrames();
     // Flat frames: the header detector sees every examined row frozen, nothing can be measured.
-    stream->deliver(sampleOf(fake::solidImage(frameWidth, frameHeight, 0x808080)));
+    stream->deliver(fake::solidImage(frameWidth, frameHeight, 0x808080));
     dispatchCommand(context, {"scrollframesetprev"});
-    stream->deliver(sampleOf(fake::solidImage(frameWidth, frameHeight, 0x808080)));
+    stream->deliver(fake::solidImage(frameWidth, frameHeight, 0x808080));
     dispatchCommand(context, {"scrollframe"});
     const Bytes payload = replyFrames().back();
     EXPECT_EQ(recordOf(payload), (Bytes{0xFF, 0xFF, 0, 80, 0, 0, 0, 2}));
-    EXPECT_EQ(analysis.previousFrameImage, slots.activeDelegate()->latestImage());
+    EXPECT_EQ(analysis.previousFrameImage, slots.activeFrameStore()->latestImage());
 }
 
 TEST_F(ScrollFrameTest, TimesOutWithoutAStreamAndChangesNothing) {

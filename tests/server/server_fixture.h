@@ -1,9 +1,8 @@
 #pragma once
 
 #include "capture/fake/fake_platform.h"
-#include "capture/image_converter.h"
-#include "server/reply_writer.h"
-#include "stream/stream_context.h"
+#include "protocol/reply_writer.h"
+#include "server/server_context.h"
 #include "tests/server/captured_output.h"
 
 #include <chrono>
@@ -33,7 +32,7 @@ class ServerFixture : public ::testing::Test {
     bool waitForInstalledStream(std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (slots.activeDelegate()) {
+            if (slots.activeFrameStore()) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -54,15 +53,14 @@ class ServerFixture : public ::testing::Test {
     }
 
     fake::FakePlatform platform;
-    ImageConverter converter;
     CapturedOutput output;
     RecordingDiagnostics log;
     ReplyWriter replies;
     StreamSlots slots;
     TaskRunner tasks;
     ScrollAnalysisState analysis;
-    ServerContext context{platform, converter, replies,  log,
-                          slots,    tasks,     analysis, FrameEncoders::standard()};
+    ServerContext context{
+        platform, replies, log, slots, tasks, analysis, FrameEncoders::standard()};
 };
 
 } // namespace zentu::testing

@@ -1,6 +1,6 @@
 #include "server/command_server.h"
+#include "server/stream_start.h"
 #include "server_fixture.h"
-#include "stream/stream_start.h"
 
 namespace zentu::testing {
 namespace {
@@ -108,7 +108,7 @@ TEST_F(StreamCommandTest, AStartThatFailsAtAnyStepLogsWhyAndInstallsNothing) {
         RecordingDiagnostics startLog;
         StreamSlots startSlots;
         const auto request = parseStreamStart(validStart);
-        startStream(failing, converter, startLog, startSlots, *request);
+        startStream(failing, startLog, startSlots, *request);
         EXPECT_EQ(startSlots.activeStream(), nullptr);
         EXPECT_NE(startLog.text().find(c.line), std::string::npos) << startLog.text();
         EXPECT_EQ(startLog.text().find("stream started"), std::string::npos);
@@ -204,7 +204,7 @@ TEST_F(StreamCommandTest, StopClearsTheSlotsAndAStopThatNeverCompletesIsBounded)
     const double waited = Seconds(Clock::now() - started).count();
     EXPECT_GE(waited, 2.9);
     EXPECT_EQ(slots.activeStream(), nullptr);
-    EXPECT_EQ(slots.activeDelegate(), nullptr);
+    EXPECT_EQ(slots.activeFrameStore(), nullptr);
 
     // A following start proceeds normally.
     platform.streamScript.stopCompletes = true;
@@ -241,30 +241,25 @@ TEST_F(StreamCommandTest, FrameStoreKeepsOnlyTheNewestFrameAndReadersKeepTheirs)
     platform.streamScript.framesOnStart = 0;
     dispatchCommand(context, validStart);
     ASSERT_TRUE(waitForInstalledStream());
-    const auto delegate = slots.activeDelegate();
+    const auto store = slots.activeFrameStore();
     const auto stream = platform.streams().at(0);
-    EXPECT_EQ(delegate->frameCount(), 0);
-    EXPECT_EQ(delegate->latestImage(), nullptr);
+    EXPECT_EQ(store->frameCount(), 0);
+    EXPECT_EQ(store->latestImage(), nullptr);
 
     stream->deliver(stream->solidFrame(0x112233));
-    const ImageRef first = delegate->latestImage();
+    const ImageRef first = store->latestImage();
     stream->deliver(stream->solidFrame(0x445566));
-    // Samples that are not screen frames, have no pixels, or do not convert are dropped.
-    stream->deliver(StreamSample{SampleType::audio, stream->solidFrame(0).pixelBuffer});
-    stream->deliver(StreamSample{SampleType::screen, nullptr});
-    stream->deliver(
-        StreamSample{SampleType::screen,
-                     std::make_shared<PixelBuffer>(PixelBuffer{
-                         PixelFormat::unsupported, stream->solidFrame(0).pixelBuffer->pixels})});
-    EXPECT_EQ(delegate->frameCount(), 2);
+    // A missing frame is dropped.
+    stream->deliver(nullptr);
+    EXPECT_EQ(store->frameCount(), 2);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->pixels()[0], 0x33); // still the first frame's blue byte
-    EXPECT_EQ(delegate->latestImage()->pixels()[0], 0x66);
+    EXPECT_EQ(store->latestImage()->pixels()[0], 0x66);
 
-    delegate->didStopWithError(Error::platform("lost connection to the X server"));
+    store->didStopWithError(Error::platform("lost connection to the X server"));
     EXPECT_NE(log.text().find("zentu-capture: stream error: lost connection to the X server\n"),
               std::string::npos);
-    EXPECT_EQ(delegate->frameCount(), 2);
+    EXPECT_EQ(store->frameCount(), 2);
 }
 
 } // namespace

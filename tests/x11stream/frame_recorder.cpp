@@ -2,11 +2,11 @@
 
 namespace zentu::x11::test {
 
-void FrameRecorder::didOutputSample(const StreamSample& sample) {
+void FrameRecorder::didOutputFrame(ImageRef frame) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         ++frameCount_;
-        latest_ = sample.pixelBuffer ? sample.pixelBuffer->pixels : nullptr;
+        latest_ = std::move(frame);
     }
     changed_.notify_all();
 }
@@ -24,7 +24,7 @@ std::int64_t FrameRecorder::frameCount() {
     return frameCount_;
 }
 
-std::shared_ptr<Image> FrameRecorder::latestFrame() {
+ImageRef FrameRecorder::latestFrame() {
     std::lock_guard<std::mutex> hold(mutex_);
     return latest_;
 }

@@ -21,11 +21,11 @@ inline constexpr std::chrono::seconds patience{15};
 
 class FrameRecorder final : public StreamOutput {
   public:
-    void didOutputSample(const StreamSample& sample) override;
+    void didOutputFrame(ImageRef frame) override;
     void didStopWithError(const Error& error) override;
 
     std::int64_t frameCount();
-    std::shared_ptr<Image> latestFrame();
+    ImageRef latestFrame();
     std::vector<std::string> errors();
     // Waits until `ready` holds for the newest frame; false when patience ran out first.
     bool waitForFrame(const std::function<bool(const Image&)>& ready);
@@ -36,7 +36,7 @@ class FrameRecorder final : public StreamOutput {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::int64_t frameCount_ = 0;
-    std::shared_ptr<Image> latest_;
+    ImageRef latest_;
     std::vector<std::string> errors_;
 };
 

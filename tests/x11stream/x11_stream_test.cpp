@@ -149,7 +149,7 @@ TEST_F(X11StreamTest, FramesHaveTheOutputSizeAndShowTheWindow) {
             startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, width, height));
         ASSERT_TRUE(running.stream);
         // The start returns once the first frame is out.
-        const std::shared_ptr<Image> frame = running.recorder->latestFrame();
+        const ImageRef frame = running.recorder->latestFrame();
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->width(), width);
         EXPECT_EQ(frame->height(), height);
@@ -164,7 +164,7 @@ TEST_F(X11StreamTest, ChangedContentShowsInALaterFrameAndOldFramesStayAsTheyWere
     const xcb_window_t window = windows_.open(solidWindow(100, 100, 200, 150, red));
     RunningStream running = startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, 100, 75));
     ASSERT_TRUE(running.stream);
-    const std::shared_ptr<Image> first = running.recorder->latestFrame();
+    const ImageRef first = running.recorder->latestFrame();
 
     windows_.fill(window, green);
     EXPECT_TRUE(
@@ -192,7 +192,7 @@ TEST_F(X11StreamTest, RectangleReachingOutsideTheDisplayIsBlackThere) {
     // Half of the rectangle lies left of the display's origin.
     RunningStream running = startStream(settingsOf(wholeScreen(), -50, 0, 100, 100, 100, 100));
     ASSERT_TRUE(running.stream);
-    const std::shared_ptr<Image> frame = running.recorder->latestFrame();
+    const ImageRef frame = running.recorder->latestFrame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(colorAt(*frame, 10, 50), 0u);
     EXPECT_EQ(colorAt(*frame, 49, 50), 0u);
@@ -277,7 +277,7 @@ TEST_P(X11StreamExclusionTest, HostWindowIsLeftOutAndWhatLiesBeneathShows) {
         return colorAt(frame, 100, 100) == orange && colorAt(frame, 10, 10) == orange &&
                colorAt(frame, 210, 160) == green;
     }));
-    const std::shared_ptr<Image> frame = running.recorder->latestFrame();
+    const ImageRef frame = running.recorder->latestFrame();
     EXPECT_FALSE(contains(*frame, blue));
     EXPECT_TRUE(stopAndWait(*running.stream));
 }

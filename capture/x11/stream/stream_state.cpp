@@ -13,11 +13,10 @@ void StreamState::deliver(std::shared_ptr<Image> frame) {
         std::lock_guard<std::mutex> hold(mutex_);
         outputs = outputs_;
     }
-    const StreamSample sample{SampleType::screen, std::make_shared<PixelBuffer>(PixelBuffer{
-                                                      PixelFormat::bgrx, std::move(frame)})};
+    const ImageRef image = std::move(frame);
     // Outputs run without the lock: one may stop or even drop the stream from its callback.
     for (const std::shared_ptr<StreamOutput>& output : outputs) {
-        output->didOutputSample(sample);
+        output->didOutputFrame(image);
     }
 }
 

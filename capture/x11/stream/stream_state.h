@@ -28,7 +28,7 @@ class StreamState {
     // Adds a receiver of frames; it gets every frame from the next one on.
     void addOutput(std::shared_ptr<StreamOutput> output);
 
-    // Hands a frame to every output as a screen sample of a BGRX pixel buffer.
+    // Hands a frame to every output.
     void deliver(std::shared_ptr<Image> frame);
 
     // Tells the delegate (else every output) that the running stream ended with `error`.

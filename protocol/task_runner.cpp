@@ -1,4 +1,4 @@
-#include "server/task_runner.h"
+#include "protocol/task_runner.h"
 
 namespace zentu {
 

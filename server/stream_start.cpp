@@ -1,8 +1,8 @@
-#include "stream/stream_start.h"
+#include "server/stream_start.h"
 
 #include "capture/own_window_rule.h"
-#include "server/number_syntax.h"
-#include "stream/stream_stop.h"
+#include "protocol/number_syntax.h"
+#include "server/stream_stop.h"
 
 namespace zentu {
 
@@ -23,8 +23,8 @@ std::optional<StreamStartRequest> parseStreamStart(const std::vector<std::string
     return StreamStartRequest{*displayId, *x, *y, *w, *h, *width, *height};
 }
 
-void startStream(Platform& platform, const ImageConverter& converter, DiagnosticSink& log,
-                 StreamSlots& slots, const StreamStartRequest& request) {
+void startStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
+                 const StreamStartRequest& request) {
     const auto fail = [&log](const Error& error) {
         log.line("streamstart failed: " + error.localizedDescription());
     };
@@ -58,14 +58,14 @@ void startStream(Platform& platform, const ImageConverter& converter, Diagnostic
     settings.height = request.height;
     settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
 
-    auto delegate = std::make_shared<ScrollStreamDelegate>(converter, log);
-    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, delegate);
+    auto frameStore = std::make_shared<LatestFrameStore>(log);
+    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, frameStore);
     if (!created) {
         fail(created.error());
         return;
     }
     std::shared_ptr<LiveStream> stream = std::move(created).value();
-    if (Status added = stream->addOutput(delegate); !added) {
+    if (Status added = stream->addOutput(frameStore); !added) {
         fail(added.error());
         return;
     }
@@ -73,7 +73,7 @@ void startStream(Platform& platform, const ImageConverter& converter, Diagnostic
         fail(*startError);
         return;
     }
-    slots.install(std::move(stream), std::move(delegate));
+    slots.install(std::move(stream), std::move(frameStore));
     log.line("stream started (" + std::to_string(request.width) + "\u00d7" +
              std::to_string(request.height) + ")");
 }
@@ -87,10 +87,8 @@ void handleStreamStart(ServerContext& context, const std::vector<std::string>& t
     context.analysis.reset();
     stopStream(context, context.limits.stopBeforeStartSeconds);
     context.replies.writeOk();
-    context.tasks.launch([&platform = context.platform, &converter = context.converter,
-                          &log = context.log, &slots = context.slots, request = *request] {
-        startStream(platform, converter, log, slots, request);
-    });
+    context.tasks.launch([&platform = context.platform, &log = context.log, &slots = context.slots,
+                          request = *request] { startStream(platform, log, slots, request); });
 }
 
 } // namespace zentu

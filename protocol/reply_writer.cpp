@@ -1,4 +1,4 @@
-#include "server/reply_writer.h"
+#include "protocol/reply_writer.h"
 
 #include "capture/fd_write.h"
 

@@ -1,6 +1,6 @@
 #include "capture/encode/jpeg_encoder.h"
 #include "capture/encode/png_encoder.h"
-#include "stream/stream_context.h"
+#include "server/server_context.h"
 
 namespace zentu {
 

@@ -1,4 +1,4 @@
-#include "server/line_splitter.h"
+#include "protocol/line_splitter.h"
 
 namespace zentu {
 

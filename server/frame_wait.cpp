@@ -1,4 +1,4 @@
-#include "stream/frame_wait.h"
+#include "server/frame_wait.h"
 
 #include <chrono>
 #include <thread>
@@ -21,7 +21,7 @@ const ImageEncoder& requestedEncoder(const FrameEncoders& encoders,
 FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
                                     const WaitLimits& limits, EncodedFrameCache& cache) {
     using Clock = std::chrono::steady_clock;
-    const std::shared_ptr<ScrollStreamDelegate> initial = slots.activeDelegate();
+    const std::shared_ptr<LatestFrameStore> initial = slots.activeFrameStore();
     const double budget = initial && initial->frameCount() > 0
                               ? limits.frameBudgetWithFrameSeconds
                               : limits.frameBudgetWithoutFrameSeconds;
@@ -30,8 +30,8 @@ FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder
     const auto pause = std::chrono::duration<double>(limits.framePollSeconds);
 
     while (Clock::now() < deadline) {
-        if (std::shared_ptr<ScrollStreamDelegate> delegate = slots.activeDelegate()) {
-            if (ImageRef image = delegate->latestImage()) {
+        if (std::shared_ptr<LatestFrameStore> store = slots.activeFrameStore()) {
+            if (ImageRef image = store->latestImage()) {
                 if (std::optional<EncodedImage> bytes = cache.encode(image, encode)) {
                     return FrameWaitResult{EncodedFrame{std::move(image), std::move(*bytes)}, true};
                 }
@@ -39,7 +39,7 @@ FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder
         }
         std::this_thread::sleep_for(pause);
     }
-    return FrameWaitResult{std::nullopt, slots.activeDelegate() != nullptr};
+    return FrameWaitResult{std::nullopt, slots.activeFrameStore() != nullptr};
 }
 
 } // namespace zentu

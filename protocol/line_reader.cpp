@@ -1,4 +1,4 @@
-#include "server/line_reader.h"
+#include "protocol/line_reader.h"
 
 #include <cerrno>
 #include <unistd.h>

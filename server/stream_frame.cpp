@@ -1,6 +1,6 @@
-#include "stream/stream_frame.h"
+#include "server/stream_frame.h"
 
-#include "stream/frame_wait.h"
+#include "server/frame_wait.h"
 
 namespace zentu {
 

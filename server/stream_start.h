@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/stream_context.h"
+#include "server/server_context.h"
 
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ void handleStreamStart(ServerContext& context, const std::vector<std::string>& t
 
 // The start task's work: content, display, exclusions, stream, output, start, installation.
 // Reports failures on standard error only, as the command was answered already.
-void startStream(Platform& platform, const ImageConverter& converter, DiagnosticSink& log,
-                 StreamSlots& slots, const StreamStartRequest& request);
+void startStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
+                 const StreamStartRequest& request);
 
 } // namespace zentu

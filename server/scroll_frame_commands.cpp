@@ -1,8 +1,8 @@
-#include "analysis/scroll_frame_commands.h"
+#include "server/scroll_frame_commands.h"
 
 #include "analysis/band_consensus.h"
 #include "analysis/frozen_regions.h"
-#include "stream/frame_wait.h"
+#include "server/frame_wait.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@ std::array<std::uint8_t, 8> ScrollFrameRecord::bytes() const {
 }
 
 void handleScrollFrameSetPrev(ServerContext& context, const std::vector<std::string>&) {
-    const std::shared_ptr<ScrollStreamDelegate> delegate = context.slots.activeDelegate();
-    ImageRef image = delegate ? delegate->latestImage() : nullptr;
+    const std::shared_ptr<LatestFrameStore> store = context.slots.activeFrameStore();
+    ImageRef image = store ? store->latestImage() : nullptr;
     if (!image) {
         context.replies.writeError("scrollframesetprev: no frame available");
         return;

@@ -2,10 +2,9 @@
 
 #include "capture/diagnostics.h"
 #include "capture/display_screenshot.h"
-#include "capture/image_converter.h"
 #include "capture/platform.h"
-#include "server/reply_writer.h"
-#include "server/task_runner.h"
+#include "protocol/reply_writer.h"
+#include "protocol/task_runner.h"
 #include "stream/encoded_frame_cache.h"
 #include "stream/scroll_analysis_state.h"
 #include "stream/stream_slots.h"
@@ -35,7 +34,6 @@ struct WaitLimits {
 // Everything a server command handler works with.
 struct ServerContext {
     Platform& platform;
-    const ImageConverter& converter;
     ReplyWriter& replies;
     DiagnosticSink& log;
     StreamSlots& slots;

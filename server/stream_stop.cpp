@@ -1,4 +1,4 @@
-#include "stream/stream_stop.h"
+#include "server/stream_stop.h"
 
 #include <chrono>
 #include <semaphore>
@@ -10,7 +10,7 @@ void stopStream(ServerContext& context, double timeoutSeconds) {
     if (!running.stream) {
         return;
     }
-    running.delegate.reset();
+    running.frameStore.reset();
     // The stop task and the completion hold their own references, so both outlive a wait that
     // times out.
     auto stopped = std::make_shared<std::binary_semaphore>(0);

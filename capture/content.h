@@ -1,0 +1,89 @@
+#pragma once
+
+// What the capture layer knows about a screen: its displays, its windows and the applications
+// they belong to. Plain values, the same on every platform.
+
+#include "capture/result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu {
+
+// One display: a RandR monitor of an X screen. Coordinates are root pixels of its screen.
+struct Display {
+    std::uint32_t id = 0;
+    std::string name;
+    int screen = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool primary = false;
+};
+
+// The application a window belongs to. On X11 the name is the WM_CLASS class and the bundle
+// identifier is _GTK_APPLICATION_ID, else the WM_CLASS instance.
+struct Application {
+    std::string applicationName;
+    std::string bundleIdentifier;
+    bool operator==(const Application&) const = default;
+};
+
+// A top-level client window, as the capture needs it.
+struct Window {
+    std::uint32_t id = 0;
+    int screen = 0;
+    std::optional<Application> owningApplication;
+    std::string title;
+    // Bounds in root coordinates of its screen, frame included.
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int layer = 0;
+    bool onScreen = false;
+};
+
+// Every display, every window (back to front) and every application, as one snapshot.
+struct ShareableContent {
+    std::vector<Display> displays;
+    std::vector<Window> windows;
+    std::vector<Application> applications;
+};
+
+// The outcome of a content query: content, an error, both, or (only from the fake) neither.
+struct ContentReply {
+    std::optional<ShareableContent> content;
+    std::optional<Error> error;
+
+    // Why there is no content: the platform's error, else code 0 of our own domain (the query
+    // gave neither content nor an error).
+    Error failure() const { return error.value_or(Error{Error::ownDomain, 0, std::nullopt}); }
+};
+
+// The display with identifier `id`, else the first display; null when there is none.
+inline const Display* displayOrFirst(const std::vector<Display>& displays, std::uint32_t id) {
+    for (const Display& display : displays) {
+        if (display.id == id) {
+            return &display;
+        }
+    }
+    return displays.empty() ? nullptr : &displays.front();
+}
+
+// One entry of the on-screen window list, front to back. Every field may be missing, as entries
+// of a platform window list may be; the X11 layer fills all of them.
+struct WindowListEntry {
+    struct Bounds {
+        std::optional<double> x, y, width, height;
+    };
+    std::optional<Bounds> bounds;
+    std::optional<std::int64_t> layer;
+    std::optional<std::string> ownerName;
+    std::optional<std::string> title;
+};
+
+} // namespace zentu
