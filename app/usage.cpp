@@ -20,7 +20,8 @@ std::string usageText() {
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --help, --version      this text; the version\n"
            "\n"
-           "The X display comes from DISPLAY. See docs/protocol.md for the server commands.\n";
+           "The X display comes from DISPLAY. The server commands, reply frames and exit\n"
+           "statuses: see the zentu-capture(1) manual page and\n" ZENTU_DOC_DIR "/protocol.md.\n";
 }
 
 std::string versionText() {

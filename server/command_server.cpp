@@ -38,6 +38,14 @@ constexpr std::array<Command, 6> commands{{
 
 } // namespace
 
+std::vector<std::string_view> commandWords() {
+    std::vector<std::string_view> words;
+    for (const Command& command : commands) {
+        words.push_back(command.word);
+    }
+    return words;
+}
+
 void dispatchCommand(ServerContext& context, const std::vector<std::string>& tokens) {
     for (const Command& command : commands) {
         if (tokens[0] == command.word) {

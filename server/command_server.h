@@ -3,6 +3,7 @@
 #include "server/server_context.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zentu {
@@ -18,6 +19,9 @@ struct ServerEnvironment {
     FrameEncoders encoders = FrameEncoders::standard();
     WaitLimits limits = {};
 };
+
+// The first words that name a command; any other first word is a capture request.
+std::vector<std::string_view> commandWords();
 
 // Runs one handler for a split, non-empty command line, chosen by its first word.
 void dispatchCommand(ServerContext& context, const std::vector<std::string>& tokens);
