@@ -10,9 +10,10 @@
 # The packages are left in out/ (or the folder given); the checkout and its parent stay clean.
 #   scripts/package.sh [output folder]
 set -euo pipefail
+# A folder given is taken relative to where the script was called from.
+outdir=$(realpath -m "${1:-$(dirname "$0")/../out}")
 cd "$(dirname "$0")/.."
 checkout=$(pwd)
-outdir=$(realpath -m "${1:-out}")
 
 fail() {
   echo "package check FAILED: $*" >&2
