@@ -17,7 +17,7 @@ const std::uint8_t* pixelAt(const ImageView& image, int x, int y, int commonWidt
                             int commonHeight) {
     const int sourceX = sourceIndex(x, commonWidth, image.width);
     const int sourceY = sourceIndex(y, commonHeight, image.height);
-    return image.row(sourceY) + static_cast<std::size_t>(sourceX) * 4;
+    return image.row(sourceY) + static_cast<std::size_t>(sourceX) * bytesPerPixel;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "capture/image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 
@@ -60,16 +61,20 @@ std::optional<ImageView> ImageView::crop(int x, int y, int w, int h) const {
         return std::nullopt;
     }
     return ImageView{pixels + static_cast<std::size_t>(top) * strideBytes +
-                         static_cast<std::size_t>(left) * 4,
+                         static_cast<std::size_t>(left) * bytesPerPixel,
                      static_cast<int>(right - left), static_cast<int>(bottom - top), strideBytes};
 }
 
+bool ImageView::isWellFormed() const {
+    return pixels != nullptr && isAllowedImageSize(width, height) &&
+           strideBytes >= static_cast<std::size_t>(width) * bytesPerPixel;
+}
+
 std::shared_ptr<Image> Image::make(int width, int height, bool mapped) {
-    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
-        std::int64_t{width} * height > maxImagePixels) {
+    if (!isAllowedImageSize(width, height)) {
         return nullptr;
     }
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
     const std::size_t bytes = stride * static_cast<std::size_t>(height);
     PixelStorage pixels;
     if (mapped && bytes >= hugePageBytes) {
@@ -90,6 +95,39 @@ std::shared_ptr<Image> Image::allocate(int width, int height) {
 
 std::shared_ptr<Image> Image::allocateOnce(int width, int height) {
     return make(width, height, true);
+}
+
+bool isAllowedImageSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
+    return width > 0 && height > 0 && width <= maxImageSide && height <= maxImageSide &&
+           width * height <= maxPixels;
+}
+
+Status checkOutputSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
+    if (!isAllowedImageSize(width, height, maxPixels)) {
+        return Error::platform("invalid output size " + sizeText(width, height));
+    }
+    return Done{};
+}
+
+std::string sizeText(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+void fillBlack(Image& image, std::int64_t x, std::int64_t y, std::int64_t width,
+               std::int64_t height) {
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(x + width, image.width());
+    const std::int64_t bottom = std::min<std::int64_t>(y + height, image.height());
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(right - left) * bytesPerPixel;
+    for (std::int64_t row = top; row < bottom; ++row) {
+        std::memset(image.mutableRow(static_cast<int>(row)) +
+                        static_cast<std::size_t>(left) * bytesPerPixel,
+                    0, rowBytes);
+    }
 }
 
 } // namespace zentu

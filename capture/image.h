@@ -1,11 +1,17 @@
 #pragma once
 
+#include "capture/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zentu {
+
+// Every image of this program is BGRX: four bytes a pixel.
+inline constexpr std::size_t bytesPerPixel = 4;
 
 // A read-only window onto BGRX pixels (bytes B, G, R, X per pixel: the X server's 24-bit TrueColor
 // layout on little-endian machines). A crop is another view on the same memory.
@@ -21,6 +27,10 @@ struct ImageView {
 
     // The part of the view inside (x, y, w, h), clipped to the view; none when nothing is left.
     std::optional<ImageView> crop(int x, int y, int w, int h) const;
+
+    // True when the view has pixels, a size within the image limits and rows long enough for
+    // its width.
+    bool isWellFormed() const;
 };
 
 // Frees an image's pixels the way they were obtained: from the heap, or as a mapping of their own.
@@ -75,5 +85,21 @@ using ImageRef = std::shared_ptr<const Image>;
 // machine. Sizes beyond these are refused with a clear message instead of attempted.
 inline constexpr std::int64_t maxImageSide = 16384;
 inline constexpr std::int64_t maxImagePixels = std::int64_t{16384} * 16384;
+
+// True for a width and height within the limits above, and at most maxPixels pixels.
+bool isAllowedImageSize(std::int64_t width, std::int64_t height,
+                        std::int64_t maxPixels = maxImagePixels);
+
+// Done for an output size this program can make (at most maxPixels pixels), else
+// "invalid output size WxH".
+Status checkOutputSize(std::int64_t width, std::int64_t height,
+                       std::int64_t maxPixels = maxImagePixels);
+
+// "WxH", as messages name a size.
+std::string sizeText(std::int64_t width, std::int64_t height);
+
+// Paints the part of (x, y, width, height) inside the image black.
+void fillBlack(Image& image, std::int64_t x, std::int64_t y, std::int64_t width,
+               std::int64_t height);
 
 } // namespace zentu

@@ -79,12 +79,17 @@ void runServer(ServerEnvironment& environment) {
     });
 
     LineReader reader(environment.inputFd);
-    while (std::optional<std::string> line = reader.next()) {
-        const std::vector<std::string> tokens = splitCommandLine(*line);
-        if (tokens.empty()) {
-            continue;
+    while (std::optional<InputLine> line = reader.next()) {
+        if (line->tooLongBytes) {
+            replies.writeError("command line too long (" + std::to_string(*line->tooLongBytes) +
+                               " bytes)");
+        } else {
+            const std::vector<std::string> tokens = splitCommandLine(line->text);
+            if (tokens.empty()) {
+                continue;
+            }
+            dispatchCommand(context, tokens);
         }
-        dispatchCommand(context, tokens);
         if (replies.hostGone()) {
             // Nobody reads the replies any more: answering further commands would only spin.
             environment.log.line("standard output closed by the host; ending the server");

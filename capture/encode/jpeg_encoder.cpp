@@ -23,12 +23,9 @@ struct EncodedBufferDeleter {
 };
 using EncodedBuffer = std::unique_ptr<unsigned char, EncodedBufferDeleter>;
 
-constexpr std::size_t bgrxBytesPerPixel = 4;
-
 bool isEncodable(const ImageView& image) {
-    return image.pixels && image.width > 0 && image.height > 0 && image.width <= maxImageSide &&
-           image.height <= maxImageSide &&
-           image.strideBytes >= static_cast<std::size_t>(image.width) * bgrxBytesPerPixel &&
+    // TurboJPEG takes the stride as an int.
+    return image.isWellFormed() &&
            image.strideBytes <= static_cast<std::size_t>(std::numeric_limits<int>::max());
 }
 

@@ -14,22 +14,15 @@ namespace png {
 namespace {
 
 constexpr std::size_t rgbBytesPerPixel = 3;
-constexpr std::size_t bgrxBytesPerPixel = 4;
 // Rows are filtered into a band of about this size before each hand-over to the compressor:
 // big enough that the per-call overhead vanishes, small enough to stay in the cache.
 constexpr std::size_t bandBytes = 256 * 1024;
-
-bool isEncodable(const ImageView& image) {
-    return image.pixels && image.width > 0 && image.height > 0 && image.width <= maxImageSide &&
-           image.height <= maxImageSide &&
-           image.strideBytes >= static_cast<std::size_t>(image.width) * bgrxBytesPerPixel;
-}
 
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
                                                     const EncodeSettings& settings) {
-    if (!isEncodable(image)) {
+    if (!image.isWellFormed()) {
         return std::nullopt;
     }
     try {

@@ -1,5 +1,7 @@
 #include "capture/encode/png_rows.h"
 
+#include "capture/image.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,6 @@ namespace zentu::png {
 
 namespace {
 
-constexpr std::size_t bgrxBytesPerPixel = 4;
 constexpr std::size_t rgbBytesPerPixel = 3;
 
 // Sixteen bytes that the compiler subtracts lane by lane in one SIMD instruction; at -O2 GCC does
@@ -56,7 +57,7 @@ std::uint8_t paethPredictor(int left, int above, int aboveLeft) {
 const std::uint8_t* filterBgrx(RowFilter filter, const std::uint8_t* bgrx,
                                const std::uint8_t* previousBgrx, std::size_t rowBytes,
                                std::uint8_t* filtered) {
-    constexpr std::size_t left = bgrxBytesPerPixel;
+    constexpr std::size_t left = bytesPerPixel;
     switch (filter) {
     case RowFilter::none:
         return bgrx;
@@ -96,7 +97,7 @@ const std::uint8_t* filterBgrx(RowFilter filter, const std::uint8_t* bgrx,
 // Writes the type byte and the filtered R, G, B bytes of one row.
 void writeFilteredRow(RowFilter filter, const std::uint8_t* bgrx, const std::uint8_t* previousBgrx,
                       int width, std::uint8_t* out, std::uint8_t* filteredBgrx) {
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * bgrxBytesPerPixel;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     out[0] = static_cast<std::uint8_t>(filter);
     const std::uint8_t* source = filterBgrx(filter, bgrx, previousBgrx, rowBytes, filteredBgrx);
     // libyuv's "ARGB" is B, G, R, A in memory and its "RAW" is R, G, B in memory.
@@ -117,7 +118,7 @@ std::uint32_t sumOfAbsoluteValues(const std::uint8_t* filtered, std::size_t coun
 
 std::size_t filterScratchBytes(int width) {
     const std::size_t pixels = static_cast<std::size_t>(width);
-    return pixels * bgrxBytesPerPixel + 2 * (1 + pixels * rgbBytesPerPixel);
+    return pixels * bytesPerPixel + 2 * (1 + pixels * rgbBytesPerPixel);
 }
 
 void filterRow(FilterChoice choice, const std::uint8_t* bgrx, const std::uint8_t* previousBgrx,
@@ -144,7 +145,7 @@ void filterRow(FilterChoice choice, const std::uint8_t* bgrx, const std::uint8_t
     const RowFilter* candidates = everyFilter ? all : cheap;
     const int candidateCount = everyFilter ? 5 : 3;
     const std::size_t outBytes = 1 + static_cast<std::size_t>(width) * rgbBytesPerPixel;
-    std::uint8_t* best = filteredBgrx + static_cast<std::size_t>(width) * bgrxBytesPerPixel;
+    std::uint8_t* best = filteredBgrx + static_cast<std::size_t>(width) * bytesPerPixel;
     std::uint8_t* trial = best + outBytes;
     std::uint32_t bestSum = UINT32_MAX;
     for (int i = 0; i < candidateCount; ++i) {

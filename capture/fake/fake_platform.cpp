@@ -111,10 +111,8 @@ Result<ImageRef> FakePlatform::screenshot(const Display& display,
     if (screenshotError) {
         return *screenshotError;
     }
-    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
-        width * height > maxOutputPixels) {
-        return Error::platform("invalid output size " + std::to_string(width) + "x" +
-                               std::to_string(height));
+    if (Status size = checkOutputSize(width, height, maxOutputPixels); !size) {
+        return size.error();
     }
     // Each display has its own colour, so a test can tell which one was captured.
     ImageRef image =
@@ -130,10 +128,8 @@ Result<std::shared_ptr<LiveStream>> FakePlatform::createStream(const StreamSetti
     if (createStreamError) {
         return *createStreamError;
     }
-    if (settings.width <= 0 || settings.height <= 0 || settings.width > maxImageSide ||
-        settings.height > maxImageSide || settings.width * settings.height > maxOutputPixels) {
-        return Error::platform("invalid output size " + std::to_string(settings.width) + "x" +
-                               std::to_string(settings.height));
+    if (Status size = checkOutputSize(settings.width, settings.height, maxOutputPixels); !size) {
+        return size.error();
     }
     auto stream = std::make_shared<FakeStream>(settings, streamScript);
     std::lock_guard<std::mutex> hold(mutex_);

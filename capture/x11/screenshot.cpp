@@ -1,20 +1,11 @@
 #include "capture/x11/screenshot.h"
 
+#include "capture/common/scaling.h"
 #include "capture/x11/exclusion_painter.h"
-#include "capture/x11/scaling.h"
 
 #include <string>
 
 namespace zentu::x11 {
-
-Status checkOutputSize(std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
-        width * height > maxImagePixels) {
-        return Error::platform("invalid output size " + std::to_string(width) + "x" +
-                               std::to_string(height));
-    }
-    return Done{};
-}
 
 Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
                                 const Display& display,

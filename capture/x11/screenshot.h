@@ -14,9 +14,6 @@
 
 namespace zentu::x11 {
 
-// Done for a size this program can make, else "invalid output size WxH".
-Status checkOutputSize(std::int64_t width, std::int64_t height);
-
 // Grabs the display's rectangle of its screen's root (clipped to the root), repaints the parts
 // where the excluded windows (client XIDs) are topmost with what lies beneath them, and scales the
 // result to width x height when that differs. Without excluded windows it is exactly one grab.

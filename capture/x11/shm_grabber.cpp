@@ -13,7 +13,6 @@ namespace zentu::x11 {
 
 namespace {
 
-constexpr std::size_t bytesPerPixel = 4;
 // Rows per request of a banded grab: small enough that the server soon writes into memory it has
 // touched before, large enough that the round trips stay few (about eight for 1920x1080).
 constexpr std::size_t bandBytes = std::size_t{1} << 20;
@@ -28,12 +27,8 @@ bool fitsRequest(const Rect& rect) {
            rect.height <= std::numeric_limits<std::uint16_t>::max();
 }
 
-std::string sizeText(const Rect& rect) {
-    return std::to_string(rect.width) + "x" + std::to_string(rect.height);
-}
-
 Error unrequestableRectangle(const Rect& rect) {
-    return Error::platform("cannot grab a " + sizeText(rect) + " rectangle at " +
+    return Error::platform("cannot grab a " + sizeText(rect.width, rect.height) + " rectangle at " +
                            std::to_string(rect.x) + "," + std::to_string(rect.y));
 }
 
@@ -117,7 +112,7 @@ Result<ImageView> ShmGrabber::grabShared(xcb_drawable_t drawable, const Rect& re
     if ((*reply)->size < bytes || ((*reply)->depth != 24 && (*reply)->depth != 32)) {
         return Error::platform("ShmGetImage returned depth " + std::to_string((*reply)->depth) +
                                ", " + std::to_string((*reply)->size) + " bytes for " +
-                               sizeText(rect));
+                               sizeText(rect.width, rect.height));
     }
     return ImageView{segment_->data(), static_cast<int>(rect.width), static_cast<int>(rect.height),
                      static_cast<std::size_t>(rect.width) * bytesPerPixel};
@@ -140,7 +135,8 @@ Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rec
     if (length < 0 || static_cast<std::size_t>(length) < bytes ||
         ((*reply)->depth != 24 && (*reply)->depth != 32)) {
         return Error::platform("GetImage returned depth " + std::to_string((*reply)->depth) + ", " +
-                               std::to_string(length) + " bytes for " + sizeText(rect));
+                               std::to_string(length) + " bytes for " +
+                               sizeText(rect.width, rect.height));
     }
     lastPlainReply_ = std::move(reply.value());
     return ImageView{xcb_get_image_data(lastPlainReply_.get()), static_cast<int>(rect.width),
@@ -155,7 +151,7 @@ Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, co
     std::shared_ptr<Image> image =
         Image::allocateOnce(static_cast<int>(rect.width), static_cast<int>(rect.height));
     if (!image) {
-        return Error::platform("cannot allocate a " + sizeText(rect) + " image");
+        return Error::platform("cannot allocate a " + sizeText(rect.width, rect.height) + " image");
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * bytesPerPixel;
     const int height = static_cast<int>(rect.height);

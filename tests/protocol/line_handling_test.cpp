@@ -31,20 +31,35 @@ TEST(LineSplitting, SplitsAtSpacesOnly) {
     }
 }
 
-// Feeds bytes through a pipe, closes it, and collects every line the reader gives.
-std::vector<std::string> readAllLines(const std::string& input) {
+// A line as the tests write it down: its text, or "<too long: N>" for a line the reader discarded.
+std::string describe(const InputLine& line) {
+    if (line.tooLongBytes) {
+        return "<too long: " + std::to_string(*line.tooLongBytes) + ">";
+    }
+    return line.text;
+}
+
+// Feeds bytes through a pipe from a thread of its own, closes it, and collects every line the
+// reader gives, described.
+std::vector<std::string> readAllLines(const std::string& input,
+                                      std::size_t maxLineBytes = maxCommandLineBytes) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
-    std::string remaining = input;
-    // Written from a thread-free loop: the inputs here fit a pipe buffer.
-    EXPECT_EQ(::write(fds[1], remaining.data(), remaining.size()),
-              static_cast<ssize_t>(remaining.size()));
-    ::close(fds[1]);
-    LineReader reader(fds[0]);
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
+            ASSERT_GT(n, 0);
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fds[1]);
+    });
+    LineReader reader(fds[0], maxLineBytes);
     std::vector<std::string> lines;
     while (auto line = reader.next()) {
-        lines.push_back(*line);
+        lines.push_back(describe(*line));
     }
+    writer.join();
     ::close(fds[0]);
     return lines;
 }
@@ -71,26 +86,37 @@ TEST(LineReading, EndsLinesAtLineFeedsAndKeepsALastLineWithoutOne) {
 TEST(LineReading, ReadsALineLongerThanOneRead) {
     const std::string longLine(1 << 20, 'x');
     const std::vector<std::string> expected{longLine, "scroll"};
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const std::string input = longLine + "\nscroll\n";
-    std::thread writer([&] {
-        std::size_t done = 0;
-        while (done < input.size()) {
-            const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
-            ASSERT_GT(n, 0);
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fds[1]);
-    });
-    LineReader reader(fds[0]);
-    std::vector<std::string> lines;
-    while (auto line = reader.next()) {
-        lines.push_back(*line);
+    EXPECT_EQ(readAllLines(longLine + "\nscroll\n", 2 << 20), expected);
+}
+
+TEST(LineReading, DiscardsALineBeyondTheLimitAndKeepsTheNext) {
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"at the limit", "12345678\nok\n", {"12345678", "ok"}},
+        {"one byte over", "123456789\nok\n", {"<too long: 9>", "ok"}},
+        {"carriage return counts", "12345678\r\nok\n", {"<too long: 9>", "ok"}},
+        {"over at the end of input", "ok\n123456789", {"ok", "<too long: 9>"}},
+        {"two in a row", "123456789\n1234567890\n", {"<too long: 9>", "<too long: 10>"}},
+        {"empty line after", "123456789\n\nok", {"<too long: 9>", "", "ok"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readAllLines(c.input, 8), c.lines);
     }
-    writer.join();
-    ::close(fds[0]);
-    EXPECT_EQ(lines, expected);
+}
+
+TEST(LineReading, CountsAnOverlongLineAcrossManyReadsWithoutStoringIt) {
+    // Over ten times the limit and several reads long: the reader must count every byte.
+    const std::size_t length = 10 * maxCommandLineBytes + 12345;
+    const std::vector<std::string> expected{"<too long: " + std::to_string(length) + ">", "scroll"};
+    EXPECT_EQ(readAllLines(std::string(length, 'x') + "\nscroll\n"), expected);
+    const std::string atLimit(maxCommandLineBytes, 'y');
+    EXPECT_EQ(readAllLines(atLimit + "\n"), std::vector<std::string>{atLimit});
 }
 
 } // namespace

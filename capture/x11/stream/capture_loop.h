@@ -2,10 +2,10 @@
 
 // The body of a stream's capture thread once its first frame is out.
 
+#include "capture/common/wake_signal.h"
 #include "capture/image.h"
 #include "capture/result.h"
 #include "capture/x11/stream/capture_session.h"
-#include "capture/x11/stream/wake_signal.h"
 
 #include <functional>
 #include <memory>

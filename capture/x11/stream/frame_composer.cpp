@@ -1,32 +1,9 @@
 #include "capture/x11/stream/frame_composer.h"
 
-#include <cstring>
 #include <libyuv/scale_argb.h>
 #include <string>
 
 namespace zentu::x11 {
-
-namespace {
-
-constexpr std::size_t bytesPerPixel = 4;
-
-void fillBlack(Image& image, const Rect& area) {
-    if (area.empty()) {
-        return;
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(area.width) * bytesPerPixel;
-    for (std::int64_t y = area.y; y < area.bottom(); ++y) {
-        std::memset(image.mutableRow(static_cast<int>(y)) +
-                        static_cast<std::size_t>(area.x) * bytesPerPixel,
-                    0, rowBytes);
-    }
-}
-
-std::string sizeText(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-} // namespace
 
 Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grabbed,
                                             const StreamGeometry& geometry) {
@@ -35,14 +12,14 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
         return Error::platform("cannot allocate a " +
                                sizeText(geometry.outputWidth, geometry.outputHeight) + " frame");
     }
-    const Rect whole{0, 0, geometry.outputWidth, geometry.outputHeight};
     if (!grabbed || !geometry.grabbed) {
-        fillBlack(*frame, whole);
+        fillBlack(*frame, 0, 0, geometry.outputWidth, geometry.outputHeight);
         return frame;
     }
     const Rect& place = geometry.placement;
-    for (const Rect& margin : subtract(whole, place)) {
-        fillBlack(*frame, margin);
+    for (const Rect& margin :
+         subtract(Rect{0, 0, geometry.outputWidth, geometry.outputHeight}, place)) {
+        fillBlack(*frame, margin.x, margin.y, margin.width, margin.height);
     }
     // libyuv's "ARGB" is B, G, R, A in memory: the BGRX layout of the grab. Box filtering averages
     // every source pixel an output pixel covers, which keeps text readable when shrinking; an
@@ -54,9 +31,8 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
         target, static_cast<int>(frame->strideBytes()), static_cast<int>(place.width),
         static_cast<int>(place.height), libyuv::kFilterBox);
     if (failed != 0) {
-        return Error::platform(
-            "cannot scale a " + sizeText(grabbed->width, grabbed->height) + " grab to " +
-            sizeText(static_cast<int>(place.width), static_cast<int>(place.height)));
+        return Error::platform("cannot scale a " + sizeText(grabbed->width, grabbed->height) +
+                               " grab to " + sizeText(place.width, place.height));
     }
     return frame;
 }

@@ -1,9 +1,9 @@
 #include "capture/x11/stream/x11_live_stream.h"
 
+#include "capture/common/wake_signal.h"
 #include "capture/x11/stream/capture_loop.h"
 #include "capture/x11/stream/capture_session.h"
 #include "capture/x11/stream/stream_geometry.h"
-#include "capture/x11/stream/wake_signal.h"
 
 #include <pthread.h>
 #include <stop_token>

@@ -5,8 +5,8 @@
 // minimum frame interval), leaves out the excluded applications' windows, scales to the output
 // size and hands each frame to the outputs as a new image.
 
+#include "capture/common/stream_state.h"
 #include "capture/platform.h"
-#include "capture/x11/stream/stream_state.h"
 
 #include <memory>
 #include <mutex>

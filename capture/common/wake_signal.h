@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace zentu::x11 {
+namespace zentu {
 
 // Owns an eventfd; closes it on destruction.
 class WakeSignal {
@@ -27,4 +27,4 @@ class WakeSignal {
     int fd_;
 };
 
-} // namespace zentu::x11
+} // namespace zentu

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace zentu::x11 {
+namespace zentu {
 
 // Settings, outputs, start outcome and stop completions of one stream, under one mutex that is
 // never held while an output or a completion runs.
@@ -59,4 +59,4 @@ class StreamState {
     std::vector<Completion> completions_;
 };
 
-} // namespace zentu::x11
+} // namespace zentu

@@ -1,4 +1,4 @@
-#include "capture/x11/stream/wake_signal.h"
+#include "capture/common/wake_signal.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace zentu::x11 {
+namespace zentu {
 
 Result<std::unique_ptr<WakeSignal>> WakeSignal::create() {
     const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -27,4 +27,4 @@ void WakeSignal::notify() const {
     [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
 }
 
-} // namespace zentu::x11
+} // namespace zentu

@@ -1,6 +1,6 @@
-#include "capture/x11/stream/stream_state.h"
+#include "capture/common/stream_state.h"
 
-namespace zentu::x11 {
+namespace zentu {
 
 void StreamState::addOutput(std::shared_ptr<StreamOutput> output) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -76,4 +76,4 @@ void StreamState::finish() {
     }
 }
 
-} // namespace zentu::x11
+} // namespace zentu
