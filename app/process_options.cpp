@@ -7,7 +7,7 @@ namespace zentu {
 OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainDisplayId) {
     OptionScan scan;
     ProcessOptions& options = scan.options;
-    options.displayID = mainDisplayId;
+    options.displayId = mainDisplayId;
 
     const auto count = static_cast<std::int64_t>(args.size());
     for (std::int64_t i = 0; i < count; ++i) {
@@ -22,7 +22,7 @@ OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainD
             options.isWindowListMode = true;
         } else if (arg == "--display-id") {
             if (const std::string* value = nextValue()) {
-                options.displayID = parseUInt32(*value).value_or(options.displayID);
+                options.displayId = parseUInt32(*value).value_or(options.displayId);
             }
         } else if (arg == "--width") {
             if (const std::string* value = nextValue()) {

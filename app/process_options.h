@@ -12,7 +12,7 @@ struct ProcessOptions {
     bool isServerMode = false;
     bool isWindowListMode = false;
     bool isDisplayListMode = false;
-    std::uint32_t displayID = 0;
+    std::uint32_t displayId = 0;
     std::optional<std::int64_t> outputWidth;
     std::optional<std::int64_t> outputHeight;
 };

@@ -14,7 +14,7 @@ int runSingleShot(ScreenSource& source, const ProcessOptions& options, int outpu
         log.line("refusing to write PNG to a terminal; redirect standard output to a file");
         return 1;
     }
-    Result<EncodedImage> png = captureDisplay(source, options.displayID, options.outputWidth,
+    Result<EncodedImage> png = captureDisplay(source, options.displayId, options.outputWidth,
                                               options.outputHeight, encodePng);
     if (!png) {
         log.line(png.error().localizedDescription());

@@ -34,11 +34,12 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
     if (!image) {
         return image.error();
     }
-    std::optional<EncodedImage> png = encodePng((*image)->view());
+    Result<EncodedImage> png = encodePng((*image)->view());
     if (!png) {
-        return Error{Error::ownDomain, 2, std::string("PNG encode failed")};
+        return Error{Error::ownDomain, 2,
+                     "PNG encode failed: " + png.error().localizedDescription()};
     }
-    return std::move(*png);
+    return std::move(png).value();
 }
 
 } // namespace zentu

@@ -10,13 +10,14 @@
 namespace zentu {
 
 using EncodedImage = std::vector<std::uint8_t>;
-// Turns an image into a file held in memory, or none.
-using ImageEncoder = std::function<std::optional<EncodedImage>(const ImageView&)>;
+// Turns an image into a file held in memory, or says why it cannot.
+using ImageEncoder = std::function<Result<EncodedImage>(const ImageView&)>;
 
 // Takes one screenshot of display `id` (the first display when none has that id) with the host's
 // own windows left out, at width x height (each, when absent, the display's own), as PNG bytes.
 // Errors: domain "ZentuCapture" code 0 (the content query gave nothing), code 1 ("no display
-// found for id N"), code 2 ("PNG encode failed"); platform errors as the platform reports them.
+// found for id N"), code 2 ("PNG encode failed: " and the encoder's reason); platform errors as the
+// platform reports them.
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height,

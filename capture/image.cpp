@@ -70,6 +70,11 @@ bool ImageView::isWellFormed() const {
            strideBytes >= static_cast<std::size_t>(width) * bytesPerPixel;
 }
 
+Error ImageView::malformedError() const {
+    return Error::platform("malformed image " + sizeText(width, height) + " (stride " +
+                           std::to_string(strideBytes) + (pixels ? ")" : ", no pixels)"));
+}
+
 std::shared_ptr<Image> Image::make(int width, int height, bool mapped) {
     if (!isAllowedImageSize(width, height)) {
         return nullptr;

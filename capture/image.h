@@ -31,6 +31,9 @@ struct ImageView {
     // True when the view has pixels, a size within the image limits and rows long enough for
     // its width.
     bool isWellFormed() const;
+
+    // Why an encoder refuses a view that is not well formed: "malformed image WxH (stride S)".
+    Error malformedError() const;
 };
 
 // Frees an image's pixels the way they were obtained: from the heap, or as a mapping of their own.

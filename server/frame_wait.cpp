@@ -13,13 +13,13 @@ bool wantsJpeg(const std::vector<std::string>& tokens) {
     return tokens.size() > 1 && tokens[1] == "jpeg";
 }
 
-const ImageEncoder& requestedEncoder(const FrameEncoders& encoders,
-                                     const std::vector<std::string>& tokens) {
-    return wantsJpeg(tokens) ? encoders.jpeg : encoders.png;
+FrameFormat requestedFormat(const std::vector<std::string>& tokens) {
+    return wantsJpeg(tokens) ? FrameFormat::jpeg : FrameFormat::png;
 }
 
-FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
-                                    const WaitLimits& limits, EncodedFrameCache& cache) {
+FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, FrameFormat format,
+                                    const FrameEncoders& encoders, const WaitLimits& limits,
+                                    EncodedFrameCache& cache) {
     using Clock = std::chrono::steady_clock;
     const std::shared_ptr<LatestFrameStore> initial = slots.activeFrameStore();
     const double budget = initial && initial->frameCount() > 0
@@ -32,8 +32,9 @@ FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder
     while (Clock::now() < deadline) {
         if (std::shared_ptr<LatestFrameStore> store = slots.activeFrameStore()) {
             if (ImageRef image = store->latestImage()) {
-                if (std::optional<EncodedImage> bytes = cache.encode(image, encode)) {
-                    return FrameWaitResult{EncodedFrame{std::move(image), std::move(*bytes)}, true};
+                if (Result<EncodedImage> bytes = cache.encode(image, format, encoders.of(format))) {
+                    return FrameWaitResult{EncodedFrame{std::move(image), std::move(bytes).value()},
+                                           true};
                 }
             }
         }

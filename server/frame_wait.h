@@ -23,8 +23,9 @@ struct FrameWaitResult {
 // Polls the running stream's frame store until its newest frame encodes, or the budget runs
 // out. The slot and the frame are read anew on every attempt, so a store installed by a start
 // still under way, and frames stored meanwhile, are picked up.
-FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, const ImageEncoder& encode,
-                                    const WaitLimits& limits, EncodedFrameCache& cache);
+FrameWaitResult waitForEncodedFrame(const StreamSlots& slots, FrameFormat format,
+                                    const FrameEncoders& encoders, const WaitLimits& limits,
+                                    EncodedFrameCache& cache);
 
 // The error message when no frame came in time: "<command>: timeout (stream=true|false)".
 std::string frameTimeoutMessage(std::string_view command, bool streamInstalled);
@@ -32,8 +33,7 @@ std::string frameTimeoutMessage(std::string_view command, bool streamInstalled);
 // True when the word after the command asks for JPEG ("jpeg", lower case, exactly).
 bool wantsJpeg(const std::vector<std::string>& tokens);
 
-// The encoder a frame command asks for: JPEG when wantsJpeg, else PNG.
-const ImageEncoder& requestedEncoder(const FrameEncoders& encoders,
-                                     const std::vector<std::string>& tokens);
+// The format a frame command asks for: JPEG when wantsJpeg, else PNG.
+FrameFormat requestedFormat(const std::vector<std::string>& tokens);
 
 } // namespace zentu

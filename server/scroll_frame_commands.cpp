@@ -29,9 +29,9 @@ void handleScrollFrameSetPrev(ServerContext& context, const std::vector<std::str
 }
 
 void handleScrollFrame(ServerContext& context, const std::vector<std::string>& tokens) {
-    const ImageEncoder& encode = requestedEncoder(context.encoders, tokens);
     FrameWaitResult result =
-        waitForEncodedFrame(context.slots, encode, context.limits, context.frameCache);
+        waitForEncodedFrame(context.slots, requestedFormat(tokens), context.encoders,
+                            context.limits, context.frameCache);
     if (!result.frame) {
         context.replies.writeError(frameTimeoutMessage("scrollframe", result.streamInstalled));
         return;

@@ -17,6 +17,10 @@ struct FrameEncoders {
     ImageEncoder jpeg;
     // The real PNG encoder and TurboJPEG at quality 0.88.
     static FrameEncoders standard();
+    // The encoder of a format.
+    const ImageEncoder& of(FrameFormat format) const {
+        return format == FrameFormat::jpeg ? jpeg : png;
+    }
 };
 
 // How long commands wait: for a frame (short when the store already holds one, long while a
@@ -39,7 +43,6 @@ struct ServerContext {
     StreamSlots& slots;
     TaskRunner& tasks;
     ScrollAnalysisState& analysis;
-    // Fixed for the run: the frame cache tells encoders apart by their address.
     FrameEncoders encoders;
     WaitLimits limits = {};
     EncodedFrameCache frameCache = {};

@@ -5,9 +5,9 @@
 namespace zentu {
 
 void handleStreamFrame(ServerContext& context, const std::vector<std::string>& tokens) {
-    const ImageEncoder& encode = requestedEncoder(context.encoders, tokens);
     FrameWaitResult result =
-        waitForEncodedFrame(context.slots, encode, context.limits, context.frameCache);
+        waitForEncodedFrame(context.slots, requestedFormat(tokens), context.encoders,
+                            context.limits, context.frameCache);
     if (!result.frame) {
         context.replies.writeError(frameTimeoutMessage("streamframe", result.streamInstalled));
         return;

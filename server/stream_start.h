@@ -7,7 +7,7 @@
 
 namespace zentu {
 
-// The arguments of "streamstart <displayID> <x> <y> <w> <h> <width> <height>".
+// The arguments of "streamstart <displayId> <x> <y> <w> <h> <width> <height>".
 struct StreamStartRequest {
     std::uint32_t displayId = 0;
     double x = 0, y = 0, w = 0, h = 0;

@@ -2,15 +2,15 @@
 
 namespace zentu {
 
-std::optional<EncodedImage> EncodedFrameCache::encode(const ImageRef& image,
-                                                      const ImageEncoder& encode) {
-    if (image && image == image_ && &encode == encoder_) {
+Result<EncodedImage> EncodedFrameCache::encode(const ImageRef& image, FrameFormat format,
+                                               const ImageEncoder& encode) {
+    if (image && image == image_ && format == format_) {
         return bytes_;
     }
-    std::optional<EncodedImage> bytes = encode(image->view());
+    Result<EncodedImage> bytes = encode(image->view());
     if (bytes) {
         image_ = image;
-        encoder_ = &encode;
+        format_ = format;
         bytes_ = *bytes;
     }
     return bytes;

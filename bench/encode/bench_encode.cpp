@@ -20,7 +20,7 @@ namespace zentu::bench {
 
 namespace {
 
-using Encoder = std::function<std::optional<std::vector<std::uint8_t>>(const ImageView&)>;
+using Encoder = std::function<Result<std::vector<std::uint8_t>>(const ImageView&)>;
 
 struct Measurement {
     double milliseconds = 0;

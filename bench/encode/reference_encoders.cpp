@@ -71,16 +71,16 @@ struct LibdeflateDeleter {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> encodeWithLibpng(const ImageView& image) {
+Result<std::vector<std::uint8_t>> encodeWithLibpng(const ImageView& image) {
     std::vector<std::uint8_t> out;
     if (!writeWithLibpng(image, &out)) {
-        return std::nullopt;
+        return Error::platform("libpng failed");
     }
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> encodeWithLibspng(const ImageView& image, int zlibLevel,
-                                                           int filterBits) {
+Result<std::vector<std::uint8_t>> encodeWithLibspng(const ImageView& image, int zlibLevel,
+                                                    int filterBits) {
     const std::vector<std::uint8_t> rgb = toRgb(image);
     std::unique_ptr<spng_ctx, SpngDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ihdr header{};
@@ -95,20 +95,20 @@ std::optional<std::vector<std::uint8_t>> encodeWithLibspng(const ImageView& imag
         spng_set_ihdr(context.get(), &header) != 0 ||
         spng_encode_image(context.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG,
                           SPNG_ENCODE_FINALIZE) != 0) {
-        return std::nullopt;
+        return Error::platform("libspng failed");
     }
     std::size_t size = 0;
     int error = 0;
     std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
         static_cast<std::uint8_t*>(spng_get_png_buffer(context.get(), &size, &error)), &std::free);
     if (!buffer || error != 0) {
-        return std::nullopt;
+        return Error::platform("libspng failed");
     }
     return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
-std::optional<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& image, int level,
-                                                              png::FilterChoice filterChoice) {
+Result<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& image, int level,
+                                                       png::FilterChoice filterChoice) {
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
     const std::size_t filteredRowBytes = rowBytes + 1;
     std::vector<std::uint8_t> filtered(filteredRowBytes * static_cast<std::size_t>(image.height));
@@ -120,7 +120,7 @@ std::optional<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& i
     std::unique_ptr<libdeflate_compressor, LibdeflateDeleter> compressor(
         libdeflate_alloc_compressor(level));
     if (!compressor) {
-        return std::nullopt;
+        return Error::platform("libdeflate failed");
     }
     std::vector<std::uint8_t> file;
     png::appendSignatureAndHeader(file, image.width, image.height);
@@ -131,11 +131,11 @@ std::optional<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& i
         libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
                                  file.data() + start, file.size() - start);
     if (written == 0) {
-        return std::nullopt;
+        return Error::platform("libdeflate failed");
     }
     file.resize(start + written);
     if (!png::endChunk(file, imageData)) {
-        return std::nullopt;
+        return Error::platform("libdeflate failed");
     }
     png::appendEnd(file);
     return file;

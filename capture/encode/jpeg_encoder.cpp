@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <turbojpeg.h>
 
 namespace zentu {
@@ -41,14 +42,15 @@ int encoderQuality(double quality) {
 
 } // namespace jpeg
 
-std::optional<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, double quality) {
+Result<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, double quality) {
     if (!jpeg::isEncodable(image)) {
-        return std::nullopt;
+        return image.malformedError();
     }
     try {
         const jpeg::Compressor compressor(tjInitCompress());
         if (!compressor) {
-            return std::nullopt;
+            return Error::platform(std::string("TurboJPEG cannot start: ") +
+                                   tjGetErrorStr2(nullptr));
         }
         // With no buffer given, TurboJPEG allocates one of tjBufSize() bytes, the worst case for
         // the image, so noisy frames cannot overflow it.
@@ -60,11 +62,12 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, doub
                         &encodedBytes, TJSAMP_420, jpeg::encoderQuality(quality), 0);
         const jpeg::EncodedBuffer owned(encoded);
         if (status != 0 || !owned || encodedBytes == 0) {
-            return std::nullopt;
+            return Error::platform(std::string("TurboJPEG failed: ") +
+                                   tjGetErrorStr2(compressor.get()));
         }
         return std::vector<std::uint8_t>(owned.get(), owned.get() + encodedBytes);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return Error::platform("out of memory");
     }
 }
 

@@ -20,10 +20,10 @@ constexpr std::size_t bandBytes = 256 * 1024;
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
-                                                    const EncodeSettings& settings) {
+Result<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
+                                             const EncodeSettings& settings) {
     if (!image.isWellFormed()) {
-        return std::nullopt;
+        return image.malformedError();
     }
     try {
         const std::size_t rowBytes = static_cast<std::size_t>(image.width) * rgbBytesPerPixel;
@@ -46,24 +46,24 @@ std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
             const bool lastRow = y + 1 == image.height;
             if (rowsInBand == rowsPerBand || lastRow) {
                 if (!deflater.write(band.get(), rowsInBand * filteredRowBytes, lastRow, file)) {
-                    return std::nullopt;
+                    return Error::platform("the deflate compressor failed");
                 }
                 rowsInBand = 0;
             }
         }
         if (!endChunk(file, imageData)) {
-            return std::nullopt;
+            return Error::platform("the compressed image is too large for a PNG chunk");
         }
         appendEnd(file);
         return file;
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return Error::platform("out of memory");
     }
 }
 
 } // namespace png
 
-std::optional<std::vector<std::uint8_t>> encodePNG(const ImageView& image) {
+Result<std::vector<std::uint8_t>> encodePNG(const ImageView& image) {
     return png::encodeWith(image, png::EncodeSettings{});
 }
 

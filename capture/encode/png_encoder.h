@@ -2,16 +2,16 @@
 
 #include "capture/encode/png_rows.h"
 #include "capture/image.h"
+#include "capture/result.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace zentu {
 
-// The PNG file (opaque 8-bit RGB, lossless) of a BGRX view, or none when the view is empty or
-// invalid or memory runs out. Pure and thread-safe; never prints.
-std::optional<std::vector<std::uint8_t>> encodePNG(const ImageView& image);
+// The PNG file (opaque 8-bit RGB, lossless) of a BGRX view, or why there is none (the view is
+// empty or malformed, memory ran out, the compressor failed). Pure and thread-safe; never prints.
+Result<std::vector<std::uint8_t>> encodePNG(const ImageView& image);
 
 namespace png {
 
@@ -25,8 +25,8 @@ struct EncodeSettings {
 };
 
 // encodePNG with chosen settings.
-std::optional<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
-                                                    const EncodeSettings& settings);
+Result<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
+                                             const EncodeSettings& settings);
 
 } // namespace png
 

@@ -131,4 +131,15 @@ void Connection::discardEvents() const {
     }
 }
 
+Status Connection::checkCapturable(const Display& display) const {
+    if (!pixelFormat_) {
+        return pixelFormat_;
+    }
+    if (display.screen < 0 || display.screen >= static_cast<int>(screens_.size())) {
+        return Error::platform("display " + std::to_string(display.id) + " is on screen " +
+                               std::to_string(display.screen) + ", which does not exist");
+    }
+    return Done{};
+}
+
 } // namespace zentu::x11

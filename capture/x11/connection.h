@@ -3,6 +3,7 @@
 // One open X connection with what was learnt about the server when it opened: its screens, the
 // extensions present, the interned atoms and whether its pixel layout can be copied as BGRX.
 
+#include "capture/content.h"
 #include "capture/result.h"
 #include "capture/x11/atoms.h"
 
@@ -44,6 +45,9 @@ class Connection {
     const Atoms& atoms() const { return atoms_; }
     // Done when grabbed rows are BGRX as zentu::Image stores them, else what differs.
     const Status& pixelFormat() const { return pixelFormat_; }
+    // Done when the display can be grabbed on this connection: the pixel format is one we grab
+    // and the display's screen exists ("display 66 is on screen 2, which does not exist").
+    Status checkCapturable(const Display& display) const;
     // Done while the connection works, else the lost-connection error.
     Status alive() const;
     // Frees whatever arrived unasked (errors of unchecked requests), so nothing piles up.

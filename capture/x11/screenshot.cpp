@@ -14,12 +14,8 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
     if (Status size = checkOutputSize(width, height); !size) {
         return size.error();
     }
-    if (!connection.pixelFormat()) {
-        return connection.pixelFormat().error();
-    }
-    if (display.screen < 0 || display.screen >= static_cast<int>(connection.screens().size())) {
-        return Error::platform("display " + std::to_string(display.id) + " is on screen " +
-                               std::to_string(display.screen) + ", which does not exist");
+    if (Status capturable = connection.checkCapturable(display); !capturable) {
+        return capturable.error();
     }
     const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(display.screen)];
     // A monitor may reach beyond its root (RandR allows it); GetImage outside the root fails.

@@ -12,7 +12,7 @@ TEST(OptionScan, ReadsValuesStrictlyAndFallsBackSilently) {
     const std::optional<std::int64_t> none;
     const struct {
         Args args;
-        std::uint32_t displayID;
+        std::uint32_t displayId;
         std::optional<std::int64_t> width, height;
     } cases[] = {
         {{"zentu-capture"}, mainDisplay, none, none},
@@ -32,7 +32,7 @@ TEST(OptionScan, ReadsValuesStrictlyAndFallsBackSilently) {
     for (const auto& c : cases) {
         const OptionScan scan = scanOptions(c.args, mainDisplay);
         EXPECT_EQ(scan.action, ImmediateAction::none);
-        EXPECT_EQ(scan.options.displayID, c.displayID);
+        EXPECT_EQ(scan.options.displayId, c.displayId);
         EXPECT_EQ(scan.options.outputWidth, c.width);
         EXPECT_EQ(scan.options.outputHeight, c.height);
     }

@@ -7,7 +7,7 @@ namespace zentu {
 namespace {
 
 // Stands in for the PNG encoder: one byte per pixel row, so the size tells what was encoded.
-std::optional<EncodedImage> rowsEncoder(const ImageView& image) {
+Result<EncodedImage> rowsEncoder(const ImageView& image) {
     return EncodedImage(static_cast<std::size_t>(image.height), 0x42);
 }
 
@@ -67,7 +67,9 @@ TEST(DisplayScreenshot, ChoosesTheDisplayAndSizes) {
 
 TEST(DisplayScreenshot, ReportsEachFailureWithItsOwnError) {
     using Outcome = fake::FakePlatform::ContentOutcome;
-    const auto failingEncoder = [](const ImageView&) { return std::optional<EncodedImage>{}; };
+    const auto failingEncoder = [](const ImageView&) -> Result<EncodedImage> {
+        return Error::platform("the compressor failed");
+    };
     const struct {
         const char* name;
         Outcome outcome;
@@ -83,7 +85,8 @@ TEST(DisplayScreenshot, ReportsEachFailureWithItsOwnError) {
         {"content error", Outcome::error, false, false, 1, 7, "X11", "the X server went away"},
         {"no display", Outcome::content, true, false, 4294967295u, 1, "ZentuCapture",
          "no display found for id 4294967295"},
-        {"encoding", Outcome::content, false, true, 1, 2, "ZentuCapture", "PNG encode failed"},
+        {"encoding", Outcome::content, false, true, 1, 2, "ZentuCapture",
+         "PNG encode failed: the compressor failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

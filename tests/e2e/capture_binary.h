@@ -16,7 +16,7 @@ struct CaptureRun {
     std::string err;
 };
 
-// Where the build put zentu-capture; empty when this build has no such target.
+// Where the build put zentu-capture.
 std::string captureBinary();
 
 // Starts zentu-capture with the arguments; DISPLAY is set to the display, or removed when none.

@@ -18,11 +18,11 @@ template <class Encode> void expectSameBytesWhenRunConcurrently(Encode encode) {
     constexpr int threadCount = 4;
     constexpr int callsPerThread = 8;
     std::vector<TestImage> images;
-    std::vector<std::optional<std::vector<std::uint8_t>>> expected;
+    std::vector<Result<std::vector<std::uint8_t>>> expected;
     for (int i = 0; i < threadCount; ++i) {
         images.emplace_back(640 + 16 * i, 360, i % 2 == 0 ? Pattern::noise : Pattern::stripes);
         expected.push_back(encode(images.back().view()));
-        ASSERT_TRUE(expected.back().has_value());
+        ASSERT_TRUE(expected.back().ok());
     }
     std::vector<int> mismatches(threadCount, 0);
     {
@@ -30,7 +30,8 @@ template <class Encode> void expectSameBytesWhenRunConcurrently(Encode encode) {
         for (int i = 0; i < threadCount; ++i) {
             threads.emplace_back([&, i] {
                 for (int call = 0; call < callsPerThread; ++call) {
-                    if (encode(images[i].view()) != expected[i]) {
+                    const auto bytes = encode(images[i].view());
+                    if (!bytes || *bytes != *expected[i]) {
                         ++mismatches[i];
                     }
                 }

@@ -2,6 +2,7 @@
 #include "capture/encode/png_encoder.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace zentu {
 namespace {
@@ -21,12 +22,20 @@ void PrintTo(const InvalidViewCase& c, std::ostream* out) {
 
 class InvalidView : public testing::TestWithParam<InvalidViewCase> {};
 
-TEST_P(InvalidView, GivesNoFile) {
+TEST_P(InvalidView, GivesNoFileButTheReason) {
     const InvalidViewCase& c = GetParam();
     static const std::vector<std::uint8_t> pixels(64 * 64 * 4, 0x7F);
     const ImageView view{c.hasPixels ? pixels.data() : nullptr, c.width, c.height, c.strideBytes};
-    EXPECT_FALSE(encodePNG(view).has_value());
-    EXPECT_FALSE(encodeJPEG(view).has_value());
+    const auto png = encodePNG(view);
+    const auto jpeg = encodeJPEG(view);
+    ASSERT_FALSE(png.ok());
+    ASSERT_FALSE(jpeg.ok());
+    // The reason names the view, so a failed capture says why it failed.
+    const std::string reason = "malformed image " + std::to_string(c.width) + "x" +
+                               std::to_string(c.height) + " (stride " +
+                               std::to_string(c.strideBytes) + (c.hasPixels ? ")" : ", no pixels)");
+    EXPECT_EQ(png.error().localizedDescription(), reason);
+    EXPECT_EQ(jpeg.error().localizedDescription(), reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,7 +25,7 @@ double meanAbsoluteDifference(const test::RgbImage& a, const test::RgbImage& b) 
 // Encodes the view and decodes it with TurboJPEG.
 test::RgbImage encodeAndDecode(const ImageView& view, double quality = defaultJpegQuality) {
     const auto file = encodeJPEG(view, quality);
-    EXPECT_TRUE(file.has_value());
+    EXPECT_TRUE(file.ok());
     const auto decoded = file ? test::decodeJpeg(*file) : std::nullopt;
     EXPECT_TRUE(decoded.has_value());
     return decoded.value_or(test::RgbImage{});
@@ -78,8 +78,8 @@ TEST(JpegEncoder, DefaultQualityGivesTheSameBytesAsAnExplicitPointEightEight) {
     const TestImage image(320, 200, Pattern::stripes);
     const auto byDefault = encodeJPEG(image.view());
     const auto explicitly = encodeJPEG(image.view(), 0.88);
-    ASSERT_TRUE(byDefault.has_value());
-    ASSERT_TRUE(explicitly.has_value());
+    ASSERT_TRUE(byDefault.ok());
+    ASSERT_TRUE(explicitly.ok());
     EXPECT_TRUE(*byDefault == *explicitly);
 }
 
@@ -87,8 +87,8 @@ TEST(JpegEncoder, HigherQualityMakesALargerFile) {
     const TestImage image(320, 200, Pattern::noise);
     const auto low = encodeJPEG(image.view(), 0.2);
     const auto high = encodeJPEG(image.view(), 0.95);
-    ASSERT_TRUE(low.has_value());
-    ASSERT_TRUE(high.has_value());
+    ASSERT_TRUE(low.ok());
+    ASSERT_TRUE(high.ok());
     EXPECT_LT(low->size(), high->size());
 }
 

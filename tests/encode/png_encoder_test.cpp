@@ -14,7 +14,7 @@ using test::TestImage;
 // Encodes the view, checks the header and that libspng decodes exactly the view's pixels.
 void expectLosslessPng(const ImageView& view, const png::EncodeSettings& settings = {}) {
     const auto file = png::encodeWith(view, settings);
-    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(file.ok());
     const auto header = test::readPngHeader(*file);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->width, view.width);
@@ -99,7 +99,7 @@ TEST(PngEncoder, EverySettingTheBenchmarkComparesIsLossless) {
 TEST(PngEncoder, CompressesScreenLikeContent) {
     const TestImage image(1920, 1080, Pattern::stripes);
     const auto file = encodePNG(image.view());
-    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(file.ok());
     EXPECT_LT(file->size(), std::size_t{1920} * 1080 * 3 / 20);
 }
 

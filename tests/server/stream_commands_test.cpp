@@ -182,7 +182,9 @@ TEST_F(StreamCommandTest, StreamFrameTimesOutTellingWhetherAStreamWasInstalled) 
 }
 
 TEST_F(StreamCommandTest, AFrameThatNeverEncodesTimesOutAfterTheShortBudget) {
-    context.encoders.png = [](const ImageView&) { return std::optional<EncodedImage>{}; };
+    context.encoders.png = [](const ImageView&) -> Result<EncodedImage> {
+        return Error::platform("no encoder");
+    };
     dispatchCommand(context, validStart);
     ASSERT_TRUE(waitForInstalledStream());
     const auto started = Clock::now();

@@ -21,13 +21,8 @@ Result<std::unique_ptr<CaptureSession>> CaptureSession::open(const StreamSetting
     if (!connection) {
         return connection.error();
     }
-    if (!(*connection)->pixelFormat()) {
-        return (*connection)->pixelFormat().error();
-    }
-    const int screen = settings.display.screen;
-    if (screen < 0 || screen >= static_cast<int>((*connection)->screens().size())) {
-        return Error::platform("display " + std::to_string(settings.display.id) + " is on screen " +
-                               std::to_string(screen) + ", which does not exist");
+    if (Status capturable = (*connection)->checkCapturable(settings.display); !capturable) {
+        return capturable.error();
     }
     std::unique_ptr<CaptureSession> session(
         new CaptureSession(std::move(connection.value()), settings));
