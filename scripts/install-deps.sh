@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-composite0-dev
-  libxcb-damage0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libxcb-render0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libturbojpeg0-dev libisal-dev libdeflate-dev libyuv-dev nlohmann-json3-dev
   libspng-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-xserver-utils openbox locales
+  xvfb x11-xserver-utils openbox picom hsetroot locales
 )
 case "${1:-}" in
   --bench) packages+=(scrot maim ffmpeg) ;;

@@ -1,18 +1,32 @@
 #pragma once
 
-// Leaves windows out of a grab: their visible parts are repainted with what lies beneath them.
+// Leaves windows out of a grab: the parts where they show, and the band around them where a
+// compositing manager draws their shadows, are repainted with what lies beneath them.
 //
 // What lies beneath a window is not on the screen, so it comes from Composite: once a window is
 // redirected, the server keeps its whole content in a pixmap of its own, covered parts included.
 // A redirect only holds what was drawn after it was set, so redirectTopLevelWindows() is called
 // early (the first content query), not at the moment of a capture.
+//
+// The repaint runs in the server: the screen's rectangle is copied into a pixmap of the
+// painter's, the pieces are painted there from the wallpaper and the window pixmaps, and the
+// caller grabs that pixmap instead of the root. No pixel of the sources travels to this process.
+//
+//   ExclusionPainter painter(connection, screen);
+//   painter.readScene(excludedClients);
+//   const GrabSource source = painter.compose(shown);
+//   grabber.grab(source.drawable, source.area);
 
-#include "capture/image.h"
-#include "capture/result.h"
 #include "capture/x11/connection.h"
+#include "capture/x11/exclusion_scene.h"
 #include "capture/x11/rect.h"
+#include "capture/x11/render_formats.h"
+#include "capture/x11/server_resource.h"
 
+#include <map>
+#include <optional>
 #include <vector>
+#include <xcb/render.h>
 #include <xcb/xcb.h>
 
 namespace zentu::x11 {
@@ -23,14 +37,69 @@ namespace zentu::x11 {
 // ends when the connection closes. No round trip.
 void redirectTopLevelWindows(const Connection& connection);
 
-// Repaints, in `image` (which shows the rectangle `shown` of the screen's root), every part where
-// one of the `excludedClients` (client windows or frames) shows: with the windows beneath from
-// their Composite pixmaps, over the root background (the _XROOTPMAP_ID pixmap, else black). Under
-// a compositing manager, ARGB windows above a left-out one are blended over that, as the manager
-// shows them. A window whose pixmap cannot be had leaves what lies beneath it showing; never a
-// pixel of a left-out window remains.
-Status paintOverExcludedWindows(const Connection& connection, int screen, Image& image,
-                                const Rect& shown,
-                                const std::vector<xcb_window_t>& excludedClients);
+// Where the pixels of a capture are to be grabbed: a drawable and a rectangle of it.
+struct GrabSource {
+    xcb_drawable_t drawable = XCB_NONE;
+    Rect area;
+};
+
+using OwnedPicture = ServerResource<xcb_render_free_picture>;
+
+// Repaints left-out windows of one screen, frame after frame. Used by one thread at a time;
+// destroyed before its connection.
+class ExclusionPainter {
+  public:
+    ExclusionPainter(const Connection& connection, int screen);
+
+    // Reads which windows lie where, leaving out `excludedClients` (client windows or frames): a
+    // few round trips. Call it again after windows were mapped, unmapped, moved, resized or
+    // restacked; compose() paints from the scene read last.
+    void readScene(const std::vector<xcb_window_t>& excludedClients);
+
+    // Composes `shown` (a rectangle of the root) with every visible part of a left-out window
+    // repainted: the root background (the _XROOTPMAP_ID pixmap, else black), then the kept
+    // windows beneath from their Composite pixmaps, and under a compositing manager the ARGB
+    // windows above blended over that, as the manager shows them; under a compositing manager
+    // the band of compositorShadowBand pixels around each left-out window too. A window whose
+    // pixmap cannot be had leaves what lies beneath it showing; never a pixel of a left-out
+    // window remains. Sends requests without waiting for any reply. Returns the painter's pixmap,
+    // or the root itself where no left-out window comes near `shown`.
+    GrabSource compose(const Rect& shown);
+
+  private:
+    // A kept window's Composite pixmap, named once per scene, and its RENDER picture.
+    struct WindowSource {
+        OwnedPixmap pixmap;
+        OwnedPicture picture;
+    };
+
+    void prepareCanvas(const Rect& shown);
+    void copyScreen(const Rect& shown);
+    void paintBackground(const Rect& area, const Rect& shown);
+    void paintWindow(std::size_t index, const Rect& area, const Rect& shown);
+    void copyArea(xcb_drawable_t source, const Rect& area, std::int64_t sourceX,
+                  std::int64_t sourceY, const Rect& shown);
+    void composite(std::uint8_t op, xcb_render_picture_t source, const Rect& area,
+                   std::int64_t sourceX, std::int64_t sourceY, const Rect& shown);
+    WindowSource& windowSource(std::size_t index);
+    xcb_render_picture_t canvasPicture();
+    OwnedPicture createPicture(xcb_drawable_t drawable, std::optional<xcb_render_pictformat_t>);
+
+    const Connection& connection_;
+    xcb_connection_t* c_;
+    int screenNumber_;
+    const xcb_screen_t& screen_;
+    std::optional<RenderFormats> formats_;
+    ExclusionScene scene_;
+    std::map<std::size_t, WindowSource> windowSources_;
+    OwnedPicture backgroundPicture_;
+    // The pixmap the repaint is composed in, of the root's depth and the size last shown, and
+    // the graphics context that copies into it (including the root's children, no exposures).
+    OwnedPixmap canvas_;
+    OwnedGc canvasGc_;
+    OwnedPicture canvasPicture_;
+    std::int64_t canvasWidth_ = 0;
+    std::int64_t canvasHeight_ = 0;
+};
 
 } // namespace zentu::x11

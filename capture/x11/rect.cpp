@@ -15,6 +15,10 @@ std::optional<Rect> intersect(const Rect& a, const Rect& b) {
     return Rect{left, top, right - left, bottom - top};
 }
 
+Rect grown(const Rect& rect, std::int64_t margin) {
+    return {rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
+}
+
 std::vector<Rect> subtract(const Rect& from, const Rect& cut) {
     const std::optional<Rect> overlap = intersect(from, cut);
     if (!overlap) {

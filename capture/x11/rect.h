@@ -24,6 +24,9 @@ struct Rect {
 // The common part of two rectangles, none when they do not overlap.
 std::optional<Rect> intersect(const Rect& a, const Rect& b);
 
+// `rect` with `margin` pixels added on every side.
+Rect grown(const Rect& rect, std::int64_t margin);
+
 // The parts of `from` outside `cut`: at most four disjoint rectangles.
 std::vector<Rect> subtract(const Rect& from, const Rect& cut);
 

@@ -3,6 +3,7 @@
 #include "capture/common/scaling.h"
 #include "capture/x11/exclusion_painter.h"
 
+#include <optional>
 #include <string>
 
 namespace zentu::x11 {
@@ -29,16 +30,18 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
     const int outputWidth = static_cast<int>(width);
     const int outputHeight = static_cast<int>(height);
 
-    Result<std::shared_ptr<Image>> grabbed = grabber.grabImage(screen.root, *shown);
+    // Left-out windows are repainted in the server, in a pixmap that is grabbed instead of the
+    // root; the painter goes after the grab, as the pixmap does with it.
+    std::optional<ExclusionPainter> painter;
+    GrabSource source{screen.root, *shown};
+    if (!excludedClients.empty()) {
+        painter.emplace(connection, display.screen);
+        painter->readScene(excludedClients);
+        source = painter->compose(*shown);
+    }
+    Result<std::shared_ptr<Image>> grabbed = grabber.grabImage(source.drawable, source.area);
     if (!grabbed) {
         return grabbed.error();
-    }
-    if (!excludedClients.empty()) {
-        if (Status painted = paintOverExcludedWindows(connection, display.screen, **grabbed, *shown,
-                                                      excludedClients);
-            !painted) {
-            return painted.error();
-        }
     }
     if (shown->width == width && shown->height == height) {
         return ImageRef(std::move(grabbed.value()));

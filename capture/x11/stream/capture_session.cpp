@@ -70,6 +70,7 @@ CaptureSession::CaptureSession(std::unique_ptr<Connection> connection,
 
 CaptureSession::~CaptureSession() {
     // Server-side objects go before the connection that owns them.
+    exclusionPainter_.reset();
     damage_.reset();
     grabber_.reset();
 }
@@ -80,31 +81,25 @@ Result<std::shared_ptr<Image>> CaptureSession::captureFrame() {
         return composeFrame(std::nullopt, geometry_);
     }
     const Rect& grabbed = *geometry_.grabbed;
-    Result<ImageView> rows = grabber_->grab(root_, grabbed);
+    // Where a left-out window or its shadow comes near the rectangle, the server composes the
+    // frame without them in a pixmap, and that is grabbed instead of the root.
+    GrabSource source{root_, grabbed};
+    if (anyOverlaps(excludedWindows_, grabbed)) {
+        if (!exclusionPainter_) {
+            exclusionPainter_ = std::make_unique<ExclusionPainter>(*connection_, screen_);
+            sceneStale_ = true;
+        }
+        if (sceneStale_) {
+            exclusionPainter_->readScene(clientsOf(excludedWindows_));
+            sceneStale_ = false;
+        }
+        source = exclusionPainter_->compose(grabbed);
+    }
+    Result<ImageView> rows = grabber_->grab(source.drawable, source.area);
     if (!rows) {
         return rows.error();
     }
-    if (!anyOverlaps(excludedWindows_, grabbed)) {
-        return composeFrame(*rows, geometry_);
-    }
-    if (!composition_ || composition_->width() != rows->width ||
-        composition_->height() != rows->height) {
-        composition_ = Image::allocate(rows->width, rows->height);
-        if (!composition_) {
-            return Error::platform("cannot allocate a " + std::to_string(rows->width) + "x" +
-                                   std::to_string(rows->height) + " image");
-        }
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(rows->width) * 4;
-    for (int y = 0; y < rows->height; ++y) {
-        std::memcpy(composition_->mutableRow(y), rows->row(y), rowBytes);
-    }
-    if (Status painted = paintOverExcludedWindows(*connection_, screen_, *composition_, grabbed,
-                                                  clientsOf(excludedWindows_));
-        !painted) {
-        return painted.error();
-    }
-    return composeFrame(composition_->view(), geometry_);
+    return composeFrame(*rows, geometry_);
 }
 
 void CaptureSession::drainEvents() {
@@ -122,6 +117,7 @@ void CaptureSession::drainEvents() {
         // nothing to act on.
         if ((event->response_type & 0x7f) != 0 && !excludedApplications_.empty()) {
             excludedWindowsStale_ = true;
+            sceneStale_ = true;
         }
     }
 }
@@ -145,6 +141,7 @@ void CaptureSession::refreshExcludedWindows() {
     if (fresh == excludedWindows_) {
         return;
     }
+    sceneStale_ = true;
     if (geometry_.grabbed && (anyOverlaps(fresh, *geometry_.grabbed) ||
                               anyOverlaps(excludedWindows_, *geometry_.grabbed))) {
         contentChanged_ = true;

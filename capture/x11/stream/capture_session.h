@@ -9,6 +9,7 @@
 #include "capture/platform.h"
 #include "capture/result.h"
 #include "capture/x11/connection.h"
+#include "capture/x11/exclusion_painter.h"
 #include "capture/x11/shm_grabber.h"
 #include "capture/x11/stream/damage_watch.h"
 #include "capture/x11/stream/excluded_windows.h"
@@ -71,10 +72,12 @@ class CaptureSession {
     std::unique_ptr<ShmGrabber> grabber_;
     std::unique_ptr<DamageWatch> damage_;
     std::vector<ExcludedWindow> excludedWindows_;
-    // The grab copied where excluded windows are repainted; reused while the size stays.
-    std::shared_ptr<Image> composition_;
+    // Repaints the excluded windows in the server; made when one first comes near the rectangle.
+    std::unique_ptr<ExclusionPainter> exclusionPainter_;
     bool contentChanged_ = true;
     bool excludedWindowsStale_ = false;
+    // Windows changed since the painter last read which windows lie where.
+    bool sceneStale_ = true;
     bool damageSeen_ = false;
 };
 

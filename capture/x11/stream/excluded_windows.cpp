@@ -1,5 +1,7 @@
 #include "capture/x11/stream/excluded_windows.h"
 
+#include "capture/x11/exclusion_plan.h"
+
 #include <algorithm>
 
 namespace zentu::x11 {
@@ -24,7 +26,7 @@ std::vector<ExcludedWindow> selectExcludedWindows(const std::vector<ClientWindow
 
 bool anyOverlaps(const std::vector<ExcludedWindow>& windows, const Rect& area) {
     return std::any_of(windows.begin(), windows.end(), [&](const ExcludedWindow& window) {
-        return intersect(window.bounds, area).has_value();
+        return intersect(grown(window.bounds, compositorShadowBand), area).has_value();
     });
 }
 

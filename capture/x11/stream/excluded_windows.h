@@ -25,7 +25,8 @@ struct ExcludedWindow {
 std::vector<ExcludedWindow> selectExcludedWindows(const std::vector<ClientWindow>& windows,
                                                   const std::vector<Application>& excluded);
 
-// True when any of the windows overlaps `area`.
+// True when any of the windows, or the band around it where a compositing manager may draw its
+// shadow, overlaps `area`.
 bool anyOverlaps(const std::vector<ExcludedWindow>& windows, const Rect& area);
 
 // The client XIDs of the windows.
