@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 
 namespace zentu::test {
 
@@ -93,6 +94,39 @@ bool XConnection::waitForRootProperty(const std::string& name, std::chrono::mill
         ::poll(&fd, 1, static_cast<int>(left));
     }
     return true;
+}
+
+std::optional<std::uint32_t> XConnection::rootPixel(RootPoint at) {
+    XReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        get(),
+        xcb_get_image(get(), XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(at.x),
+                      static_cast<std::int16_t>(at.y), 1, 1, ~0u),
+        nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < 4) {
+        return std::nullopt;
+    }
+    // One pixel of a 24-bit TrueColor root: B, G, R, X in memory.
+    const std::uint8_t* bytes = xcb_get_image_data(reply.get());
+    return static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           bytes[0];
+}
+
+bool XConnection::waitForRootPixelChange(RootPoint at, std::uint32_t before,
+                                         std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (rootPixel(at).value_or(before) == before) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool XConnection::selectionHasOwner(const std::string& name) {
+    XReply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(get(), xcb_get_selection_owner(get(), atom(name)), nullptr));
+    return reply && reply->owner != XCB_NONE;
 }
 
 bool XConnection::probeWindowIsManaged(std::chrono::milliseconds timeout) {

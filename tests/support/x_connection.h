@@ -48,6 +48,14 @@ class XConnection {
     bool rootHasProperty(const std::string& name);
     // Waits until the root carries the property; false when time ran out first.
     bool waitForRootProperty(const std::string& name, std::chrono::milliseconds timeout);
+    // The colour (0xRRGGBB) the screen shows at a point of the root; none when it cannot be read.
+    std::optional<std::uint32_t> rootPixel(RootPoint at);
+    // Waits until the screen shows a colour other than `before` at the point; false when time ran
+    // out first. For changes another client draws at its own pace, such as a compositing manager.
+    bool waitForRootPixelChange(RootPoint at, std::uint32_t before,
+                                std::chrono::milliseconds timeout);
+    // Whether some client owns the selection (such as _NET_WM_CM_S0, a compositing manager's).
+    bool selectionHasOwner(const std::string& name);
     // Maps a small probe window and waits until a window manager reparents it into a frame;
     // false when that does not happen in time. The probe is destroyed either way.
     bool probeWindowIsManaged(std::chrono::milliseconds timeout);

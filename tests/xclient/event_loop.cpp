@@ -39,7 +39,9 @@ class TestWindow {
     TestWindow(xcb_connection_t* connection, const xcb_screen_t& screen, const Options& options)
         : connection_(connection), options_(options),
           window_(createTestWindow(connection, screen, options)),
-          painter_(connection, window_, screen, options.width, options.height) {
+          painter_(connection, window_, windowDepth(screen, options),
+                   wantsArgb(options) ? std::optional(options.alpha.value_or(255)) : std::nullopt,
+                   options.width, options.height) {
         if (options_.page) {
             const int contentWidth = options_.width - options_.page->scrollbarPx;
             page_.emplace(contentWidth, options_.page->heightPx);
@@ -91,6 +93,8 @@ class TestWindow {
     void drawContent() {
         if (page_) {
             painter_.drawPage(*page_, *header_, *options_.page, offsetPx_);
+        } else if (options_.clientShadowPx > 0) {
+            painter_.drawClientShadow(options_.clientShadowPx, options_.colorRgb);
         } else if (options_.pattern) {
             painter_.drawColorBars();
         } else {

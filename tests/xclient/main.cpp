@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <variant>
 #include <xcb/xcb.h>
 
@@ -46,5 +47,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zentu-testwin: the display has no screen %d\n", wanted);
         return 1;
     }
-    return runTestWindow(connection.get(), *screens.data, options);
+    try {
+        return runTestWindow(connection.get(), *screens.data, options);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "zentu-testwin: %s\n", error.what());
+        return 1;
+    }
 }

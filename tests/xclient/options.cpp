@@ -1,5 +1,6 @@
 #include "tests/xclient/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <regex>
@@ -79,6 +80,9 @@ const char* usageText() {
            "  --type normal|dock|desktop|menu|tooltip|notification|dialog|utility\n"
            "  --above                    _NET_WM_STATE_ABOVE\n"
            "  --override-redirect        bypass the window manager\n"
+           "  --no-focus                 WM_HINTS input false: never takes the focus\n"
+           "  --alpha N                  32-bit ARGB window, content opacity N of 255\n"
+           "  --client-shadow PX         client-side decorations: own shadow in a PX margin\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
            "  --page H --step S [--header PX] [--scrollbar PX]   scrollable page\n"
            "stdin: 'color RRGGBB', 'hide' (unmap; each answers 'done'), 'quit'\n";
@@ -159,6 +163,20 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
             options.above = true;
         } else if (word == "--override-redirect") {
             options.overrideRedirect = true;
+        } else if (word == "--no-focus") {
+            options.noFocus = true;
+        } else if (word == "--alpha") {
+            const auto alpha = intValue();
+            if (!alpha || *alpha < 0 || *alpha > 255) {
+                return "--alpha needs a number from 0 to 255";
+            }
+            options.alpha = *alpha;
+        } else if (word == "--client-shadow") {
+            const auto margin = intValue();
+            if (!margin || *margin <= 0) {
+                return "--client-shadow needs a positive number of pixels";
+            }
+            options.clientShadowPx = *margin;
         } else if (word == "--record-wheel") {
             options.recordWheel = true;
         } else if (word == "--page" || word == "--step" || word == "--header" ||
@@ -189,6 +207,9 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
             return "--header and --scrollbar must leave room for the page";
         }
         options.page = page;
+    }
+    if (2 * options.clientShadowPx >= std::min(options.width, options.height)) {
+        return "--client-shadow must leave room for the content";
     }
     return options;
 }

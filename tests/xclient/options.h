@@ -36,12 +36,24 @@ struct Options {
     std::optional<WindowType> type; // none: no _NET_WM_WINDOW_TYPE, as many X clients
     bool above = false;
     bool overrideRedirect = false;
+    // WM_HINTS input false: window managers leave the keyboard focus where it is.
+    bool noFocus = false;
+    // 0-255: a window of a 32-bit ARGB visual, its content this opaque (premultiplied pixels).
+    std::optional<int> alpha;
+    // Client-side decorations: an ARGB window whose outer margin this wide holds a shadow it draws
+    // itself, announced in _GTK_FRAME_EXTENTS, and no window-manager frame.
+    int clientShadowPx = 0;
     bool recordWheel = false;
     std::optional<PageOptions> page;
 };
 
 // A request for the usage text.
 struct HelpRequested {};
+
+// True when the window needs a 32-bit ARGB visual.
+inline bool wantsArgb(const Options& options) {
+    return options.alpha.has_value() || options.clientShadowPx > 0;
+}
 
 // Reads the command line into options, or gives a message saying what is wrong with it.
 std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** argv);

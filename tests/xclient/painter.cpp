@@ -20,13 +20,13 @@ xcb_rectangle_t rectangle(int x, int y, int width, int height) {
 
 } // namespace
 
-Painter::Painter(xcb_connection_t* connection, xcb_window_t window, const xcb_screen_t& screen,
-                 int width, int height)
+Painter::Painter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth,
+                 std::optional<int> opacity, int width, int height)
     : connection_(connection), window_(window), buffer_(xcb_generate_id(connection)),
-      gc_(xcb_generate_id(connection)), width_(width), height_(height) {
-    xcb_create_pixmap(connection_, screen.root_depth, buffer_, window_,
-                      static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_));
-    const std::uint32_t values[] = {screen.black_pixel, 0};
+      gc_(xcb_generate_id(connection)), opacity_(opacity), width_(width), height_(height) {
+    xcb_create_pixmap(connection_, depth, buffer_, window_, static_cast<std::uint16_t>(width_),
+                      static_cast<std::uint16_t>(height_));
+    const std::uint32_t values[] = {0, 0};
     xcb_create_gc(connection_, gc_, buffer_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
 }
 
@@ -36,9 +36,35 @@ Painter::~Painter() {
 }
 
 void Painter::fill(std::uint32_t rgb, int x, int y, int width, int height) {
-    xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &rgb);
+    fillPixel(pixelOf(rgb), x, y, width, height);
+}
+
+void Painter::fillPixel(std::uint32_t pixel, int x, int y, int width, int height) {
+    xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &pixel);
     const xcb_rectangle_t rect = rectangle(x, y, width, height);
     xcb_poly_fill_rectangle(connection_, buffer_, gc_, 1, &rect);
+}
+
+std::uint32_t Painter::pixelOf(std::uint32_t rgb) const {
+    if (!opacity_) {
+        return rgb;
+    }
+    const auto alpha = static_cast<std::uint32_t>(*opacity_);
+    std::uint32_t pixel = alpha << 24;
+    for (const int shift : {0, 8, 16}) {
+        pixel |= (((rgb >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+    }
+    return pixel;
+}
+
+void Painter::drawClientShadow(int marginPx, std::uint32_t rgb) {
+    fillPixel(0, 0, 0, width_, height_);
+    // Rings from the outside in, black at a growing opacity: premultiplied, black is its alpha.
+    for (int ring = 0; ring < marginPx; ++ring) {
+        const auto alpha = static_cast<std::uint32_t>((ring + 1) * 96 / marginPx);
+        fillPixel(alpha << 24, ring, ring, width_ - 2 * ring, height_ - 2 * ring);
+    }
+    fill(rgb, marginPx, marginPx, width_ - 2 * marginPx, height_ - 2 * marginPx);
 }
 
 void Painter::fillSolid(std::uint32_t rgb) {
@@ -68,7 +94,8 @@ void Painter::fillPageRects(std::span<const PageRect> rects, int dx, int dy,
     std::uint32_t batchRgb = 0;
     auto flushBatch = [&] {
         if (!batch.empty()) {
-            xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &batchRgb);
+            const std::uint32_t pixel = pixelOf(batchRgb);
+            xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &pixel);
             xcb_poly_fill_rectangle(connection_, buffer_, gc_,
                                     static_cast<std::uint32_t>(batch.size()), batch.data());
             batch.clear();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,7 +61,31 @@ void setTextProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom
                         static_cast<std::uint32_t>(text.size()), text.data());
 }
 
+// A TrueColor visual of depth 32 with its alpha in the top byte, as compositing managers expect
+// of translucent windows.
+xcb_visualid_t argbVisual(const xcb_screen_t& screen) {
+    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem;
+         xcb_depth_next(&depth)) {
+        if (depth.data->depth != 32) {
+            continue;
+        }
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                visual.data->red_mask == 0xFF0000 && visual.data->green_mask == 0x00FF00 &&
+                visual.data->blue_mask == 0x0000FF) {
+                return visual.data->visual_id;
+            }
+        }
+    }
+    throw std::runtime_error("the screen has no 32-bit ARGB visual");
+}
+
 } // namespace
+
+std::uint8_t windowDepth(const xcb_screen_t& screen, const Options& options) {
+    return wantsArgb(options) ? 32 : screen.root_depth;
+}
 
 xcb_window_t createTestWindow(xcb_connection_t* connection, const xcb_screen_t& screen,
                               const Options& options) {
@@ -72,24 +97,43 @@ xcb_window_t createTestWindow(xcb_connection_t* connection, const xcb_screen_t& 
         windowType,
         netWmState,
         netWmStateAbove,
-        netWmPid
+        netWmPid,
+        gtkFrameExtents,
+        motifWmHints
     };
     const auto atoms = internAtoms(
-        connection, {"_NET_WM_NAME", "UTF8_STRING", "_GTK_APPLICATION_ID", "_NET_WM_WINDOW_TYPE",
-                     windowTypeAtomName(options.type.value_or(WindowType::normal)), "_NET_WM_STATE",
-                     "_NET_WM_STATE_ABOVE", "_NET_WM_PID"});
+        connection,
+        {"_NET_WM_NAME", "UTF8_STRING", "_GTK_APPLICATION_ID", "_NET_WM_WINDOW_TYPE",
+         windowTypeAtomName(options.type.value_or(WindowType::normal)), "_NET_WM_STATE",
+         "_NET_WM_STATE_ABOVE", "_NET_WM_PID", "_GTK_FRAME_EXTENTS", "_MOTIF_WM_HINTS"});
 
     const xcb_window_t window = xcb_generate_id(connection);
-    // The value list follows the order of the mask bits.
-    const std::uint32_t values[] = {screen.black_pixel, options.overrideRedirect ? 1u : 0u,
-                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                        XCB_EVENT_MASK_BUTTON_PRESS};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root,
-                      static_cast<std::int16_t>(options.x), static_cast<std::int16_t>(options.y),
-                      static_cast<std::uint16_t>(options.width),
-                      static_cast<std::uint16_t>(options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen.root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const std::uint32_t events =
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS;
+    const std::uint32_t overrideRedirect = options.overrideRedirect ? 1u : 0u;
+    if (wantsArgb(options)) {
+        // A window of another depth than its parent needs its own colormap and border pixel.
+        const xcb_visualid_t visual = argbVisual(screen);
+        const xcb_colormap_t colormap = xcb_generate_id(connection);
+        xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen.root, visual);
+        // The value list follows the order of the mask bits.
+        const std::uint32_t values[] = {0, 0, overrideRedirect, events, colormap};
+        xcb_create_window(
+            connection, 32, window, screen.root, static_cast<std::int16_t>(options.x),
+            static_cast<std::int16_t>(options.y), static_cast<std::uint16_t>(options.width),
+            static_cast<std::uint16_t>(options.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
+                XCB_CW_COLORMAP,
+            values);
+    } else {
+        const std::uint32_t values[] = {screen.black_pixel, overrideRedirect, events};
+        xcb_create_window(
+            connection, XCB_COPY_FROM_PARENT, window, screen.root,
+            static_cast<std::int16_t>(options.x), static_cast<std::int16_t>(options.y),
+            static_cast<std::uint16_t>(options.width), static_cast<std::uint16_t>(options.height),
+            0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    }
 
     if (options.wmClass) {
         // WM_CLASS holds the instance and then the class, each ended by a NUL.
@@ -119,6 +163,24 @@ xcb_window_t createTestWindow(xcb_connection_t* connection, const xcb_screen_t& 
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms[netWmPid],
                         XCB_ATOM_CARDINAL, 32, 1, &pid);
+
+    if (options.clientShadowPx > 0) {
+        // What toolkits with client-side decorations announce: the margin their shadow takes on
+        // each side (left, right, top, bottom), and no frame from the window manager (the Motif
+        // hints' decorations field, flagged by bit 1, set to none).
+        const std::uint32_t margin = static_cast<std::uint32_t>(options.clientShadowPx);
+        const std::uint32_t extents[] = {margin, margin, margin, margin};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms[gtkFrameExtents],
+                            XCB_ATOM_CARDINAL, 32, 4, extents);
+        const std::uint32_t motifHints[] = {2, 0, 0, 0, 0};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms[motifWmHints],
+                            atoms[motifWmHints], 32, 5, motifHints);
+    }
+    if (options.noFocus) {
+        xcb_icccm_wm_hints_t wmHints{};
+        xcb_icccm_wm_hints_set_input(&wmHints, 0);
+        xcb_icccm_set_wm_hints(connection, window, &wmHints);
+    }
 
     // A user-given position and size: window managers keep them instead of placing the window.
     xcb_size_hints_t hints{};
