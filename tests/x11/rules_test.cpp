@@ -101,6 +101,53 @@ TEST(ExclusionPlan, PiecesAreClippedToTheDisplay) {
     EXPECT_EQ(pieces[0].area, (Rect{0, 90, 30, 10}));
 }
 
+TEST(ExclusionPlan, ShadowBandAroundTheExcludedWindowIsRepaintedToo) {
+    const std::vector<StackedWindow> stack = {
+        {{0, 0, 400, 400}, false},    // 0: beneath
+        {{100, 100, 100, 100}, true}, // 1: left out
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000}, 20);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].area, (Rect{80, 80, 140, 140}));
+    EXPECT_EQ(pieces[0].layers, std::vector<std::size_t>{0});
+}
+
+TEST(ExclusionPlan, ShadowBandNeverCoversAnOpaqueWindowAbove) {
+    const std::vector<StackedWindow> stack = {
+        {{100, 100, 100, 100}, true},    // 0: left out
+        {{190, 100, 100, 100}, false},   // 1: kept, above, over the right edge and band
+        {{70, 70, 30, 30}, false, false} // 2: translucent, above, in the band's corner
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000}, 20);
+    std::vector<Rect> areas;
+    for (const auto& piece : pieces) {
+        areas.push_back(piece.area);
+        EXPECT_FALSE(intersect(piece.area, stack[1].bounds)) << "over the kept window above";
+        const bool underGlass = intersect(piece.area, stack[2].bounds).has_value();
+        EXPECT_EQ(piece.layers,
+                  underGlass ? std::vector<std::size_t>{2} : std::vector<std::size_t>{});
+    }
+    EXPECT_EQ(areaOf(areas), 140 * 140 - 30 * 100);
+}
+
+TEST(ExclusionPlan, BandsOfOverlappingExcludedWindowsArePaintedOnce) {
+    const std::vector<StackedWindow> stack = {
+        {{0, 0, 500, 500}, false},
+        {{100, 100, 50, 50}, true},
+        {{160, 100, 50, 50}, true}, // its band reaches over the first one's band and window
+    };
+    const auto pieces = planExclusionRepaint(stack, Rect{0, 0, 1000, 1000}, 20);
+    std::vector<Rect> areas;
+    for (std::size_t a = 0; a < pieces.size(); ++a) {
+        areas.push_back(pieces[a].area);
+        for (std::size_t b = a + 1; b < pieces.size(); ++b) {
+            EXPECT_FALSE(intersect(pieces[a].area, pieces[b].area));
+        }
+    }
+    // The union of the two grown rectangles, 90x90 each, side by side 60 apart.
+    EXPECT_EQ(areaOf(areas), 90 * 90 * 2 - 30 * 90);
+}
+
 TEST(DisplayIds, RulesKeepTheKindsApart) {
     EXPECT_EQ(displayIdForOutput(0x42), 0x42u);
     EXPECT_EQ(displayIdForOutputlessMonitor(0x1A5), 0x800001A5u);

@@ -1,5 +1,6 @@
 // Screenshots of a real X server: known colours at known places, left-out windows, scaling.
 
+#include "capture/x11/exclusion_plan.h"
 #include "x11_fixture.h"
 
 namespace zentu::x11::testing {
@@ -181,6 +182,30 @@ TEST_F(ScreenshotTest, ArgbWindowAboveIsBlendedUnderACompositingManager) {
     EXPECT_FALSE(contains(*image, magenta));
     EXPECT_PRED3(isNear, colourAt(*image, 200, 200), 0xFF7F00u, 1); // 0x80 + yellow * 127/255
     EXPECT_EQ(colourAt(*image, 270, 270), yellow);
+}
+
+TEST_F(ScreenshotTest, UnderACompositingManagerTheShadowBandIsRepaintedButNotWindowsAbove) {
+    startBlackServer();
+    WindowRecipe ownerSpec;
+    ownerSpec.mapped = false;
+    const xcb_window_t owner = client->createWindow(ownerSpec);
+    xcb_set_selection_owner(client->get(), owner, client->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    // The real root is black where no window is; the wallpaper is blue, so what the repaint
+    // reached shows blue.
+    const xcb_pixmap_t wallpaper = client->solidPixmap(0, 640, 480, blue);
+    client->setCardinals(client->root(), "_XROOTPMAP_ID", XCB_ATOM_PIXMAP, {wallpaper});
+    window(100, 100, 200, 150, magenta, "Zentu");
+    window(320, 120, 40, 40, green, "Above");
+    const ShareableContent snapshot = content();
+    ImageRef image = shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480);
+    ASSERT_TRUE(image);
+    const int band = static_cast<int>(compositorShadowBand);
+    EXPECT_FALSE(contains(*image, magenta));
+    EXPECT_EQ(colourAt(*image, 100 - band, 100 - band), blue); // the band's corners
+    EXPECT_EQ(colourAt(*image, 299 + band, 249 + band), blue);
+    EXPECT_EQ(colourAt(*image, 100 - band - 1, 150), black); // just outside the band
+    EXPECT_EQ(colourAt(*image, 200, 250 + band), black);
+    EXPECT_EQ(colourAt(*image, 340, 140), green); // the kept window above
 }
 
 TEST_F(ScreenshotTest, ScalesTheWholeDisplayToTheOutputSize) {

@@ -64,6 +64,13 @@ void TestWindows::fill(xcb_window_t window, std::uint32_t colorRgb) {
     sync();
 }
 
+void TestWindows::move(xcb_window_t window, int x, int y) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+    xcb_configure_window(connection_.get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         values);
+    sync();
+}
+
 void TestWindows::sync() {
     std::free(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()),
                                         nullptr));

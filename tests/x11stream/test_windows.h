@@ -34,6 +34,8 @@ class TestWindows {
     // Fills the window with another colour (its background, so the server repaints it whenever
     // needed), and waits until the server has done it.
     void fill(xcb_window_t window, std::uint32_t colorRgb);
+    // Moves the window to (x, y) of the root, and waits until the server has done it.
+    void move(xcb_window_t window, int x, int y);
     // A round trip: everything sent before it has been carried out.
     void sync();
 

@@ -292,6 +292,24 @@ INSTANTIATE_TEST_SUITE_P(
                                            : std::string("WmClassInstance");
     });
 
+TEST_F(X11StreamTest, HostWindowMovedWhileStreamingIsLeftOutAtItsNewPlace) {
+    WindowRecipe hostSpec = solidWindow(120, 120, 80, 80, blue);
+    hostSpec.wmInstance = hostApplication.bundleIdentifier;
+    const xcb_window_t beneath = windows_.open(solidWindow(100, 100, 300, 200, red));
+    const xcb_window_t host = windows_.open(hostSpec);
+    RunningStream running =
+        startStream(settingsOf(wholeScreen(), 100, 100, 300, 200, 300, 200, {hostApplication}));
+    ASSERT_TRUE(running.stream);
+    // The painter knows where the host was; the move must make it read the windows again.
+    windows_.move(host, 280, 180);
+    windows_.fill(beneath, orange);
+    EXPECT_TRUE(running.recorder->waitForFrame([](const Image& frame) {
+        return colorAt(frame, 40, 40) == orange && colorAt(frame, 220, 120) == orange;
+    }));
+    EXPECT_FALSE(contains(*running.recorder->latestFrame(), blue));
+    EXPECT_TRUE(stopAndWait(*running.stream));
+}
+
 TEST(X11StreamWithoutDamageTest, GrabsEveryIntervalAndStillShowsChanges) {
     const test::PrivateXvfb xvfb({"640x480x24"}, {"-extension", "DAMAGE"});
     TestWindows windows;
