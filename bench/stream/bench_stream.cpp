@@ -225,14 +225,44 @@ void busyScreen(const std::string& display, double length, int hertz) {
     }
 }
 
-void hostWindowOverBusyScreen(double length) {
+// The stream's figures and the X server's CPU per frame, measured over the same window: the
+// repaint of left-out windows runs in the server.
+struct StreamAndServer {
+    Window stream;
+    double serverCpuMsPerFrame = 0;
+};
+
+StreamAndServer measureStreamAndServer(pid_t server, double length, bool leaveOutHost) {
+    std::unique_ptr<RunningStream> running = startStream(1280, 800, 1280, 800, leaveOutHost);
+    if (!running) {
+        return {};
+    }
+    std::this_thread::sleep_for(warmUp);
+    const double serverBefore = otherProcessCpuSeconds(server).value_or(0);
+    StreamAndServer result;
+    result.stream = measure(
+        length, [&] { return running->output->frames(); }, processCpuSeconds);
+    const double serverCpu = otherProcessCpuSeconds(server).value_or(0) - serverBefore;
+    if (result.stream.frames > 0) {
+        result.serverCpuMsPerFrame = serverCpu * 1e3 / static_cast<double>(result.stream.frames);
+    }
+    return result;
+}
+
+void printHostRow(const char* who, const StreamAndServer& figures) {
+    const Window& window = figures.stream;
+    std::printf("| 1280x800 -> 1280x800 | %s | %.1f | %.2f | %.2f %% | %.2f |\n", who, window.fps(),
+                window.cpuMsPerFrame(), window.corePercent(), figures.serverCpuMsPerFrame);
+}
+
+void hostWindowOverBusyScreen(pid_t server, double length) {
     std::printf(
         "\nA host window (400x300, WM_CLASS instance com.zentu.app) over the rectangle, the "
         "screen beneath repainted %d times a second:\n\n",
         repaintHertz);
-    std::printf(
-        "| rectangle -> output | host window | frames/s | CPU ms/frame | CPU (one core) |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf("| rectangle -> output | host window | frames/s | CPU ms/frame | CPU (one core) | "
+                "X server CPU ms/frame |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     const Repainter repainter(repaintHertz);
     x11::test::TestWindows windows;
     x11::test::WindowRecipe host;
@@ -243,8 +273,12 @@ void hostWindowOverBusyScreen(double length) {
     host.colorRgb = 0x2040c0;
     host.wmInstance = "com.zentu.app";
     windows.open(host);
-    printRow("1280x800 -> 1280x800", "shown", measureStream(1280, 800, 1280, 800, length));
-    printRow("1280x800 -> 1280x800", "left out", measureStream(1280, 800, 1280, 800, length, true));
+    printHostRow("shown", measureStreamAndServer(server, length, false));
+    printHostRow("left out", measureStreamAndServer(server, length, true));
+    // Under a compositing manager the band around the window, where its shadow falls, is
+    // repainted too.
+    windows.announceCompositingManager();
+    printHostRow("left out, shadow band", measureStreamAndServer(server, length, true));
     std::fflush(stdout);
 }
 
@@ -306,7 +340,7 @@ int run(int argc, char** argv) {
                 std::chrono::duration<double>(warmUp).count());
     busyScreen(xvfb.display(), length, 0);
     busyScreen(xvfb.display(), length, repaintHertz);
-    hostWindowOverBusyScreen(length);
+    hostWindowOverBusyScreen(xvfb.serverPid(), length);
     staticScreen(xvfb.display(), length);
     if (frameTarget > 0) {
         memoryOverFrames(frameTarget);
