@@ -46,6 +46,15 @@ class ScreenshotTest : public X11Test {
         return client->createWindow(recipe);
     }
 
+    // Owning _NET_WM_CM_S0 is what announces a compositing manager; nothing is composited.
+    void announceCompositingManager() {
+        WindowRecipe ownerSpec;
+        ownerSpec.mapped = false;
+        const xcb_window_t owner = client->createWindow(ownerSpec);
+        xcb_set_selection_owner(client->get(), owner, client->atom("_NET_WM_CM_S0"),
+                                XCB_CURRENT_TIME);
+    }
+
     ShareableContent content() {
         ContentReply reply = platform->shareableContent();
         EXPECT_TRUE(reply.content);
@@ -164,11 +173,7 @@ TEST_F(ScreenshotTest, ArgbWindowAboveIsOpaqueWithoutACompositingManager) {
 
 TEST_F(ScreenshotTest, ArgbWindowAboveIsBlendedUnderACompositingManager) {
     startBlackServer();
-    // Owning _NET_WM_CM_S0 is what announces a compositing manager.
-    WindowRecipe ownerSpec;
-    ownerSpec.mapped = false;
-    const xcb_window_t owner = client->createWindow(ownerSpec);
-    xcb_set_selection_owner(client->get(), owner, client->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    announceCompositingManager();
     window(0, 0, 400, 400, yellow, "Below");
     content();
     window(100, 100, 200, 200, magenta, "Zentu");
@@ -186,10 +191,7 @@ TEST_F(ScreenshotTest, ArgbWindowAboveIsBlendedUnderACompositingManager) {
 
 TEST_F(ScreenshotTest, UnderACompositingManagerTheShadowBandIsRepaintedButNotWindowsAbove) {
     startBlackServer();
-    WindowRecipe ownerSpec;
-    ownerSpec.mapped = false;
-    const xcb_window_t owner = client->createWindow(ownerSpec);
-    xcb_set_selection_owner(client->get(), owner, client->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    announceCompositingManager();
     // The real root is black where no window is; the wallpaper is blue, so what the repaint
     // reached shows blue.
     const xcb_pixmap_t wallpaper = client->solidPixmap(0, 640, 480, blue);
