@@ -13,6 +13,7 @@
 #include "tests/x11stream/private_xvfb.h"
 #include "tests/x11stream/test_windows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -36,6 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int screenWidth = 1920;
 constexpr int screenHeight = 1080;
+// Rounds of the host-window cases: their CPU figures are compared with each other, and the
+// machine's noise is larger than the difference asked about.
+constexpr int hostRounds = 5;
 // The paced repainter's rate: every frame of a 60 Hz stream differs, yet the server has time
 // left for the grabs.
 constexpr int repaintHertz = 120;
@@ -255,11 +260,20 @@ void printHostRow(const char* who, const StreamAndServer& figures) {
                 window.cpuMsPerFrame(), window.corePercent(), figures.serverCpuMsPerFrame);
 }
 
+// The round whose stream CPU per frame is the median of the rounds.
+StreamAndServer medianRound(std::vector<StreamAndServer> rounds) {
+    std::sort(rounds.begin(), rounds.end(), [](const auto& a, const auto& b) {
+        return a.stream.cpuMsPerFrame() < b.stream.cpuMsPerFrame();
+    });
+    return rounds[rounds.size() / 2];
+}
+
 void hostWindowOverBusyScreen(pid_t server, double length) {
     std::printf(
         "\nA host window (400x300, WM_CLASS instance com.zentu.app) over the rectangle, the "
-        "screen beneath repainted %d times a second:\n\n",
-        repaintHertz);
+        "screen beneath repainted %d times a second; the three cases take turns, %d rounds, the "
+        "round of median stream CPU shown:\n\n",
+        repaintHertz, hostRounds);
     std::printf("| rectangle -> output | host window | frames/s | CPU ms/frame | CPU (one core) | "
                 "X server CPU ms/frame |\n");
     std::printf("|---|---|---|---|---|---|\n");
@@ -273,12 +287,19 @@ void hostWindowOverBusyScreen(pid_t server, double length) {
     host.colorRgb = 0x2040c0;
     host.wmInstance = "com.zentu.app";
     windows.open(host);
-    printHostRow("shown", measureStreamAndServer(server, length, false));
-    printHostRow("left out", measureStreamAndServer(server, length, true));
-    // Under a compositing manager the band around the window, where its shadow falls, is
-    // repainted too.
-    windows.announceCompositingManager();
-    printHostRow("left out, shadow band", measureStreamAndServer(server, length, true));
+    std::vector<StreamAndServer> shown, leftOut, withBand;
+    for (int round = 0; round < hostRounds; ++round) {
+        shown.push_back(measureStreamAndServer(server, length, false));
+        leftOut.push_back(measureStreamAndServer(server, length, true));
+        // Under a compositing manager the band around the window, where its shadow falls, is
+        // repainted too.
+        const xcb_window_t manager = windows.announceCompositingManager();
+        withBand.push_back(measureStreamAndServer(server, length, true));
+        windows.destroy(manager);
+    }
+    printHostRow("shown", medianRound(shown));
+    printHostRow("left out", medianRound(leftOut));
+    printHostRow("left out, shadow band", medianRound(withBand));
     std::fflush(stdout);
 }
 

@@ -64,13 +64,19 @@ void TestWindows::fill(xcb_window_t window, std::uint32_t colorRgb) {
     sync();
 }
 
-void TestWindows::announceCompositingManager() {
+xcb_window_t TestWindows::announceCompositingManager() {
     xcb_connection_t* c = connection_.get();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t owner = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(c, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    sync();
+    return owner;
+}
+
+void TestWindows::destroy(xcb_window_t window) {
+    xcb_destroy_window(connection_.get(), window);
     sync();
 }
 

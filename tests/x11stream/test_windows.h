@@ -34,9 +34,12 @@ class TestWindows {
     // Fills the window with another colour (its background, so the server repaints it whenever
     // needed), and waits until the server has done it.
     void fill(xcb_window_t window, std::uint32_t colorRgb);
-    // Takes the _NET_WM_CM_S0 selection, as a compositing manager of screen 0 does, until the
-    // connection closes. Nothing is composited: only what the selection announces changes.
-    void announceCompositingManager();
+    // Takes the _NET_WM_CM_S0 selection, as a compositing manager of screen 0 does, with a new
+    // window that owns it until the window is destroyed. Nothing is composited: only what the
+    // selection announces changes.
+    xcb_window_t announceCompositingManager();
+    // Destroys a window this connection made, and waits until the server has done it.
+    void destroy(xcb_window_t window);
     // Moves the window to (x, y) of the root, and waits until the server has done it.
     void move(xcb_window_t window, int x, int y);
     // A round trip: everything sent before it has been carried out.

@@ -187,6 +187,24 @@ TEST_F(X11StreamTest, StaticScreenAndChangesOutsideTheRectangleDeliverNoFrames) 
     EXPECT_TRUE(stopAndWait(*running.stream));
 }
 
+TEST_F(X11StreamTest, RepaintingALeftOutWindowAndItsShadowBandKeepsAStaticScreenIdle) {
+    // The repaint draws into a pixmap of the stream's own: that must never count as a change of
+    // the screen, or a static screen would be grabbed over and over.
+    windows_.announceCompositingManager();
+    windows_.open(solidWindow(100, 100, 200, 150, red));
+    WindowRecipe hostSpec = solidWindow(150, 150, 60, 50, blue);
+    hostSpec.wmInstance = hostApplication.bundleIdentifier;
+    windows_.open(hostSpec);
+    RunningStream running =
+        startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, 200, 150, {hostApplication}));
+    ASSERT_TRUE(running.stream);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(running.recorder->frameCount(), 1);
+    EXPECT_FALSE(contains(*running.recorder->latestFrame(), blue));
+    EXPECT_TRUE(stopAndWait(*running.stream));
+}
+
 TEST_F(X11StreamTest, RectangleReachingOutsideTheDisplayIsBlackThere) {
     windows_.open(solidWindow(0, 0, 1600, 600, red));
     // Half of the rectangle lies left of the display's origin.
