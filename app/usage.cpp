@@ -20,8 +20,14 @@ std::string usageText() {
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --help, --version      this text; the version\n"
            "\n"
-           "The X display comes from DISPLAY. The server commands, reply frames and exit\n"
-           "statuses: see the zentu-capture(1) manual page and\n" ZENTU_DOC_DIR "/protocol.md.\n";
+           "The platform: Wayland when WAYLAND_DISPLAY names a compositor that answers
+"
+           "(wlroots compositors such as sway), else X11 through DISPLAY. The server
+"
+           "commands, reply frames and exit statuses: see the zentu-capture(1) manual page
+"
+           "and " ZENTU_DOC_DIR "/protocol.md; Wayland: " ZENTU_DOC_DIR "/wayland.md.
+";
 }
 
 std::string versionText() {

@@ -94,6 +94,18 @@ std::shared_ptr<Image> Image::make(int width, int height, bool mapped) {
                                       Image(width, height, stride, std::move(pixels)));
 }
 
+std::shared_ptr<Image> Image::adoptMapping(int width, int height, std::size_t strideBytes,
+                                           std::uint8_t* mapping, std::size_t mappedBytes) {
+    PixelStorage pixels(mapping, PixelRelease{mappedBytes});
+    if (!mapping || width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
+        strideBytes < static_cast<std::size_t>(width) * 4 ||
+        strideBytes * static_cast<std::size_t>(height) > mappedBytes) {
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new (std::nothrow)
+                                      Image(width, height, strideBytes, std::move(pixels)));
+}
+
 std::shared_ptr<Image> Image::allocate(int width, int height) {
     return make(width, height, false);
 }

@@ -59,6 +59,12 @@ class Image {
     // virtual machines.
     static std::shared_ptr<Image> allocateOnce(int width, int height);
 
+    // Takes over `mappedBytes` bytes mapped with mmap, holding width x height BGRX pixels with
+    // rows `strideBytes` apart; the image unmaps them when it goes. Null when the size is not
+    // positive or the rows do not fit (the mapping is then unmapped at once).
+    static std::shared_ptr<Image> adoptMapping(int width, int height, std::size_t strideBytes,
+                                               std::uint8_t* mapping, std::size_t mappedBytes);
+
     int width() const { return width_; }
     int height() const { return height_; }
     std::size_t strideBytes() const { return strideBytes_; }

@@ -1,12 +1,16 @@
 #include "capture/make_platform.h"
 
+#include "capture/wayland/wayland_platform.h"
 #include "capture/x11/x11_platform.h"
 
 namespace zentu {
 
-std::unique_ptr<Platform> makePlatform() {
-    // A platform that cannot serve this session says so by returning null, and the next one is
-    // asked; X11 answers every call with a value even without a display, so it comes last.
+std::unique_ptr<Platform> makePlatform(DiagnosticSink& log) {
+    // Wayland when WAYLAND_DISPLAY names a compositor that answers; X11 answers every call with
+    // a value even without a display, so it comes last.
+    if (std::unique_ptr<wayland::Connection> compositor = wayland::connectToNamedCompositor()) {
+        return wayland::makeWaylandPlatform(std::move(compositor), log);
+    }
     return x11::makeX11Platform();
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+// What differs between Wayland compositors: how the screen is copied and streamed, how input is
+// injected and where the window list comes from. The displays (wl_output, xdg-output) are common
+// to all and stay with the platform.
+
+#include "capture/platform.h"
+#include "capture/wayland/window_placement.h"
+
+#include <memory>
+#include <vector>
+
+namespace zentu::wayland {
+
+class Connection;
+class Outputs;
+
+// One way of doing the compositor-specific operations. Every call is made under the platform's
+// lock, on a connection and outputs refreshed for the command at hand.
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    // The whole display in the buffer's own pixels (scaling is the platform's), or why not.
+    virtual Result<ImageRef> grabDisplay(const Display& display) = 0;
+    // A new idle stream, or why none can be made.
+    virtual Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) = 0;
+    // The windows front to back, or why there is no list.
+    virtual Result<std::vector<PlacedWindow>> windows() = 0;
+    // Done when input can be injected, else why not.
+    virtual Status inputPermitted() = 0;
+    // Turns the wheel at the layout point; returns once the compositor has taken the events.
+    virtual Status scroll(double x, double y, std::int32_t amount) = 0;
+};
+
+} // namespace zentu::wayland

@@ -1,0 +1,27 @@
+#include "capture/wayland/backend_choice.h"
+
+#include "capture/wayland/connection.h"
+#include "capture/wayland/wlroots_backend.h"
+
+#include <cstdlib>
+
+namespace zentu::wayland {
+
+std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs) {
+    // sway tells its clients where its IPC socket is; other wlroots compositors set nothing.
+    std::optional<std::string> swaySocket;
+    if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
+        swaySocket = socket;
+    }
+    const bool wlroots = connection.find(screencopyGlobal) ||
+                         connection.find(virtualPointerGlobal) ||
+                         connection.find(foreignToplevelGlobal);
+    if (wlroots) {
+        return makeWlrootsBackend(connection, outputs, std::move(swaySocket));
+    }
+    // No other backend yet: on a compositor without the wlroots globals (GNOME, KDE, weston) the
+    // wlroots backend fails each operation with a line naming the global it lacks.
+    return makeWlrootsBackend(connection, outputs, std::nullopt);
+}
+
+} // namespace zentu::wayland

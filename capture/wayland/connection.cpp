@@ -1,0 +1,109 @@
+#include "capture/wayland/connection.h"
+
+#include "capture/wayland/wayland_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <wayland-client.h>
+
+namespace zentu::wayland {
+
+Result<std::unique_ptr<Connection>> Connection::open() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) {
+        return waylandError("WAYLAND_DISPLAY is not set");
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        return waylandError(std::string("cannot connect to the Wayland compositor ") + name + ": " +
+                            std::strerror(errno));
+    }
+    std::unique_ptr<Connection> connection(new Connection(display));
+    if (Status listed = connection->roundtrip(); !listed) {
+        return listed.error();
+    }
+    return connection;
+}
+
+Connection::Connection(wl_display* display) : display_(display) {
+    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &listener, this);
+}
+
+Connection::~Connection() {
+    if (registry_) {
+        wl_registry_destroy(registry_);
+    }
+    wl_display_disconnect(display_);
+}
+
+void Connection::onGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface,
+                          std::uint32_t version) {
+    static_cast<Connection*>(data)->globals_.push_back(Global{name, interface, version});
+}
+
+void Connection::onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    std::vector<Global>& globals = static_cast<Connection*>(data)->globals_;
+    std::erase_if(globals, [name](const Global& global) { return global.name == name; });
+}
+
+const Global* Connection::find(std::string_view interface) const {
+    const auto found = std::find_if(globals_.rbegin(), globals_.rend(), [&](const Global& global) {
+        return global.interface == interface;
+    });
+    return found == globals_.rend() ? nullptr : &*found;
+}
+
+void* Connection::bind(const wl_interface& interface, std::uint32_t maxVersion,
+                       std::uint32_t* boundVersion) const {
+    const Global* global = find(interface.name);
+    if (!global) {
+        return nullptr;
+    }
+    if (boundVersion) {
+        *boundVersion = std::min(global->version, maxVersion);
+    }
+    return bindName(*global, interface, maxVersion);
+}
+
+void* Connection::bindName(const Global& global, const wl_interface& interface,
+                           std::uint32_t maxVersion) const {
+    return wl_registry_bind(registry_, global.name, &interface,
+                            std::min(global.version, maxVersion));
+}
+
+Status Connection::roundtrip() const {
+    if (wl_display_roundtrip(display_) < 0) {
+        return alive();
+    }
+    return Done{};
+}
+
+Status Connection::dispatchOnce() const {
+    if (wl_display_dispatch(display_) < 0) {
+        return alive();
+    }
+    return Done{};
+}
+
+Status Connection::alive() const {
+    const int error = wl_display_get_error(display_);
+    if (error == 0) {
+        return Done{};
+    }
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        std::uint32_t objectId = 0;
+        const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &objectId);
+        return waylandError("the compositor closed the connection: protocol error " +
+                            std::to_string(code) + " on " +
+                            (interface ? interface->name : "an unknown object") + "@" +
+                            std::to_string(objectId));
+    }
+    return waylandError(std::string("the Wayland connection failed: ") + std::strerror(error));
+}
+
+} // namespace zentu::wayland

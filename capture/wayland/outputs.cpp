@@ -1,0 +1,200 @@
+#include "capture/wayland/outputs.h"
+
+#include "capture/wayland/display_ids.h"
+#include "capture/wayland/wayland_object.h"
+#include "capture/x11/display_ids.h"
+
+#include <algorithm>
+#include <wayland-client.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
+
+namespace zentu::wayland {
+
+namespace {
+
+// wl_output has a release request only from version 3 on; before that the proxy is just dropped.
+void releaseOutput(wl_output* output) {
+    if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+        wl_output_release(output);
+    } else {
+        wl_output_destroy(output);
+    }
+}
+
+} // namespace
+
+struct Outputs::Bound {
+    std::uint32_t globalName = 0;
+    Owned<wl_output, releaseOutput> output;
+    Owned<zxdg_output_v1, zxdg_output_v1_destroy> xdgOutput;
+    OutputInfo info;
+    bool haveLogicalPosition = false;
+    bool haveLogicalSize = false;
+};
+
+namespace {
+
+using Bound = Outputs::Bound;
+
+Bound& bound(void* data) {
+    return *static_cast<Bound*>(data);
+}
+
+const wl_output_listener outputListener = {
+    // geometry: position (used only without xdg-output), make and model.
+    [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
+       std::int32_t, const char* make, const char* model, std::int32_t) {
+        bound(data).info.make = make ? make : "";
+        bound(data).info.model = model ? model : "";
+        if (!bound(data).haveLogicalPosition) {
+            bound(data).info.x = x;
+            bound(data).info.y = y;
+        }
+    },
+    // mode: only the current one matters.
+    [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+       std::int32_t) {
+        if (flags & WL_OUTPUT_MODE_CURRENT) {
+            bound(data).info.modeWidth = width;
+            bound(data).info.modeHeight = height;
+        }
+    },
+    [](void*, wl_output*) {},
+    [](void* data, wl_output*, std::int32_t factor) { bound(data).info.scale = factor; },
+    [](void* data, wl_output*, const char* name) { bound(data).info.name = name ? name : ""; },
+    [](void* data, wl_output*, const char* text) {
+        bound(data).info.description = text ? text : "";
+    },
+};
+
+const zxdg_output_v1_listener xdgOutputListener = {
+    [](void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+        bound(data).info.x = x;
+        bound(data).info.y = y;
+        bound(data).haveLogicalPosition = true;
+    },
+    [](void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+        bound(data).info.width = width;
+        bound(data).info.height = height;
+        bound(data).haveLogicalSize = true;
+    },
+    [](void*, zxdg_output_v1*) {},
+    // The name from xdg-output (version 2) stands in where wl_output is older than version 4.
+    [](void* data, zxdg_output_v1*, const char* name) {
+        if (bound(data).info.name.empty() && name) {
+            bound(data).info.name = name;
+        }
+    },
+    [](void*, zxdg_output_v1*, const char*) {},
+};
+
+Display toDisplay(const Bound& output) {
+    const OutputInfo& info = output.info;
+    Display display;
+    display.id = displayIdFor({info.name, info.make, info.model});
+    display.name = info.name;
+    display.x = info.x;
+    display.y = info.y;
+    if (output.haveLogicalSize) {
+        display.width = info.width;
+        display.height = info.height;
+    } else {
+        const std::int32_t scale = std::max(info.scale, 1);
+        display.width = info.modeWidth / scale;
+        display.height = info.modeHeight / scale;
+    }
+    return display;
+}
+
+} // namespace
+
+Outputs::Outputs(const Connection& connection) : connection_(connection) {}
+
+Outputs::~Outputs() {
+    bound_.clear();
+    if (manager_) {
+        zxdg_output_manager_v1_destroy(manager_);
+    }
+}
+
+Status Outputs::refresh() {
+    // The registry is current only after a round trip: outputs plugged in since the last
+    // command are announced by then.
+    if (Status synced = connection_.roundtrip(); !synced) {
+        return synced;
+    }
+    if (!manager_) {
+        manager_ = static_cast<zxdg_output_manager_v1*>(
+            connection_.bind(zxdg_output_manager_v1_interface, 3));
+    }
+    // displays_ follows bound_ entry by entry: empty until it is rebuilt below.
+    displays_.clear();
+    const std::vector<Global>& globals = connection_.globals();
+    std::erase_if(bound_, [&](const std::unique_ptr<Bound>& output) {
+        return std::none_of(globals.begin(), globals.end(), [&](const Global& global) {
+            return global.name == output->globalName;
+        });
+    });
+    bool added = false;
+    for (const Global& global : globals) {
+        if (global.interface != wl_output_interface.name ||
+            std::any_of(bound_.begin(), bound_.end(), [&](const std::unique_ptr<Bound>& output) {
+                return output->globalName == global.name;
+            })) {
+            continue;
+        }
+        auto output = std::make_unique<Bound>();
+        output->globalName = global.name;
+        output->output.reset(
+            static_cast<wl_output*>(connection_.bindName(global, wl_output_interface, 4)));
+        wl_output_add_listener(output->output.get(), &outputListener, output.get());
+        if (manager_) {
+            output->xdgOutput.reset(
+                zxdg_output_manager_v1_get_xdg_output(manager_, output->output.get()));
+            zxdg_output_v1_add_listener(output->xdgOutput.get(), &xdgOutputListener, output.get());
+        }
+        bound_.push_back(std::move(output));
+        added = true;
+    }
+    if (added) {
+        if (Status described = connection_.roundtrip(); !described) {
+            return described;
+        }
+    }
+    for (const std::unique_ptr<Bound>& output : bound_) {
+        displays_.push_back(toDisplay(*output));
+    }
+    x11::makeDisplayIdsUnique(displays_);
+    markPrimary(displays_);
+    return Done{};
+}
+
+const Outputs::Bound* Outputs::boundOf(const Display& display) const {
+    for (std::size_t i = 0; i < displays_.size(); ++i) {
+        if (displays_[i].id == display.id) {
+            return bound_[i].get();
+        }
+    }
+    return nullptr;
+}
+
+wl_output* Outputs::outputOf(const Display& display) const {
+    const Bound* output = boundOf(display);
+    return output ? output->output.get() : nullptr;
+}
+
+const OutputInfo* Outputs::infoOf(const Display& display) const {
+    const Bound* output = boundOf(display);
+    return output ? &output->info : nullptr;
+}
+
+const OutputInfo* Outputs::infoOf(const wl_output* wanted) const {
+    for (const std::unique_ptr<Bound>& output : bound_) {
+        if (output->output.get() == wanted) {
+            return &output->info;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace zentu::wayland

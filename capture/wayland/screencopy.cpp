@@ -1,0 +1,141 @@
+#include "capture/wayland/screencopy.h"
+
+#include "capture/wayland/wayland_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
+
+namespace zentu::wayland {
+
+struct ScreencopyFrame::Listener {
+    static ScreencopyFrame& self(void* data) { return *static_cast<ScreencopyFrame*>(data); }
+
+    static constexpr zwlr_screencopy_frame_v1_listener table = {
+        // buffer: one wl_shm layout the compositor can fill.
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
+           std::uint32_t height, std::uint32_t stride) {
+            ScreencopyFrame& frame = self(data);
+            frame.anyBuffer_ = true;
+            if (isBgrxInMemory(format)) {
+                frame.bgrx_ =
+                    BufferSpec{format, static_cast<int>(width), static_cast<int>(height), stride};
+            } else {
+                frame.otherFormat_ = format;
+            }
+        },
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
+            self(data).yInverted_ = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+        },
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {
+            self(data).ready_ = true;
+        },
+        [](void* data, zwlr_screencopy_frame_v1*) { self(data).failed_ = true; },
+        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t x, std::uint32_t y,
+           std::uint32_t width, std::uint32_t height) {
+            self(data).damage_.push_back(BufferRect{x, y, width, height});
+        },
+        // A DMA-BUF layout: of no use to a client that reads pixels in shared memory.
+        [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {},
+        [](void* data, zwlr_screencopy_frame_v1*) { self(data).bufferDone_ = true; },
+    };
+};
+
+std::unique_ptr<ScreencopyFrame>
+ScreencopyFrame::capture(zwlr_screencopy_manager_v1* manager, wl_output* output,
+                         const std::optional<OutputRegion>& region) {
+    std::unique_ptr<ScreencopyFrame> frame(new ScreencopyFrame);
+    frame->frame_ =
+        region ? zwlr_screencopy_manager_v1_capture_output_region(
+                     manager, 0, output, region->x, region->y, region->width, region->height)
+               : zwlr_screencopy_manager_v1_capture_output(manager, 0, output);
+    zwlr_screencopy_frame_v1_add_listener(frame->frame_, &Listener::table, frame.get());
+    return frame;
+}
+
+ScreencopyFrame::~ScreencopyFrame() {
+    if (frame_) {
+        zwlr_screencopy_frame_v1_destroy(frame_);
+    }
+}
+
+bool ScreencopyFrame::described() const {
+    if (failed_ || bufferDone_) {
+        return true;
+    }
+    // Before version 3 there is no end-of-list event: the shm layout is the only one sent.
+    return anyBuffer_ && zwlr_screencopy_frame_v1_get_version(frame_) <
+                             ZWLR_SCREENCOPY_FRAME_V1_BUFFER_DONE_SINCE_VERSION;
+}
+
+Result<BufferSpec> ScreencopyFrame::bgrxSpec() const {
+    if (failed_) {
+        return waylandError("the compositor could not capture the output");
+    }
+    if (!bgrx_) {
+        return waylandError(anyBuffer_ ? "the compositor offers no BGRX shared-memory buffer "
+                                         "(its format is " +
+                                             std::to_string(otherFormat_) + ")"
+                                       : "the compositor offers no shared-memory buffer");
+    }
+    return *bgrx_;
+}
+
+void ScreencopyFrame::copyInto(const ShmBuffer& buffer, bool withDamage) {
+    if (withDamage) {
+        zwlr_screencopy_frame_v1_copy_with_damage(frame_, buffer.buffer());
+    } else {
+        zwlr_screencopy_frame_v1_copy(frame_, buffer.buffer());
+    }
+}
+
+void flipRows(const ShmBuffer& buffer) {
+    const BufferSpec& spec = buffer.spec();
+    std::vector<std::uint8_t> spare(spec.strideBytes);
+    for (int top = 0, bottom = spec.height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* upper = buffer.data() + static_cast<std::size_t>(top) * spec.strideBytes;
+        std::uint8_t* lower = buffer.data() + static_cast<std::size_t>(bottom) * spec.strideBytes;
+        std::memcpy(spare.data(), upper, spec.strideBytes);
+        std::memcpy(upper, lower, spec.strideBytes);
+        std::memcpy(lower, spare.data(), spec.strideBytes);
+    }
+}
+
+Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
+                                              zwlr_screencopy_manager_v1* manager, wl_shm* shm,
+                                              wl_output* output,
+                                              const std::optional<OutputRegion>& region,
+                                              std::unique_ptr<ShmBuffer> reuse) {
+    const std::unique_ptr<ScreencopyFrame> frame =
+        ScreencopyFrame::capture(manager, output, region);
+    if (Status described = connection.dispatchUntil([&] { return frame->described(); });
+        !described) {
+        return described.error();
+    }
+    Result<BufferSpec> spec = frame->bgrxSpec();
+    if (!spec) {
+        return spec.error();
+    }
+    std::unique_ptr<ShmBuffer> buffer = std::move(reuse);
+    if (!buffer || buffer->spec() != *spec) {
+        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(shm, *spec);
+        if (!made) {
+            return made.error();
+        }
+        buffer = std::move(made.value());
+    }
+    frame->copyInto(*buffer, false);
+    if (Status copied = connection.dispatchUntil([&] { return frame->finished(); }); !copied) {
+        return copied.error();
+    }
+    if (frame->failed()) {
+        return waylandError("the compositor could not copy the output");
+    }
+    if (frame->yInverted()) {
+        flipRows(*buffer);
+    }
+    return buffer;
+}
+
+} // namespace zentu::wayland

@@ -1,0 +1,96 @@
+#include "capture/wayland/shm_buffer.h"
+
+#include "capture/wayland/wayland_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+#include <wayland-client.h>
+
+namespace zentu::wayland {
+
+namespace {
+
+// Closes a descriptor when it goes.
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+Error systemError(const std::string& what) {
+    return waylandError(what + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+bool isBgrxInMemory(std::uint32_t shmFormat) {
+    // wl_shm formats are little-endian: XRGB8888 is the bytes B, G, R, X.
+    return shmFormat == WL_SHM_FORMAT_XRGB8888 || shmFormat == WL_SHM_FORMAT_ARGB8888;
+}
+
+Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferSpec& spec) {
+    if (spec.width <= 0 || spec.height <= 0 || spec.width > maxImageSide ||
+        spec.height > maxImageSide || spec.strideBytes < static_cast<std::size_t>(spec.width) * 4 ||
+        spec.strideBytes > std::size_t{maxImageSide} * 8) {
+        return waylandError("the compositor asked for an unusable buffer of " +
+                            std::to_string(spec.width) + "x" + std::to_string(spec.height) +
+                            ", stride " + std::to_string(spec.strideBytes));
+    }
+    const std::size_t bytes = spec.strideBytes * static_cast<std::size_t>(spec.height);
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return waylandError("a buffer of " + std::to_string(bytes) +
+                            " bytes is more than wl_shm can share");
+    }
+    // MFD_CLOEXEC: a child the host starts later must not inherit the pixels.
+    const FdCloser memory{memfd_create("zentu-capture-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING)};
+    if (memory.fd < 0) {
+        return systemError("cannot create a shared-memory file");
+    }
+    if (ftruncate(memory.fd, static_cast<off_t>(bytes)) != 0) {
+        return systemError("cannot size a shared-memory file");
+    }
+    // The compositor must not shrink it under us: sealing keeps the size.
+    fcntl(memory.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory.fd, 0);
+    if (mapped == MAP_FAILED) {
+        return systemError("cannot map a shared-memory file");
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(bytes));
+    wl_buffer* buffer = wl_shm_pool_create_buffer(
+        pool, 0, spec.width, spec.height, static_cast<std::int32_t>(spec.strideBytes), spec.format);
+    wl_shm_pool_destroy(pool);
+    return std::unique_ptr<ShmBuffer>(
+        new ShmBuffer(spec, buffer, static_cast<std::uint8_t*>(mapped), bytes));
+}
+
+ShmBuffer::~ShmBuffer() {
+    if (buffer_) {
+        wl_buffer_destroy(buffer_);
+    }
+    if (data_) {
+        munmap(data_, bytes_);
+    }
+}
+
+ImageView ShmBuffer::view() const {
+    return ImageView{data_, spec_.width, spec_.height, spec_.strideBytes};
+}
+
+std::shared_ptr<Image> ShmBuffer::intoImage(std::unique_ptr<ShmBuffer> buffer) {
+    wl_buffer_destroy(buffer->buffer_);
+    buffer->buffer_ = nullptr;
+    std::uint8_t* data = std::exchange(buffer->data_, nullptr);
+    return Image::adoptMapping(buffer->spec_.width, buffer->spec_.height, buffer->spec_.strideBytes,
+                               data, buffer->bytes_);
+}
+
+} // namespace zentu::wayland

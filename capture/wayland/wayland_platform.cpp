@@ -1,0 +1,194 @@
+#include "capture/wayland/wayland_platform.h"
+
+#include "capture/own_window_rule.h"
+#include "capture/wayland/backend_choice.h"
+#include "capture/wayland/outputs.h"
+#include "capture/x11/scaling.h"
+#include "capture/x11/screenshot.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zentu::wayland {
+
+namespace {
+
+// No Wayland protocol lets a client leave chosen windows out of a copy of the screen.
+constexpr const char* cannotExcludeNotice = "this compositor cannot leave the host's windows out";
+
+// Wayland has one name per application, the app_id: it is the name and the identifier.
+Application applicationOf(const PlacedWindow& window) {
+    return Application{window.appId, window.appId};
+}
+
+// Every method takes the one lock for its whole run: the command loop and task threads share one
+// connection, which libwayland lets only one thread drive at a time here.
+class WaylandPlatform final : public Platform {
+  public:
+    WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
+        : log_(log), connection_(std::move(connection)), outputs_(*connection_),
+          backend_(chooseBackend(*connection_, outputs_)) {}
+
+    std::uint32_t mainDisplayId() override {
+        const std::lock_guard lock(mutex_);
+        if (!outputs_.refresh()) {
+            return 0;
+        }
+        for (const Display& display : outputs_.displays()) {
+            if (display.primary) {
+                return display.id;
+            }
+        }
+        return 0;
+    }
+
+    ContentReply shareableContent() override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = outputs_.refresh(); !refreshed) {
+            return {std::nullopt, refreshed.error()};
+        }
+        ShareableContent content;
+        content.displays = outputs_.displays();
+        // Windows matter to a capture only to be left out, which Wayland cannot do; a compositor
+        // without a window list still has displays to capture.
+        if (Result<std::vector<PlacedWindow>> windows = backend_->windows(); windows) {
+            std::uint32_t id = 0;
+            for (const PlacedWindow& placed : *windows) {
+                content.windows.push_back(toWindow(placed, ++id));
+                const Application application = applicationOf(placed);
+                if (std::find(content.applications.begin(), content.applications.end(),
+                              application) == content.applications.end()) {
+                    content.applications.push_back(application);
+                }
+            }
+        }
+        return {std::move(content), std::nullopt};
+    }
+
+    // Wayland clients cannot read other windows' contents: nothing to keep.
+    void keepWindowContents() override {}
+
+    std::vector<WindowListEntry> onScreenWindowList() override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = outputs_.refresh(); !refreshed) {
+            log_.line(refreshed.error().localizedDescription());
+            return {};
+        }
+        Result<std::vector<PlacedWindow>> windows = backend_->windows();
+        if (!windows) {
+            log_.line(windows.error().localizedDescription());
+            return {};
+        }
+        std::vector<WindowListEntry> entries;
+        for (const PlacedWindow& window : *windows) {
+            // The host's own windows stay out of the list, as on X11, where the list leaves out
+            // its names; here its app_id names it.
+            if (!window.onScreen || isOwnWindow(applicationOf(window))) {
+                continue;
+            }
+            WindowListEntry entry;
+            entry.bounds = WindowListEntry::Bounds{window.bounds.x, window.bounds.y,
+                                                   window.bounds.width, window.bounds.height};
+            entry.layer = 0;
+            entry.ownerName = window.appId;
+            entry.title = window.title;
+            entries.push_back(std::move(entry));
+        }
+        return entries;
+    }
+
+    Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
+                                std::int64_t width, std::int64_t height) override {
+        if (Status size = x11::checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        if (!excluded.empty()) {
+            noticeOnce();
+        }
+        Result<ImageRef> image = backend_->grabDisplay(display);
+        if (!image) {
+            return image;
+        }
+        if ((*image)->width() == width && (*image)->height() == height) {
+            return image;
+        }
+        Result<std::shared_ptr<Image>> scaled =
+            x11::scaleToSize((*image)->view(), static_cast<int>(width), static_cast<int>(height));
+        if (!scaled) {
+            return scaled.error();
+        }
+        return ImageRef(std::move(scaled.value()));
+    }
+
+    Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        const std::lock_guard lock(mutex_);
+        if (!settings.excludedApplications.empty()) {
+            noticeOnce();
+        }
+        return backend_->createStream(settings, std::move(delegate));
+    }
+
+    bool isInputTrusted() override {
+        const std::lock_guard lock(mutex_);
+        Status permitted = backend_->inputPermitted();
+        if (!permitted) {
+            log_.line(permitted.error().localizedDescription());
+        }
+        return permitted.ok();
+    }
+
+    void postScroll(double x, double y, std::int32_t amount) override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = outputs_.refresh(); !refreshed) {
+            log_.line(refreshed.error().localizedDescription());
+            return;
+        }
+        if (Status scrolled = backend_->scroll(x, y, amount); !scrolled) {
+            log_.line(scrolled.error().localizedDescription());
+        }
+    }
+
+  private:
+    static Window toWindow(const PlacedWindow& placed, std::uint32_t id) {
+        Window window;
+        window.id = id;
+        window.owningApplication = applicationOf(placed);
+        window.title = placed.title;
+        window.x = placed.bounds.x;
+        window.y = placed.bounds.y;
+        window.width = placed.bounds.width;
+        window.height = placed.bounds.height;
+        window.onScreen = placed.onScreen;
+        return window;
+    }
+
+    void noticeOnce() {
+        if (!noticed_) {
+            noticed_ = true;
+            log_.line(cannotExcludeNotice);
+        }
+    }
+
+    DiagnosticSink& log_;
+    std::mutex mutex_;
+    std::unique_ptr<Connection> connection_;
+    Outputs outputs_;
+    std::unique_ptr<Backend> backend_;
+    bool noticed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> connectToNamedCompositor() {
+    Result<std::unique_ptr<Connection>> connection = Connection::open();
+    return connection ? std::move(connection.value()) : nullptr;
+}
+
+std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,
+                                              DiagnosticSink& log) {
+    return std::make_unique<WaylandPlatform>(std::move(connection), log);
+}
+
+} // namespace zentu::wayland

@@ -1,0 +1,37 @@
+#include "capture/wayland/window_placement.h"
+
+namespace zentu::wayland {
+
+std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplevels,
+                                       const std::optional<std::vector<SwayWindow>>& sway) {
+    std::vector<PlacedWindow> placed;
+    std::vector<bool> taken(toplevels.size(), false);
+    if (sway) {
+        for (const SwayWindow& window : *sway) {
+            for (std::size_t i = 0; i < toplevels.size(); ++i) {
+                const ListedToplevel& toplevel = toplevels[i];
+                if (taken[i] || toplevel.appId != window.appId || toplevel.title != window.title) {
+                    continue;
+                }
+                taken[i] = true;
+                placed.push_back(
+                    PlacedWindow{toplevel.appId, toplevel.title,
+                                 LayoutRect{window.x, window.y, window.width, window.height},
+                                 window.visible && !toplevel.minimized});
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < toplevels.size(); ++i) {
+        const ListedToplevel& toplevel = toplevels[i];
+        if (taken[i]) {
+            continue;
+        }
+        placed.push_back(PlacedWindow{toplevel.appId, toplevel.title,
+                                      toplevel.outputBounds.value_or(LayoutRect{}),
+                                      toplevel.outputBounds && !toplevel.minimized});
+    }
+    return placed;
+}
+
+} // namespace zentu::wayland

@@ -1,0 +1,45 @@
+#pragma once
+
+// Joins the two Wayland sources of the window list: the foreign-toplevel protocol (which windows
+// exist, their names, titles and states) and, on sway, its IPC tree (where they are and in which
+// order). Pure, so the joining is tested without a compositor.
+
+#include "capture/wayland/sway_tree.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu::wayland {
+
+// A rectangle in layout pixels.
+struct LayoutRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// A window as the foreign-toplevel protocol describes it.
+struct ListedToplevel {
+    std::string appId;
+    std::string title;
+    bool minimized = false;
+    // The bounds of the first output the window is on; none when it is on no output.
+    std::optional<LayoutRect> outputBounds;
+};
+
+// A window of the list, placed.
+struct PlacedWindow {
+    std::string appId;
+    std::string title;
+    LayoutRect bounds;
+    bool onScreen = false;
+};
+
+// The toplevels front to back. With sway's windows each toplevel takes the geometry, order and
+// visibility of the first sway window of the same app_id and title not taken yet; the rest (and
+// every toplevel without sway) follow in the protocol's order with their output's bounds, on
+// screen when they are on an output. Minimised windows are never on screen.
+std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplevels,
+                                       const std::optional<std::vector<SwayWindow>>& sway);
+
+} // namespace zentu::wayland

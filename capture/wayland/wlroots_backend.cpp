@@ -1,0 +1,165 @@
+#include "capture/wayland/wlroots_backend.h"
+
+#include "capture/wayland/connection.h"
+#include "capture/wayland/outputs.h"
+#include "capture/wayland/screencopy.h"
+#include "capture/wayland/sway_ipc.h"
+#include "capture/wayland/toplevels.h"
+#include "capture/wayland/virtual_pointer.h"
+#include "capture/wayland/wayland_error.h"
+#include "capture/wayland/wayland_object.h"
+
+#include <algorithm>
+#include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
+#include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
+
+namespace zentu::wayland {
+
+namespace {
+
+// "cannot take a screenshot: this compositor offers no zwlr_screencopy_manager_v1 (...)"
+Error missingGlobal(const std::string& operation, const char* global) {
+    return waylandError("cannot " + operation + ": this compositor offers no " + global +
+                        " (wlroots compositors such as sway offer it)");
+}
+
+LayoutBox layoutBoxOf(const std::vector<Display>& displays) {
+    if (displays.empty()) {
+        return {};
+    }
+    std::int32_t left = displays.front().x, top = displays.front().y;
+    std::int32_t right = left + displays.front().width, bottom = top + displays.front().height;
+    for (const Display& display : displays) {
+        left = std::min(left, display.x);
+        top = std::min(top, display.y);
+        right = std::max(right, display.x + display.width);
+        bottom = std::max(bottom, display.y + display.height);
+    }
+    return LayoutBox{left, top, right - left, bottom - top};
+}
+
+class WlrootsBackend final : public Backend {
+  public:
+    WlrootsBackend(const Connection& connection, const Outputs& outputs,
+                   std::optional<std::string> swaySocket)
+        : connection_(connection), outputs_(outputs), swaySocket_(std::move(swaySocket)) {}
+
+    Result<ImageRef> grabDisplay(const Display& display) override {
+        if (!bindScreencopy()) {
+            return missingGlobal("take a screenshot", screencopyGlobal);
+        }
+        wl_output* output = outputs_.outputOf(display);
+        if (!output) {
+            return waylandError("display " + std::to_string(display.id) + " is gone");
+        }
+        Result<std::unique_ptr<ShmBuffer>> copied =
+            copyOutput(connection_, screencopy_.get(), shm_.get(), output, std::nullopt);
+        if (!copied) {
+            return copied.error();
+        }
+        std::shared_ptr<Image> image = ShmBuffer::intoImage(std::move(copied.value()));
+        if (!image) {
+            return waylandError("the copied output is not an image this program can hold");
+        }
+        return ImageRef(std::move(image));
+    }
+
+    Result<std::shared_ptr<LiveStream>> createStream(const StreamSettings&,
+                                                     std::shared_ptr<StreamOutput>) override {
+        if (!connection_.find(screencopyGlobal)) {
+            return missingGlobal("stream the screen", screencopyGlobal);
+        }
+        return waylandError("live streams are not available yet on Wayland");
+    }
+
+    Result<std::vector<PlacedWindow>> windows() override {
+        if (!toplevels_) {
+            if (!connection_.find(foreignToplevelGlobal)) {
+                return missingGlobal("list windows", foreignToplevelGlobal);
+            }
+            Result<std::unique_ptr<ToplevelList>> created = ToplevelList::create(connection_);
+            if (!created) {
+                return created.error();
+            }
+            toplevels_ = std::move(created.value());
+        } else if (Status synced = connection_.roundtrip(); !synced) {
+            return synced.error();
+        }
+        std::vector<ListedToplevel> listed;
+        for (const Toplevel& toplevel : toplevels_->windows()) {
+            ListedToplevel entry{toplevel.appId, toplevel.title, toplevel.minimized, std::nullopt};
+            for (wl_output* output : toplevel.outputs) {
+                if (const OutputInfo* info = outputs_.infoOf(output)) {
+                    entry.outputBounds = LayoutRect{info->x, info->y, info->width, info->height};
+                    break;
+                }
+            }
+            listed.push_back(std::move(entry));
+        }
+        std::optional<std::vector<SwayWindow>> sway;
+        if (swaySocket_) {
+            // Without sway's answer the list still comes, placed on the windows' outputs.
+            if (Result<std::string> tree = swayGetTree(*swaySocket_); tree) {
+                if (Result<std::vector<SwayWindow>> parsed = parseSwayTree(*tree); parsed) {
+                    sway = std::move(parsed.value());
+                }
+            }
+        }
+        return placeWindows(listed, sway);
+    }
+
+    Status inputPermitted() override {
+        if (!connection_.find(virtualPointerGlobal)) {
+            return missingGlobal("inject input", virtualPointerGlobal);
+        }
+        return Done{};
+    }
+
+    Status scroll(double x, double y, std::int32_t amount) override {
+        if (!pointer_) {
+            pointerManager_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(
+                connection_.bind(zwlr_virtual_pointer_manager_v1_interface, 1)));
+            if (!pointerManager_) {
+                return missingGlobal("scroll", virtualPointerGlobal);
+            }
+            Result<std::unique_ptr<VirtualPointer>> created =
+                VirtualPointer::create(connection_, pointerManager_.get());
+            if (!created) {
+                return created.error();
+            }
+            pointer_ = std::move(created.value());
+        }
+        return pointer_->scroll(layoutBoxOf(outputs_.displays()), x, y, amount);
+    }
+
+  private:
+    bool bindScreencopy() {
+        if (!screencopy_) {
+            screencopy_.reset(static_cast<zwlr_screencopy_manager_v1*>(
+                connection_.bind(zwlr_screencopy_manager_v1_interface, 3)));
+        }
+        if (!shm_) {
+            shm_.reset(static_cast<wl_shm*>(connection_.bind(wl_shm_interface, 1)));
+        }
+        return screencopy_ && shm_;
+    }
+
+    const Connection& connection_;
+    const Outputs& outputs_;
+    const std::optional<std::string> swaySocket_;
+    Owned<zwlr_screencopy_manager_v1, zwlr_screencopy_manager_v1_destroy> screencopy_;
+    Owned<wl_shm, wl_shm_destroy> shm_;
+    Owned<zwlr_virtual_pointer_manager_v1, zwlr_virtual_pointer_manager_v1_destroy> pointerManager_;
+    std::unique_ptr<VirtualPointer> pointer_;
+    std::unique_ptr<ToplevelList> toplevels_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeWlrootsBackend(const Connection& connection, const Outputs& outputs,
+                                            std::optional<std::string> swaySocket) {
+    return std::make_unique<WlrootsBackend>(connection, outputs, std::move(swaySocket));
+}
+
+} // namespace zentu::wayland
