@@ -1,0 +1,79 @@
+#pragma once
+
+// A private headless compositor for the Wayland end-to-end tests, and the children that run on
+// it. wlroots compositors refuse to run as root, so when the tests run as root (CI) the session
+// runs everything as an unprivileged user it creates if needed ("zentu-wayland"), with a runtime
+// directory of that user's own (mode 0700). The binaries under test are copied into that
+// directory, so the user can run them wherever the build tree lies. Everything started is ended
+// by its process id.
+
+#include "tests/support/process.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zentu::wayland_e2e {
+
+// One output the session sets up: connector name, size and position in the layout.
+struct OutputLayout {
+    std::string name;
+    int width = 0, height = 0, x = 0, y = 0;
+};
+
+// The two outputs of the wlroots suite: different sizes, side by side, the second lower.
+const std::vector<OutputLayout>& twoOutputs();
+
+class CompositorSession {
+  public:
+    // Headless sway with the outputs; none, with the reason in *why, when sway is not installed
+    // (a CI run then fails instead of skipping).
+    static std::unique_ptr<CompositorSession> startSway(const std::vector<OutputLayout>& outputs,
+                                                        std::string* why);
+    // Headless weston, which offers none of the wlroots globals.
+    static std::unique_ptr<CompositorSession> startWeston(std::string* why);
+    ~CompositorSession();
+    CompositorSession(const CompositorSession&) = delete;
+    CompositorSession& operator=(const CompositorSession&) = delete;
+
+    // Starts a program on the compositor as the session's user, with WAYLAND_DISPLAY,
+    // XDG_RUNTIME_DIR and (on sway) SWAYSOCK set and DISPLAY removed. `program` is a path: a
+    // binary of the build is copied into the runtime directory first.
+    std::unique_ptr<test::Process> start(const std::string& program, std::vector<std::string> args,
+                                         test::ProcessOptions base = {}) const;
+    // Runs a program to its end and gives its stdout; none when it failed.
+    std::optional<std::string> run(const std::string& program, std::vector<std::string> args) const;
+    // Runs `swaymsg` with the arguments; none when it failed.
+    std::optional<std::string> swaymsg(std::vector<std::string> args) const;
+
+    // The zentu-capture binary under test and the test client, as the session's user runs them.
+    std::string captureBinary() const;
+    std::string clientBinary() const;
+
+  private:
+    CompositorSession() = default;
+    bool prepareUser(std::string* why);
+    bool waitForSockets(bool wantSwaySocket, std::string* why);
+    std::string installed(const std::string& path) const;
+    std::vector<std::string> asUser(std::vector<std::string> argv) const;
+
+    std::optional<uid_t> uid_;
+    gid_t gid_ = 0;
+    std::string runtimeDir_;
+    std::string waylandDisplay_;
+    std::string swaySocket_;
+    std::unique_ptr<test::Process> compositor_;
+};
+
+// The full path of a program on PATH (or in the system directories); empty when there is none.
+std::string findProgram(const std::string& program);
+
+// Whether sway and swaymsg are installed.
+bool swayInstalled();
+
+// Whether a missing compositor must fail the test instead of skipping it: on CI it must.
+bool compositorRequired();
+
+} // namespace zentu::wayland_e2e

@@ -1,0 +1,59 @@
+#include "tests/e2e_wayland/wlroots_fixture.h"
+
+namespace zentu::wayland_e2e {
+
+void WlrootsTest::SetUpTestSuite() {
+    try {
+        session = CompositorSession::startSway(twoOutputs(), &whyNoSession);
+    } catch (const std::exception& error) {
+        whyNoSession = error.what();
+    }
+}
+
+void WlrootsTest::SetUp() {
+    if (!session) {
+        // Only a machine without sway may skip, and never CI, which installs it.
+        if (swayInstalled() || compositorRequired()) {
+            FAIL() << "no headless sway: " << whyNoSession;
+        }
+        GTEST_SKIP() << "skipping the wlroots tests: " << whyNoSession;
+    }
+}
+
+std::optional<std::string> awaitLine(test::Process& process, const std::string& prefix) {
+    while (std::optional<std::string> line = process.readLine()) {
+        if (line->rfind(prefix, 0) == 0) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<test::Process> WlrootsTest::openWindow(const std::string& outputName,
+                                                       std::vector<std::string> args, int width,
+                                                       int height) {
+    session->swaymsg({"focus", "output", outputName});
+    std::unique_ptr<test::Process> window = session->start(session->clientBinary(), args);
+    const std::string drawn = "drawn " + std::to_string(width) + " " + std::to_string(height);
+    const std::optional<std::string> line = awaitLine(*window, drawn);
+    EXPECT_TRUE(line) << "the test window did not show at " << width << "x" << height << ": "
+                      << window->stderrSoFar();
+    return window;
+}
+
+CaptureRun WlrootsTest::capture(std::vector<std::string> args, const std::string& input) {
+    const std::unique_ptr<test::Process> process = session->start(session->captureBinary(), args);
+    process->writeStdin(input);
+    process->closeStdin();
+    CaptureRun run;
+    run.out = process->readStdoutToEnd();
+    run.status = process->waitExit();
+    run.err = process->stderrSoFar();
+    return run;
+}
+
+std::unique_ptr<test::Process> WlrootsTest::startServer() {
+    return session->start(session->captureBinary(), {"--server"});
+}
+
+} // namespace zentu::wayland_e2e
