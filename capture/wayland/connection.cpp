@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <wayland-client.h>
 
 namespace zentu::wayland {
@@ -84,6 +85,29 @@ Status Connection::roundtrip() const {
 
 Status Connection::dispatchOnce() const {
     if (wl_display_dispatch(display_) < 0) {
+        return alive();
+    }
+    return Done{};
+}
+
+Status Connection::dispatchOrWake(int wakeFd, int timeoutMilliseconds) const {
+    // libwayland's threaded read protocol: announce the read, poll, then read or cancel.
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) {
+            return alive();
+        }
+    }
+    wl_display_flush(display_);
+    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = poll(fds, 2, timeoutMilliseconds);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+        if (wl_display_read_events(display_) < 0) {
+            return alive();
+        }
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (wl_display_dispatch_pending(display_) < 0) {
         return alive();
     }
     return Done{};

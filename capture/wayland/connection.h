@@ -65,6 +65,9 @@ class Connection {
     }
     // Sends queued requests and waits for at least one event batch, dispatching it.
     Status dispatchOnce() const;
+    // Sends queued requests, then waits until events arrive (and dispatches them), `wakeFd`
+    // becomes readable, or the timeout passes (negative: no timeout).
+    Status dispatchOrWake(int wakeFd, int timeoutMilliseconds) const;
     // Done while the connection works, else why it broke (a protocol error names the object).
     Status alive() const;
 

@@ -3,6 +3,7 @@
 #include "capture/wayland/connection.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/screencopy.h"
+#include "capture/wayland/stream/wayland_live_stream.h"
 #include "capture/wayland/sway_ipc.h"
 #include "capture/wayland/toplevels.h"
 #include "capture/wayland/virtual_pointer.h"
@@ -65,12 +66,12 @@ class WlrootsBackend final : public Backend {
         return ImageRef(std::move(image));
     }
 
-    Result<std::shared_ptr<LiveStream>> createStream(const StreamSettings&,
-                                                     std::shared_ptr<StreamOutput>) override {
+    Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
         if (!connection_.find(screencopyGlobal)) {
             return missingGlobal("stream the screen", screencopyGlobal);
         }
-        return waylandError("live streams are not available yet on Wayland");
+        return createWaylandLiveStream(settings, std::move(delegate));
     }
 
     Result<std::vector<PlacedWindow>> windows() override {
