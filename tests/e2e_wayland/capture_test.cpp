@@ -24,7 +24,8 @@ class WlrootsCapture : public WlrootsTest {
         if (!session) {
             return;
         }
-        const Json displays = Json::parse(*session->run(session->captureBinary(), {"--displaylist"}));
+        const Json displays =
+            Json::parse(*session->run(session->captureBinary(), {"--displaylist"}));
         for (const Json& display : displays) {
             ids[display["name"].get<std::string>()] = display["id"].get<std::uint32_t>();
         }
@@ -52,8 +53,7 @@ class WlrootsCapture : public WlrootsTest {
 // libyuv's box filter rounds flat colours by a few levels; a native copy is exact.
 constexpr int scalingTolerance = 4;
 
-void expectColour(const test::DecodedImage& image, int x, int y, std::uint32_t rgb,
-                  int tolerance) {
+void expectColour(const test::DecodedImage& image, int x, int y, std::uint32_t rgb, int tolerance) {
     EXPECT_TRUE(test::near(image.at(x, y), Rgb::fromHex(rgb), tolerance))
         << "at " << x << "," << y << ": " << testing::PrintToString(image.at(x, y));
 }
@@ -129,9 +129,9 @@ TEST_F(WlrootsCapture, CaptureRequestAndItsErrors) {
 
 TEST_F(WlrootsCapture, HostWindowStaysInThePictureAndTheServerSaysSoOnce) {
     const OutputLayout& first = twoOutputs()[0];
-    const std::unique_ptr<test::Process> host =
-        openWindow(first.name, {"--app-id", "com.zentu.app", "--size", "300x200", "--color", "00FFFF"},
-                   300, 200);
+    const std::unique_ptr<test::Process> host = openWindow(
+        first.name, {"--app-id", "com.zentu.app", "--size", "300x200", "--color", "00FFFF"}, 300,
+        200);
     const std::unique_ptr<test::Process> server = startServer();
     const std::string id = std::to_string(ids.at(first.name));
     ASSERT_TRUE(server->writeStdin(id + "\n" + id + "\n"));
@@ -144,7 +144,8 @@ TEST_F(WlrootsCapture, HostWindowStaysInThePictureAndTheServerSaysSoOnce) {
     const std::optional<test::DecodedImage> image = test::decodePng((*replies)[0]);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->at(first.width / 2, first.height / 2), Rgb::fromHex(0x00FFFF));
-    const std::string notice = "zentu-capture: this compositor cannot leave the host's windows out\n";
+    const std::string notice =
+        "zentu-capture: this compositor cannot leave the host's windows out\n";
     const std::string& err = server->stderrSoFar();
     const std::size_t at = err.find(notice);
     EXPECT_NE(at, std::string::npos) << err;

@@ -14,7 +14,8 @@ class WlrootsScroll : public WlrootsTest {};
 TEST_F(WlrootsScroll, ClicksReachTheWindowUnderThePointWithCountAndDirection) {
     const OutputLayout& first = twoOutputs()[0];
     const OutputLayout& second = twoOutputs()[1];
-    const std::unique_ptr<test::Process> left = openWindow(first.name, {}, first.width, first.height);
+    const std::unique_ptr<test::Process> left =
+        openWindow(first.name, {}, first.width, first.height);
     const std::unique_ptr<test::Process> right =
         openWindow(second.name, {}, second.width, second.height);
     const std::unique_ptr<test::Process> server = startServer();
@@ -50,7 +51,8 @@ TEST_F(WlrootsScroll, ClicksReachTheWindowUnderThePointWithCountAndDirection) {
     // A marker click shows that no window got more than it was sent.
     ASSERT_TRUE(server->writeStdin("scroll 640 360 120\n"));
     ASSERT_TRUE(test::readReplyFrame(*server));
-    EXPECT_EQ(awaitLine(*left, "wheel "), "wheel -1 total " + std::to_string(totals[left.get()] - 1));
+    EXPECT_EQ(awaitLine(*left, "wheel "),
+              "wheel -1 total " + std::to_string(totals[left.get()] - 1));
     server->closeStdin();
     EXPECT_EQ(server->waitExit(), test::exitCode(0));
     EXPECT_EQ(server->stderrSoFar(), "");

@@ -176,7 +176,7 @@ class TestWindow {
         }
     }
 
-    void draw() {
+    void draw(bool scrolled = false) {
         if (width_ <= 0 || height_ <= 0) {
             return;
         }
@@ -196,7 +196,7 @@ class TestWindow {
         while (canvases_.size() > 2) {
             canvases_.pop_front();
         }
-        pendingReport_ = options_.content.page
+        pendingReport_ = scrolled
                              ? "scrolled " + std::to_string(options_.content.offsetPx)
                              : "drawn " + std::to_string(width_) + " " + std::to_string(height_);
     }
@@ -208,7 +208,7 @@ class TestWindow {
             const int maxOffset = std::max(0, page_->height() - height_);
             options_.content.offsetPx =
                 std::clamp(options_.content.offsetPx + steps * options_.stepPx, 0, maxOffset);
-            draw();
+            draw(true);
         }
     }
 

@@ -1,0 +1,92 @@
+// On a compositor without the wlroots globals (weston) every mode fails with one line naming
+// what is missing, never a crash or an empty picture.
+
+#include "tests/e2e_wayland/compositor_session.h"
+#include "tests/support/reply_frames.h"
+
+#include <gtest/gtest.h>
+
+namespace zentu::wayland_e2e {
+namespace {
+
+class MissingGlobals : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        try {
+            session = CompositorSession::startWeston(&why);
+        } catch (const std::exception& error) {
+            why = error.what();
+        }
+    }
+    static void TearDownTestSuite() { session.reset(); }
+    void SetUp() override {
+        if (!session) {
+            if (!findProgram("weston").empty() || compositorRequired()) {
+                FAIL() << "no headless weston: " << why;
+            }
+            GTEST_SKIP() << "skipping: " << why;
+        }
+    }
+    struct Outcome {
+        std::optional<test::ExitStatus> status;
+        std::string out, err;
+    };
+    Outcome capture(std::vector<std::string> args, const std::string& input = {}) {
+        const auto process = session->start(session->captureBinary(), args);
+        process->writeStdin(input);
+        process->closeStdin();
+        Outcome outcome;
+        outcome.out = process->readStdoutToEnd();
+        outcome.status = process->waitExit();
+        outcome.err = process->stderrSoFar();
+        return outcome;
+    }
+    static inline std::unique_ptr<CompositorSession> session;
+    static inline std::string why;
+};
+
+TEST_F(MissingGlobals, EachModeSaysWhatIsMissingInOneLine) {
+    const std::string screencopy =
+        "zentu-capture: cannot take a screenshot: this compositor offers no "
+        "zwlr_screencopy_manager_v1 (wlroots compositors such as sway offer it)\n";
+    const Outcome shot = capture({});
+    EXPECT_EQ(shot.status, test::exitCode(1));
+    EXPECT_EQ(shot.out, "");
+    EXPECT_EQ(shot.err, screencopy);
+
+    const Outcome list = capture({"--windowlist"});
+    EXPECT_EQ(list.status, test::exitCode(0));
+    EXPECT_EQ(list.out, "[]\n");
+    EXPECT_EQ(list.err, "zentu-capture: cannot list windows: this compositor offers no "
+                        "zwlr_foreign_toplevel_manager_v1 (wlroots compositors such as sway "
+                        "offer it)\n");
+
+    const Outcome trusted = capture({"--check-accessibility"});
+    EXPECT_EQ(trusted.out, "not-trusted\n");
+    EXPECT_EQ(trusted.err, "zentu-capture: cannot inject input: this compositor offers no "
+                           "zwlr_virtual_pointer_manager_v1 (wlroots compositors such as sway "
+                           "offer it)\n");
+
+    // The displays come from the core globals, which weston offers.
+    const Outcome displays = capture({"--displaylist"});
+    EXPECT_EQ(displays.status, test::exitCode(0));
+    EXPECT_NE(displays.out.find("\"primary\":true"), std::string::npos) << displays.out;
+
+    const Outcome server =
+        capture({"--server"}, "scroll 10 10 -120\nstreamstart 0 0 0 10 10 10 10\n");
+    const std::optional<std::vector<std::string>> replies = test::splitReplyFrames(server.out);
+    ASSERT_TRUE(replies);
+    ASSERT_EQ(replies->size(), 2u);
+    EXPECT_TRUE(test::isOkReply((*replies)[0]));
+    EXPECT_NE(server.err.find("zentu-capture: cannot scroll: this compositor offers no "
+                              "zwlr_virtual_pointer_manager_v1"),
+              std::string::npos)
+        << server.err;
+    EXPECT_NE(server.err.find("cannot stream the screen: this compositor offers no "
+                              "zwlr_screencopy_manager_v1"),
+              std::string::npos)
+        << server.err;
+}
+
+} // namespace
+} // namespace zentu::wayland_e2e

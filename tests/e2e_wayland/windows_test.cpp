@@ -1,0 +1,61 @@
+// --windowlist on sway: names (app_id), titles and geometry from foreign-toplevel and sway's tree;
+// the host's windows and small ones left out.
+
+#include "tests/e2e_wayland/wlroots_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zentu::wayland_e2e {
+namespace {
+
+using Json = nlohmann::json;
+
+class WlrootsWindows : public WlrootsTest {};
+
+const Json* findByName(const Json& list, const std::string& name) {
+    for (const Json& entry : list) {
+        if (entry["name"] == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WlrootsWindows, NamesTitlesAndGeometry) {
+    const OutputLayout& first = twoOutputs()[0];
+    const OutputLayout& second = twoOutputs()[1];
+    const auto floating = openWindow(
+        first.name, {"--app-id", "zentu-list-a", "--title", "Floating A", "--size", "500x400"}, 500,
+        400);
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-list-a\"]", "move", "absolute", "position", "100", "50"}));
+    const auto tiled = openWindow(second.name, {"--app-id", "zentu-list-b", "--title", "Tiled B"},
+                                  second.width, second.height);
+    const auto host =
+        openWindow(first.name, {"--app-id", "com.zentu.app", "--size", "300x200"}, 300, 200);
+    const auto small =
+        openWindow(first.name, {"--app-id", "zentu-list-small", "--size", "90x90"}, 90, 90);
+
+    const CaptureRun run = capture({"--windowlist"});
+    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    const Json list = Json::parse(run.out);
+    const Json* a = findByName(list, "zentu-list-a");
+    ASSERT_TRUE(a) << run.out;
+    EXPECT_EQ((*a)["title"], "Floating A");
+    EXPECT_EQ((*a)["x"], 100);
+    EXPECT_EQ((*a)["y"], 50);
+    EXPECT_EQ((*a)["w"], 500);
+    EXPECT_EQ((*a)["h"], 400);
+    const Json* b = findByName(list, "zentu-list-b");
+    ASSERT_TRUE(b) << run.out;
+    EXPECT_EQ((*b)["title"], "Tiled B");
+    EXPECT_EQ((*b)["x"], second.x);
+    EXPECT_EQ((*b)["y"], second.y);
+    EXPECT_EQ((*b)["w"], second.width);
+    EXPECT_EQ((*b)["h"], second.height);
+    EXPECT_FALSE(findByName(list, "com.zentu.app")) << "the host's window is listed";
+    EXPECT_FALSE(findByName(list, "zentu-list-small")) << "a 90x90 window is listed";
+}
+
+} // namespace
+} // namespace zentu::wayland_e2e
