@@ -9,9 +9,10 @@ packages=(
   libturbojpeg0-dev libisal-dev libdeflate-dev libyuv-dev nlohmann-json3-dev
   libspng-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-xserver-utils openbox picom hsetroot locales
+  libwayland-dev libwayland-bin wayland-protocols sway weston wayland-utils util-linux passwd
 )
 case "${1:-}" in
-  --bench) packages+=(scrot maim ffmpeg) ;;
+  --bench) packages+=(scrot maim ffmpeg grim swaybg) ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
 esac
 

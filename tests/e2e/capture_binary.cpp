@@ -11,7 +11,8 @@ std::unique_ptr<test::Process> startCapture(const std::optional<std::string>& di
     test::ProcessOptions options;
     options.argv = {captureBinary()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    options.environment = {{"DISPLAY", display}};
+    // WAYLAND_DISPLAY would make the binary use the compositor of the session the tests run in.
+    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}};
     return std::make_unique<test::Process>(options);
 }
 

@@ -2,6 +2,7 @@
 // what is missing, never a crash or an empty picture.
 
 #include "tests/e2e_wayland/compositor_session.h"
+#include "tests/e2e_wayland/wlroots_fixture.h"
 #include "tests/support/reply_frames.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,8 @@ class MissingGlobals : public testing::Test {
             GTEST_SKIP() << "skipping: " << why;
         }
     }
-    struct Outcome {
-        std::optional<test::ExitStatus> status;
-        std::string out, err;
-    };
-    Outcome capture(std::vector<std::string> args, const std::string& input = {}) {
-        const auto process = session->start(session->captureBinary(), args);
-        process->writeStdin(input);
-        process->closeStdin();
-        Outcome outcome;
-        outcome.out = process->readStdoutToEnd();
-        outcome.status = process->waitExit();
-        outcome.err = process->stderrSoFar();
-        return outcome;
+    CaptureRun capture(std::vector<std::string> args, const std::string& input = {}) {
+        return runCapture(*session, std::move(args), input);
     }
     static inline std::unique_ptr<CompositorSession> session;
     static inline std::string why;
@@ -49,30 +39,30 @@ TEST_F(MissingGlobals, EachModeSaysWhatIsMissingInOneLine) {
     const std::string screencopy =
         "zentu-capture: cannot take a screenshot: this compositor offers no "
         "zwlr_screencopy_manager_v1 (wlroots compositors such as sway offer it)\n";
-    const Outcome shot = capture({});
+    const CaptureRun shot = capture({});
     EXPECT_EQ(shot.status, test::exitCode(1));
     EXPECT_EQ(shot.out, "");
     EXPECT_EQ(shot.err, screencopy);
 
-    const Outcome list = capture({"--windowlist"});
+    const CaptureRun list = capture({"--windowlist"});
     EXPECT_EQ(list.status, test::exitCode(0));
     EXPECT_EQ(list.out, "[]\n");
     EXPECT_EQ(list.err, "zentu-capture: cannot list windows: this compositor offers no "
                         "zwlr_foreign_toplevel_manager_v1 (wlroots compositors such as sway "
                         "offer it)\n");
 
-    const Outcome trusted = capture({"--check-accessibility"});
+    const CaptureRun trusted = capture({"--check-accessibility"});
     EXPECT_EQ(trusted.out, "not-trusted\n");
     EXPECT_EQ(trusted.err, "zentu-capture: cannot inject input: this compositor offers no "
                            "zwlr_virtual_pointer_manager_v1 (wlroots compositors such as sway "
                            "offer it)\n");
 
     // The displays come from the core globals, which weston offers.
-    const Outcome displays = capture({"--displaylist"});
+    const CaptureRun displays = capture({"--displaylist"});
     EXPECT_EQ(displays.status, test::exitCode(0));
     EXPECT_NE(displays.out.find("\"primary\":true"), std::string::npos) << displays.out;
 
-    const Outcome server =
+    const CaptureRun server =
         capture({"--server"}, "scroll 10 10 -120\nstreamstart 0 0 0 10 10 10 10\n");
     const std::optional<std::vector<std::string>> replies = test::splitReplyFrames(server.out);
     ASSERT_TRUE(replies);

@@ -42,7 +42,12 @@ std::unique_ptr<test::Process> WlrootsTest::openWindow(const std::string& output
 }
 
 CaptureRun WlrootsTest::capture(std::vector<std::string> args, const std::string& input) {
-    const std::unique_ptr<test::Process> process = session->start(session->captureBinary(), args);
+    return runCapture(*session, std::move(args), input);
+}
+
+CaptureRun runCapture(const CompositorSession& session, std::vector<std::string> args,
+                      const std::string& input) {
+    const std::unique_ptr<test::Process> process = session.start(session.captureBinary(), args);
     process->writeStdin(input);
     process->closeStdin();
     CaptureRun run;

@@ -21,6 +21,10 @@ struct CaptureRun {
     std::string err;
 };
 
+// Runs zentu-capture on the session to its end, with `input` on its stdin.
+CaptureRun runCapture(const CompositorSession& session, std::vector<std::string> args,
+                      const std::string& input = {});
+
 class WlrootsTest : public testing::Test {
   protected:
     static void SetUpTestSuite();
