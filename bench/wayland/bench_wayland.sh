@@ -83,26 +83,26 @@ for size in 1920x1080 3840x2160; do
   done
 done
 
-# A stream of a 1280x720 rectangle while nothing on screen changes: CPU seconds of the whole
-# process over the idle spell, from /proc/PID/stat (utime + stime, in clock ticks).
+# A stream of a 1280x720 rectangle of a 1920x1080 output, in process (bench_wayland_stream): CPU
+# time of the whole process while a window over the rectangle rests, then while it repaints on
+# every frame the compositor shows.
+for tool in build/bench/wayland/bench_wayland_stream build/tests/wlclient/zentu-wltestwin; do
+  [ -x "$tool" ] || { echo "build first: $tool"; exit 1; }
+  cp "$tool" "$tmp/"
+done
 echo
-echo "| stream | idle seconds | CPU ms | CPU % of a core |"
-echo "|---|---|---|---|"
+echo "| stream 1280x720 | seconds | frames | frames/s | CPU ms | CPU ms per frame | CPU % of a core |"
+echo "|---|---|---|---|---|---|---|"
 start_sway 1920x1080
-run swaybg -o '*' -i "$tmp/frame.png" -m center >/dev/null 2>&1 &
-bg_pid=$!
-sleep 1
-mkfifo "$tmp/in"; chmod 666 "$tmp/in"
-run "$tmp/zentu-capture" --server <"$tmp/in" >/dev/null 2>&1 &
-server_pid=$!
-exec 8>"$tmp/in"
-id=$(run "$tmp/zentu-capture" --displaylist | sed 's/.*"id":\([0-9]*\).*/\1/')
-echo "streamstart $id 0 0 1280 720 1280 720" >&8
-sleep 2
-ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
-idle=10
-t0=$(ticks); sleep "$idle"; t1=$(ticks)
-hz=$(getconf CLK_TCK)
-awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$idle" 'BEGIN {ms = d * 1000 / hz; printf "| 1280x720 of 1920x1080 | %d | %.0f | %.2f |\n", s, ms, ms / (s * 10)}'
-exec 8>&-
-wait "$server_pid" 2>/dev/null || true
+for mode in idle animating; do
+  args=(--color 336699)
+  [ "$mode" = animating ] && args+=(--animate)
+  run "$tmp/zentu-wltestwin" "${args[@]}" >/dev/null 2>&1 &
+  client_pid=$!
+  sleep 1
+  read -r secs frames fps cpu perframe < <(run "$tmp/bench_wayland_stream" 10 0 0 1280 720)
+  share=$(awk -v c="$cpu" -v s="$secs" 'BEGIN {printf "%.2f", c / (s * 10)}')
+  echo "| $mode | $secs | $frames | $fps | $cpu | $perframe | $share |"
+  kill "$client_pid"; wait "$client_pid" 2>/dev/null || true
+done
+stop_sway

@@ -5,6 +5,7 @@
 //   "wheel D total T"     a wheel click of D steps (positive: down), T steps so far
 //   "axis V"              the continuous axis value that came with it
 //   "scrolled OFFSET"     the page now shows its rows from OFFSET down, on screen
+// With --animate it repaints in a new colour on every frame the compositor shows.
 // A line "color RRGGBB" on stdin repaints the window in that colour.
 
 #include "tests/wlclient/canvas.h"
@@ -33,6 +34,8 @@ struct Options {
     int height = 300;
     // A fixed size (equal minimum and maximum): sway floats such windows.
     bool fixedSize = false;
+    // Repaint in a new colour on every frame the compositor shows: a screen that never rests.
+    bool animate = false;
     Content content;
     int pageHeight = 0;
     int stepPx = 0;
@@ -58,6 +61,10 @@ std::optional<Options> parse(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--quadrants") {
             options.content.quadrants = true;
+            continue;
+        }
+        if (arg == "--animate") {
+            options.animate = true;
             continue;
         }
         if (!value) {
@@ -343,7 +350,7 @@ int main(int argc, char** argv) {
     const std::optional<zentu::wltestwin::Options> options = zentu::wltestwin::parse(argc, argv);
     if (!options) {
         std::fputs("usage: zentu-wltestwin [--app-id ID] [--title T] [--color RRGGBB] "
-                   "[--quadrants] [--size WxH] [--page HEIGHT:STEP]\n",
+                   "[--quadrants] [--animate] [--size WxH] [--page HEIGHT:STEP]\n",
                    stderr);
         return 2;
     }
