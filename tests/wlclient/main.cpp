@@ -307,6 +307,10 @@ const wl_callback_listener TestWindow::frameListener = {
             say(window.pendingReport_);
             window.pendingReport_.clear();
         }
+        if (window.options_.animate) {
+            window.options_.content.rgb = (window.options_.content.rgb + 0x010203) & 0xFFFFFF;
+            window.draw();
+        }
     }};
 
 const wl_seat_listener TestWindow::seatListener = {
