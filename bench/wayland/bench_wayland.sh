@@ -67,8 +67,8 @@ zentu() { run "$tmp/zentu-capture" >"$tmp/zentu.png"; }
 grim_png() { run grim "$tmp/grim.png"; }
 grim_ppm() { run grim -t ppm "$tmp/grim.ppm"; }
 
-echo "| frame | size | zentu-capture ms | grim ms | grim -t ppm ms | zentu / ppm | zentu PNG KiB | grim PNG KiB |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| frame | size | zentu-capture ms | grim ms | grim -t ppm ms | zentu / ppm | zentu PNG KiB | grim PNG KiB | same pixels as grim |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for size in 1920x1080 3840x2160; do
   for kind in text colour; do
     start_sway "$size"
@@ -78,7 +78,8 @@ for size in 1920x1080 3840x2160; do
     sleep 1
     z=$(median_ms zentu); g=$(median_ms grim_png); p=$(median_ms grim_ppm)
     ratio=$(awk -v a="$z" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
-    echo "| $kind | $size | $z | $g | $p | $ratio | $(( $(stat -c %s "$tmp/zentu.png") / 1024 )) | $(( $(stat -c %s "$tmp/grim.png") / 1024 )) |"
+    same=$(python3 bench/wayland/same_pixels.py "$tmp/zentu.png" "$tmp/grim.ppm")
+    echo "| $kind | $size | $z | $g | $p | $ratio | $(( $(stat -c %s "$tmp/zentu.png") / 1024 )) | $(( $(stat -c %s "$tmp/grim.png") / 1024 )) | $same |"
     stop_sway
   done
 done

@@ -1,8 +1,8 @@
 #include "capture/wayland/outputs.h"
 
+#include "capture/common/display_ids.h"
 #include "capture/wayland/display_ids.h"
 #include "capture/wayland/wayland_object.h"
-#include "capture/x11/display_ids.h"
 
 #include <algorithm>
 #include <wayland-client.h>
@@ -164,7 +164,7 @@ Status Outputs::refresh() {
     for (const std::unique_ptr<Bound>& output : bound_) {
         displays_.push_back(toDisplay(*output));
     }
-    x11::makeDisplayIdsUnique(displays_);
+    makeDisplayIdsUnique(displays_);
     markPrimary(displays_);
     return Done{};
 }

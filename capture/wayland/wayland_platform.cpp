@@ -1,10 +1,9 @@
 #include "capture/wayland/wayland_platform.h"
 
+#include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
 #include "capture/wayland/backend_choice.h"
 #include "capture/wayland/outputs.h"
-#include "capture/x11/scaling.h"
-#include "capture/x11/screenshot.h"
 
 #include <algorithm>
 #include <mutex>
@@ -99,7 +98,7 @@ class WaylandPlatform final : public Platform {
 
     Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                 std::int64_t width, std::int64_t height) override {
-        if (Status size = x11::checkOutputSize(width, height); !size) {
+        if (Status size = checkOutputSize(width, height); !size) {
             return size.error();
         }
         const std::lock_guard lock(mutex_);
@@ -114,7 +113,7 @@ class WaylandPlatform final : public Platform {
             return image;
         }
         Result<std::shared_ptr<Image>> scaled =
-            x11::scaleToSize((*image)->view(), static_cast<int>(width), static_cast<int>(height));
+            scaleToSize((*image)->view(), static_cast<int>(width), static_cast<int>(height));
         if (!scaled) {
             return scaled.error();
         }

@@ -1,7 +1,5 @@
 #include "capture/x11/display_ids.h"
 
-#include <unordered_set>
-
 namespace zentu::x11 {
 
 namespace {
@@ -24,16 +22,6 @@ std::uint32_t displayIdForCrtc(std::uint32_t crtcXid) {
 
 std::uint32_t displayIdForScreen(int screenNumber) {
     return 0xC0000000u + (static_cast<std::uint32_t>(screenNumber) & 0xFFFFu);
-}
-
-void makeDisplayIdsUnique(std::vector<Display>& displays) {
-    std::unordered_set<std::uint32_t> taken;
-    for (Display& display : displays) {
-        while (display.id == 0 || taken.contains(display.id)) {
-            ++display.id; // wraps past 0xFFFFFFFF to 0, which the loop then skips
-        }
-        taken.insert(display.id);
-    }
 }
 
 } // namespace zentu::x11

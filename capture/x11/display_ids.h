@@ -24,8 +24,4 @@ std::uint32_t displayIdForCrtc(std::uint32_t crtcXid);
 // A whole X screen, where RandR reports neither monitors nor CRTCs: 0xC0000000 + screen number.
 std::uint32_t displayIdForScreen(int screenNumber);
 
-// Makes the ids unique in list order: a display whose id is 0 or already taken by an earlier
-// one gets the next free value above it, so the outcome depends only on the list.
-void makeDisplayIdsUnique(std::vector<Display>& displays);
-
 } // namespace zentu::x11

@@ -1,5 +1,6 @@
 #include "capture/x11/displays.h"
 
+#include "capture/common/display_ids.h"
 #include "capture/x11/display_ids.h"
 #include "capture/x11/xcb_reply.h"
 

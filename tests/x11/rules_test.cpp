@@ -1,5 +1,6 @@
 // Pure rules of the X11 layer, tested without a server.
 
+#include "capture/common/display_ids.h"
 #include "capture/x11/display_ids.h"
 #include "capture/x11/exclusion_plan.h"
 #include "capture/x11/pixel_format.h"

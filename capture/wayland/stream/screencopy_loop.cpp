@@ -79,7 +79,7 @@ Result<Session> openSession(const StreamSettings& settings) {
 // Copies the rectangle once; with damage the compositor answers only once it changed. None when
 // a stop came first.
 Result<std::optional<ImageView>> copyRegion(std::stop_token& stop, Session& session,
-                                            const x11::WakeSignal& wake, bool withDamage) {
+                                            const WakeSignal& wake, bool withDamage) {
     const x11::Rect& grabbed = *session.geometry.grabbed;
     const std::unique_ptr<ScreencopyFrame> frame = ScreencopyFrame::capture(
         session.manager.get(), session.output,
@@ -125,7 +125,7 @@ Result<std::optional<ImageView>> copyRegion(std::stop_token& stop, Session& sess
 }
 
 // Waits until the deadline or a stop, whichever comes first.
-void sleepUntil(std::stop_token& stop, const Session& session, const x11::WakeSignal& wake,
+void sleepUntil(std::stop_token& stop, const Session& session, const WakeSignal& wake,
                 Clock::time_point deadline) {
     while (!stop.stop_requested() && Clock::now() < deadline) {
         if (!session.connection->dispatchOrWake(wake.fd(), millisecondsUntil(deadline))) {
@@ -136,8 +136,8 @@ void sleepUntil(std::stop_token& stop, const Session& session, const x11::WakeSi
 
 } // namespace
 
-std::optional<Error> runScreencopyLoop(std::stop_token stop, x11::StreamState& state,
-                                       const x11::WakeSignal& wake) {
+std::optional<Error> runScreencopyLoop(std::stop_token stop, StreamState& state,
+                                       const WakeSignal& wake) {
     Result<Session> opened = openSession(state.settings());
     if (!opened) {
         state.settleStart(opened.error());

@@ -1,8 +1,8 @@
 #include "capture/wayland/stream/wayland_live_stream.h"
 
+#include "capture/common/wake_signal.h"
 #include "capture/wayland/stream/screencopy_loop.h"
 #include "capture/x11/stream/stream_geometry.h"
-#include "capture/x11/stream/wake_signal.h"
 
 #include <pthread.h>
 #include <stop_token>
@@ -11,16 +11,16 @@ namespace zentu::wayland {
 
 namespace {
 
-void runCaptureThread(std::stop_token stop, std::shared_ptr<x11::StreamState> state) {
+void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state) {
     // The name shows in debuggers and `top -H`.
     pthread_setname_np(pthread_self(), "zentu.stream");
     std::optional<Error> error;
     {
-        Result<std::unique_ptr<x11::WakeSignal>> wake = x11::WakeSignal::create();
+        Result<std::unique_ptr<WakeSignal>> wake = WakeSignal::create();
         if (!wake) {
             state->settleStart(wake.error());
         } else {
-            const x11::WakeSignal& wakeSignal = **wake;
+            const WakeSignal& wakeSignal = **wake;
             const std::stop_callback wakeOnStop(stop, [&wakeSignal] { wakeSignal.notify(); });
             // The connection and buffers are gone once this returns, before anyone hears that
             // the stream ended.
@@ -37,7 +37,7 @@ void runCaptureThread(std::stop_token stop, std::shared_ptr<x11::StreamState> st
 
 WaylandLiveStream::WaylandLiveStream(StreamSettings settings,
                                      std::shared_ptr<StreamOutput> delegate)
-    : state_(std::make_shared<x11::StreamState>(std::move(settings), std::move(delegate))) {}
+    : state_(std::make_shared<StreamState>(std::move(settings), std::move(delegate))) {}
 
 WaylandLiveStream::~WaylandLiveStream() {
     std::lock_guard<std::mutex> hold(threadMutex_);

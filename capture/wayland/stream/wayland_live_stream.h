@@ -5,8 +5,8 @@
 // once per minimum frame interval), scales it to the output size and hands each frame to the
 // outputs as a new image.
 
+#include "capture/common/stream_state.h"
 #include "capture/stream_source.h"
-#include "capture/x11/stream/stream_state.h"
 
 #include <memory>
 #include <mutex>
@@ -30,7 +30,7 @@ class WaylandLiveStream final : public LiveStream {
     void stopCapture(Completion completion) override;
 
   private:
-    std::shared_ptr<x11::StreamState> state_;
+    std::shared_ptr<StreamState> state_;
     std::mutex threadMutex_;
     bool started_ = false;
     bool stopRequested_ = false;
