@@ -20,14 +20,11 @@ std::string usageText() {
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --help, --version      this text; the version\n"
            "\n"
-           "The platform: Wayland when WAYLAND_DISPLAY names a compositor that answers
-"
-           "(wlroots compositors such as sway), else X11 through DISPLAY. The server
-"
-           "commands, reply frames and exit statuses: see the zentu-capture(1) manual page
-"
-           "and " ZENTU_DOC_DIR "/protocol.md; Wayland: " ZENTU_DOC_DIR "/wayland.md.
-";
+           "The platform: Wayland when WAYLAND_DISPLAY (in XDG_RUNTIME_DIR) names a\n"
+           "compositor that answers (wlroots compositors such as sway; on sway the window\n"
+           "list reads positions from SWAYSOCK), else X11 through DISPLAY. The server\n"
+           "commands, reply frames and exit statuses: see the zentu-capture(1) manual page\n"
+           "and " ZENTU_DOC_DIR "/protocol.md; Wayland: " ZENTU_DOC_DIR "/wayland.md.\n";
 }
 
 std::string versionText() {
