@@ -26,8 +26,22 @@ class WlrootsStream : public WlrootsTest {
         EXPECT_TRUE(reply) << "no reply to " << line << ": " << server.stderrSoFar();
         return reply.value_or("");
     }
-    // The compositor has shown the change; the stream's copy of it follows within a frame or two.
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds{300}); }
+    // The compositor has shown a change; the stream's copy of it follows a frame or so later, and
+    // a change drawn in steps may show its steps first. Waits until the newest frame differs
+    // from `before` and then stays the same over a few polls (bounded by the tests' patience),
+    // and gives it.
+    std::string awaitNewFrame(test::Process& server, const std::string& before) {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        std::string frame = command(server, "streamframe");
+        int unchanged = 0;
+        while (std::chrono::steady_clock::now() < deadline && (frame == before || unchanged < 3)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds{50});
+            std::string next = command(server, "streamframe");
+            unchanged = next == frame ? unchanged + 1 : 0;
+            frame = std::move(next);
+        }
+        return frame;
+    }
 };
 
 TEST_F(WlrootsStream, NewestFrameFollowsTheScreen) {
@@ -36,15 +50,15 @@ TEST_F(WlrootsStream, NewestFrameFollowsTheScreen) {
     const auto server = startServer();
     EXPECT_TRUE(test::isOkReply(
         command(*server, "streamstart " + firstDisplayId() + " 100 100 400 300 200 150")));
-    std::optional<test::DecodedImage> frame = test::decodePng(command(*server, "streamframe"));
+    const std::string red = command(*server, "streamframe");
+    std::optional<test::DecodedImage> frame = test::decodePng(red);
     ASSERT_TRUE(frame) << server->stderrSoFar();
     EXPECT_EQ(frame->width, 200);
     EXPECT_EQ(frame->height, 150);
     EXPECT_EQ(frame->at(100, 75), Rgb::fromHex(0xCC0000));
     ASSERT_TRUE(window->writeStdin("color 00CC00\n"));
     ASSERT_TRUE(awaitLine(*window, "drawn"));
-    settle();
-    frame = test::decodePng(command(*server, "streamframe"));
+    frame = test::decodePng(awaitNewFrame(*server, red));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->at(100, 75), Rgb::fromHex(0x00CC00));
     EXPECT_TRUE(test::isOkReply(command(*server, "streamstop")));
@@ -64,7 +78,8 @@ TEST_F(WlrootsStream, ScrollFrameOffsetsOnATallPageAreExact) {
         command(*server, "streamstart " + firstDisplayId() + " 0 0 " + std::to_string(first.width) +
                              " " + std::to_string(first.height) + " " +
                              std::to_string(first.width) + " " + std::to_string(first.height))));
-    ASSERT_TRUE(test::decodePng(command(*server, "streamframe")));
+    std::string shown = command(*server, "streamframe");
+    ASSERT_TRUE(test::decodePng(shown));
     EXPECT_TRUE(test::isOkReply(command(*server, "scrollframesetprev")));
     struct Case {
         int amount, offset;
@@ -76,7 +91,7 @@ TEST_F(WlrootsStream, ScrollFrameOffsetsOnATallPageAreExact) {
             test::isOkReply(command(*server, "scroll 640 360 " + std::to_string(c.amount))));
         position += c.offset;
         ASSERT_TRUE(awaitLine(*page, "scrolled " + std::to_string(position)));
-        settle();
+        shown = awaitNewFrame(*server, shown);
         const std::string reply = command(*server, "scrollframe");
         ASSERT_GT(reply.size(), 8u) << server->stderrSoFar();
         const int offset = static_cast<std::int16_t>((static_cast<std::uint8_t>(reply[0]) << 8) |
