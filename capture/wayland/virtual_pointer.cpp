@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t unitsPerStep = 120;
 constexpr int maxSteps = 100;
 // How long clients get to bind a pointer that the seat has just gained.
-constexpr std::chrono::milliseconds newSeatPointerSettle{150};
+constexpr std::chrono::milliseconds newSeatPointerSettle{250};
 
 // Event time in milliseconds; only differences matter to clients.
 std::uint32_t nowMilliseconds() {
