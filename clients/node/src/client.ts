@@ -33,6 +33,8 @@ export interface StartOptions {
   restart?: boolean | RestartPolicy;
   /** The helper's environment (default: this process's); DISPLAY chooses the X display. */
   env?: NodeJS.ProcessEnv;
+  /** How long close() waits for the helper to exit before it terminates it (default 3000). */
+  closeTimeoutMs?: number;
 }
 
 /** Options every call takes. */
@@ -62,7 +64,7 @@ export interface ZentuCaptureEvents {
 
 const defaultCommandTimeoutMs = 10_000;
 const defaultHardTimeoutMs = 30_000;
-const closeGraceMs = 3_000;
+const defaultCloseTimeoutMs = 3_000;
 const terminateGraceMs = 1_000;
 
 type StreamState =
@@ -342,7 +344,7 @@ export class ZentuCapture extends EventEmitter {
     const helper = this.helper;
     if (helper && !helper.hasEnded) {
       helper.endInput();
-      if (!(await helper.waitEnd(closeGraceMs))) {
+      if (!(await helper.waitEnd(this.options.closeTimeoutMs ?? defaultCloseTimeoutMs))) {
         helper.kill('SIGTERM');
         if (!(await helper.waitEnd(terminateGraceMs))) {
           helper.kill('SIGKILL');
