@@ -10,6 +10,11 @@ packages=(
   libspng-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-xserver-utils openbox picom hsetroot locales
 )
+# The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
+# its tests drive as an Electron-like host.
+packages+=(chromium)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in
   --bench) packages+=(scrot maim ffmpeg) ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
