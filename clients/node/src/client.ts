@@ -66,6 +66,7 @@ const defaultCommandTimeoutMs = 10_000;
 const defaultHardTimeoutMs = 30_000;
 const defaultCloseTimeoutMs = 3_000;
 const terminateGraceMs = 1_000;
+const maxTimerMs = 0x7fff_ffff;
 
 type StreamState =
   | { kind: 'none' }
@@ -103,6 +104,9 @@ export class ZentuCapture extends EventEmitter {
 
   /** Starts the helper in server mode. Rejects with ERR_HELPER_NOT_FOUND when it cannot run. */
   static async start(options: StartOptions = {}): Promise<ZentuCapture> {
+    for (const name of ['commandTimeoutMs', 'hardTimeoutMs', 'closeTimeoutMs'] as const) {
+      checkTimerMs(name, options[name]);
+    }
     const client = new ZentuCapture(locateBinary(options.binaryPath, options.env), options);
     client.helper = await client.spawnHelper();
     return client;
@@ -192,6 +196,7 @@ export class ZentuCapture extends EventEmitter {
   }
 
   private timeoutOf(options: CallOptions): number {
+    checkTimerMs('timeoutMs', options.timeoutMs);
     return options.timeoutMs ?? this.options.commandTimeoutMs ?? defaultCommandTimeoutMs;
   }
 
@@ -265,7 +270,8 @@ export class ZentuCapture extends EventEmitter {
     this.helper = undefined;
     this.spawnHelper().then(
       (next) => {
-        if (this.life.kind !== 'running') {
+        // A close() in the meantime still lets the calls made before it finish on this helper.
+        if (this.life.kind === 'closed') {
           next.endInput();
           return;
         }
@@ -360,6 +366,14 @@ export class ZentuCapture extends EventEmitter {
         stderrTail: helper?.stderr.tail() ?? [],
       });
     }
+  }
+}
+
+// Node's timers take at most 2^31 - 1 ms and fire at once for anything beyond.
+function checkTimerMs(name: string, value: number | undefined): void {
+  if (value === undefined) return;
+  if (!Number.isInteger(value) || value <= 0 || value > maxTimerMs) {
+    throw new RangeError(`${name} must be an integer in 1..${maxTimerMs}, got ${value}`);
   }
 }
 

@@ -171,3 +171,22 @@ test('close() lets calls finish, then ends input; a helper that stays is termina
   }
   assert.deepEqual(exits.map((exit) => exit.signal), ['SIGTERM']);
 });
+
+test('close() during a restart lets the calls already made finish on the new helper', async () => {
+  const zc = await startFake();
+  const crash = zc.screenshot({ displayId: 1 });
+  const queued = zc.screenshot({ displayId: 13 });
+  await assert.rejects(crash, isCode('ERR_HELPER_EXITED'));
+  await zc.close();
+  assert.equal((await queued).toString(), 'shot 13');
+});
+
+test('timeouts Node cannot keep are refused', async () => {
+  await assert.rejects(startFake({ commandTimeoutMs: 2 ** 31 }), RangeError);
+  await assert.rejects(startFake({ hardTimeoutMs: 0 }), RangeError);
+  const zc = await startFake();
+  await assert.rejects(zc.screenshot({ timeoutMs: Number.POSITIVE_INFINITY }), RangeError);
+  await assert.rejects(zc.scroll({ x: 0, y: Number.NaN }), RangeError);
+  assert.equal((await zc.screenshot()).toString(), 'shot main');
+  await zc.close();
+});
