@@ -128,16 +128,15 @@ function checkMembers<T>(option: string, items: unknown[], members: Record<strin
   return items as T[];
 }
 
+const rectangleMembers = { x: 'number', y: 'number', w: 'number', h: 'number' };
+
 /** The on-screen windows of other applications, front to back. */
 export async function listWindows(options: OneShotOptions = {}): Promise<WindowInfo[]> {
   const { stdout } = await runHelper('--windowlist', options);
   return checkMembers<WindowInfo>('--windowlist', parseJsonArray('--windowlist', stdout), {
     name: 'string',
     title: 'string',
-    x: 'number',
-    y: 'number',
-    w: 'number',
-    h: 'number',
+    ...rectangleMembers,
   });
 }
 
@@ -147,10 +146,7 @@ export async function listDisplays(options: OneShotOptions = {}): Promise<Displa
   return checkMembers<DisplayInfo>('--displaylist', parseJsonArray('--displaylist', stdout), {
     id: 'number',
     name: 'string',
-    x: 'number',
-    y: 'number',
-    w: 'number',
-    h: 'number',
+    ...rectangleMembers,
     primary: 'boolean',
   });
 }
