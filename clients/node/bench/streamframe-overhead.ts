@@ -59,14 +59,26 @@ async function main(): Promise<void> {
   const rounds = Number(process.argv[2] ?? 20);
   const callsPerRound = Number(process.argv[3] ?? 25);
   const xvfb = await Xvfb.start(`${width}x${height}x24`);
-  const window = await TestWindow.open(xvfb, ['--geometry', `${width}x${height}+0+0`, '--page', '4000', '--step', '120', '--class', 'Bench']);
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    `${width}x${height}+0+0`,
+    '--page',
+    '4000',
+    '--step',
+    '120',
+    '--class',
+    'Bench',
+  ]);
   const binaryPath = helperBinary();
   const [display] = await listDisplays({ binaryPath, env: xvfb.env });
   const area = { displayId: display!.id, x: 0, y: 0, w: width, h: height, width, height };
 
   const client = await ZentuCapture.start({ binaryPath, env: xvfb.env });
   await client.streamStart(area);
-  const child = spawn(binaryPath, ['--server'], { env: xvfb.env, stdio: ['pipe', 'pipe', 'ignore'] });
+  const child = spawn(binaryPath, ['--server'], {
+    env: xvfb.env,
+    stdio: ['pipe', 'pipe', 'ignore'],
+  });
   const raw = new RawPipes(child);
   await raw.command(`streamstart ${area.displayId} 0 0 ${width} ${height} ${width} ${height}`);
 
@@ -86,9 +98,15 @@ async function main(): Promise<void> {
 
   const clientMedian = median(times.client);
   const rawMedian = median(times.raw);
-  console.log(`streamframe ${width}x${height} PNG, ${frameBytes} bytes a frame, ${times.client.length} calls per side`);
-  console.log(`raw pipes: median ${rawMedian.toFixed(3)} ms, p90 ${percentile(times.raw, 0.9).toFixed(3)} ms`);
-  console.log(`client:    median ${clientMedian.toFixed(3)} ms, p90 ${percentile(times.client, 0.9).toFixed(3)} ms`);
+  console.log(
+    `streamframe ${width}x${height} PNG, ${frameBytes} bytes a frame, ${times.client.length} calls per side`,
+  );
+  console.log(
+    `raw pipes: median ${rawMedian.toFixed(3)} ms, p90 ${percentile(times.raw, 0.9).toFixed(3)} ms`,
+  );
+  console.log(
+    `client:    median ${clientMedian.toFixed(3)} ms, p90 ${percentile(times.client, 0.9).toFixed(3)} ms`,
+  );
   console.log(
     `overhead:  ${(clientMedian - rawMedian).toFixed(3)} ms a call (client/raw ${(clientMedian / rawMedian).toFixed(3)})`,
   );

@@ -16,7 +16,8 @@ function options(argv) {
   for (let i = 0; i < argv.length; i += 1) {
     if (argv[i] === '--out') chosen.out = argv[++i];
     else if (argv[i] === '--steps') chosen.steps = Number(argv[++i]);
-    else if (argv[i] === '--pointer') chosen.pointer = { x: Number(argv[++i]), y: Number(argv[++i]) };
+    else if (argv[i] === '--pointer')
+      chosen.pointer = { x: Number(argv[++i]), y: Number(argv[++i]) };
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   return chosen;
@@ -48,7 +49,12 @@ await mkdir(out, { recursive: true });
 const zc = await ZentuCapture.start();
 const frames = [];
 try {
-  await zc.streamStart({ displayId: display.id, ...area, width: Math.round(area.w), height: Math.round(area.h) });
+  await zc.streamStart({
+    displayId: display.id,
+    ...area,
+    width: Math.round(area.w),
+    height: Math.round(area.h),
+  });
   const screenshot = join(out, 'window.png');
   await writeFile(screenshot, await zc.streamFrame());
   console.log(`screenshot of "${target.title}" (${target.name}): ${screenshot}`);
@@ -63,7 +69,12 @@ try {
     if (frame.offset === 0) break; // the end of the content
     const file = `frame-${String(step).padStart(2, '0')}.png`;
     await writeFile(join(out, file), frame.image);
-    frames.push({ file, offset: frame.offset, headerHeight: frame.headerHeight, scrollbarWidth: frame.scrollbarWidth });
+    frames.push({
+      file,
+      offset: frame.offset,
+      headerHeight: frame.headerHeight,
+      scrollbarWidth: frame.scrollbarWidth,
+    });
   }
   await zc.streamStop();
 } finally {

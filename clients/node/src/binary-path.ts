@@ -45,7 +45,8 @@ function searchPath(pathVariable: string | undefined): string | undefined {
 export function locateBinary(explicitPath?: string, env: NodeJS.ProcessEnv = process.env): string {
   const fromEnvironment = env[binaryPathVariable];
   const chosen =
-    explicitPath ?? (fromEnvironment !== undefined && fromEnvironment !== '' ? fromEnvironment : undefined);
+    explicitPath ??
+    (fromEnvironment !== undefined && fromEnvironment !== '' ? fromEnvironment : undefined);
   if (chosen === undefined) {
     const found = searchPath(env.PATH);
     if (found === undefined) {
@@ -59,7 +60,10 @@ export function locateBinary(explicitPath?: string, env: NodeJS.ProcessEnv = pro
   const path = unpackedAsarPath(resolve(chosen));
   if (!isExecutableFile(path)) {
     const source = explicitPath !== undefined ? 'binaryPath' : binaryPathVariable;
-    throw new ZentuError('ERR_HELPER_NOT_FOUND', `${path} (from ${source}) is not an executable file`);
+    throw new ZentuError(
+      'ERR_HELPER_NOT_FOUND',
+      `${path} (from ${source}) is not an executable file`,
+    );
   }
   return path;
 }

@@ -68,10 +68,7 @@ const defaultCloseTimeoutMs = 3_000;
 const terminateGraceMs = 1_000;
 const maxTimerMs = 0x7fff_ffff;
 
-type StreamState =
-  | { kind: 'none' }
-  | { kind: 'running' }
-  | { kind: 'lost'; error: ZentuError };
+type StreamState = { kind: 'none' } | { kind: 'running' } | { kind: 'lost'; error: ZentuError };
 
 type LifeState =
   | { kind: 'running' }
@@ -156,7 +153,9 @@ export class ZentuCapture extends EventEmitter {
 
   /** The newest frame, measured against the reference frame; it becomes the next reference. */
   async scrollFrame(args: FrameOptions = {}): Promise<ScrollFrame> {
-    return decodeScrollFrame((await this.send(scrollFrameCommand(args.format), args, true)).payload);
+    return decodeScrollFrame(
+      (await this.send(scrollFrameCommand(args.format), args, true)).payload,
+    );
   }
 
   /** Stops the stream (also when none runs). */
@@ -255,7 +254,10 @@ export class ZentuCapture extends EventEmitter {
     if (streamLost) {
       this.stream = {
         kind: 'lost',
-        error: helperExitedError('the helper ended and its stream with it; start the stream again', exit),
+        error: helperExitedError(
+          'the helper ended and its stream with it; start the stream again',
+          exit,
+        ),
       };
     }
     if (!this.restarts.take()) {
@@ -311,7 +313,11 @@ export class ZentuCapture extends EventEmitter {
       }
       return undefined;
     };
-    const already = this.helper?.stderr.since(mark).map(lineText).map(outcome).find((o) => o);
+    const already = this.helper?.stderr
+      .since(mark)
+      .map(lineText)
+      .map(outcome)
+      .find((o) => o);
     return new Promise<void>((resolve, reject) => {
       const finish = (result: ZentuError | 'started' | unknown) => {
         clearTimeout(timer);
@@ -321,7 +327,8 @@ export class ZentuCapture extends EventEmitter {
         signal?.removeEventListener('abort', onAbort);
         if (result === 'started') resolve();
         else {
-          if (this.stream.kind === 'running' && result instanceof ZentuError) this.stream = { kind: 'none' };
+          if (this.stream.kind === 'running' && result instanceof ZentuError)
+            this.stream = { kind: 'none' };
           reject(result);
         }
       };
@@ -330,10 +337,20 @@ export class ZentuCapture extends EventEmitter {
         if (result) finish(result);
       };
       const onGone = () =>
-        finish(this.stream.kind === 'lost' ? this.stream.error : new ZentuError('ERR_HELPER_EXITED', 'the helper ended'));
+        finish(
+          this.stream.kind === 'lost'
+            ? this.stream.error
+            : new ZentuError('ERR_HELPER_EXITED', 'the helper ended'),
+        );
       const onAbort = () => finish(signal!.reason);
       const timer = setTimeout(
-        () => finish(new ZentuError('ERR_TIMEOUT', `streamstart: no report of the stream within ${timeoutMs} ms`)),
+        () =>
+          finish(
+            new ZentuError(
+              'ERR_TIMEOUT',
+              `streamstart: no report of the stream within ${timeoutMs} ms`,
+            ),
+          ),
         timeoutMs,
       );
       if (already) return finish(already);
@@ -379,6 +396,9 @@ function checkTimerMs(name: string, value: number | undefined): void {
 
 function expectOk(reply: Reply, command: string): void {
   if (reply.payload.length !== 1 || reply.payload[0] !== 1) {
-    throw new ZentuError('ERR_PROTOCOL', `${command}: expected an ok reply, got ${reply.payload.length} bytes`);
+    throw new ZentuError(
+      'ERR_PROTOCOL',
+      `${command}: expected an ok reply, got ${reply.payload.length} bytes`,
+    );
   }
 }

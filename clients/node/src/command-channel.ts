@@ -104,7 +104,10 @@ export class CommandChannel {
   receive(payload: Buffer): void {
     const command = this.written;
     if (!command) {
-      throw new ZentuError('ERR_PROTOCOL', `a reply of ${payload.length} bytes arrived for no command`);
+      throw new ZentuError(
+        'ERR_PROTOCOL',
+        `a reply of ${payload.length} bytes arrived for no command`,
+      );
     }
     this.written = undefined;
     clearTimeout(command.hardTimer);
@@ -117,7 +120,9 @@ export class CommandChannel {
     void this.io.errorReason(command.stderrMark).then((reason) => {
       this.readingReason = false;
       this.settle(command, () =>
-        command.reject(new ZentuError('ERR_HELPER_REPLY', `${command.line}: ${reason}`, { reason })),
+        command.reject(
+          new ZentuError('ERR_HELPER_REPLY', `${command.line}: ${reason}`, { reason }),
+        ),
       );
       this.pump();
     });

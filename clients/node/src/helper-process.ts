@@ -61,9 +61,13 @@ export class HelperProcess {
       });
       const onError = (error: NodeJS.ErrnoException) => {
         reject(
-          new ZentuError('ERR_HELPER_NOT_FOUND', `cannot run ${options.binaryPath}: ${error.message}`, {
-            cause: error,
-          }),
+          new ZentuError(
+            'ERR_HELPER_NOT_FOUND',
+            `cannot run ${options.binaryPath}: ${error.message}`,
+            {
+              cause: error,
+            },
+          ),
         );
       };
       child.once('error', onError);
@@ -135,7 +139,9 @@ export class HelperProcess {
     } catch (error) {
       this.broken = true;
       this.handlers.onProtocolError(
-        error instanceof ZentuError ? error : new ZentuError('ERR_PROTOCOL', String(error), { cause: error }),
+        error instanceof ZentuError
+          ? error
+          : new ZentuError('ERR_PROTOCOL', String(error), { cause: error }),
       );
     }
   }

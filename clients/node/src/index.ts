@@ -1,7 +1,13 @@
 // The zentu-capture client: a typed Promise API over the zentu-capture helper.
 
 export { ZentuCapture } from './client.js';
-export type { CallOptions, FrameOptions, RestartInfo, StartOptions, ZentuCaptureEvents } from './client.js';
+export type {
+  CallOptions,
+  FrameOptions,
+  RestartInfo,
+  StartOptions,
+  ZentuCaptureEvents,
+} from './client.js';
 export type { FrameFormat, ScreenshotArgs, ScrollArgs, StreamStartArgs } from './command-line.js';
 export { ZentuError } from './errors.js';
 export type { HelperExit, ZentuErrorCode } from './errors.js';

@@ -65,7 +65,9 @@ function runHelper(option: string, options: OneShotOptions): Promise<RunResult> 
     const collect = (into: Buffer[]) => (chunk: Buffer) => {
       outputBytes += chunk.length;
       if (outputBytes > maxOutputBytes) {
-        fail(new ZentuError('ERR_PROTOCOL', `${option}: more than ${maxOutputBytes} bytes of output`));
+        fail(
+          new ZentuError('ERR_PROTOCOL', `${option}: more than ${maxOutputBytes} bytes of output`),
+        );
       } else into.push(chunk);
     };
     child.stdout.on('data', collect(stdout));
@@ -80,7 +82,9 @@ function runHelper(option: string, options: OneShotOptions): Promise<RunResult> 
       clearTimeout(timer);
       options.signal?.removeEventListener('abort', onAbort);
       reject(
-        new ZentuError('ERR_HELPER_NOT_FOUND', `cannot run ${binaryPath}: ${error.message}`, { cause: error }),
+        new ZentuError('ERR_HELPER_NOT_FOUND', `cannot run ${binaryPath}: ${error.message}`, {
+          cause: error,
+        }),
       );
     });
     child.once('close', (exitCode, signal) => {
@@ -97,7 +101,9 @@ function runHelper(option: string, options: OneShotOptions): Promise<RunResult> 
       const exit = { exitCode, signal, stderrTail: stderrLines.slice(-10) };
       if (signal !== null || stderrLines.length === 0) {
         const how = signal !== null ? `signal ${signal}` : `exit code ${exitCode}`;
-        return reject(new ZentuError('ERR_HELPER_EXITED', `${option}: the helper ended by ${how}`, exit));
+        return reject(
+          new ZentuError('ERR_HELPER_EXITED', `${option}: the helper ended by ${how}`, exit),
+        );
       }
       // A failure the helper explains itself: its last line says why.
       const reason = lineText(stderrLines.at(-1)!);
@@ -113,7 +119,8 @@ function parseJsonArray(option: string, text: string): unknown[] {
   } catch (error) {
     throw new ZentuError('ERR_PROTOCOL', `${option}: output is not JSON`, { cause: error });
   }
-  if (!Array.isArray(parsed)) throw new ZentuError('ERR_PROTOCOL', `${option}: output is not a JSON array`);
+  if (!Array.isArray(parsed))
+    throw new ZentuError('ERR_PROTOCOL', `${option}: output is not a JSON array`);
   return parsed;
 }
 
@@ -122,8 +129,11 @@ function checkMembers<T>(option: string, items: unknown[], members: Record<strin
     const valid =
       typeof item === 'object' &&
       item !== null &&
-      Object.entries(members).every(([key, type]) => typeof (item as Record<string, unknown>)[key] === type);
-    if (!valid) throw new ZentuError('ERR_PROTOCOL', `${option}: unexpected entry ${JSON.stringify(item)}`);
+      Object.entries(members).every(
+        ([key, type]) => typeof (item as Record<string, unknown>)[key] === type,
+      );
+    if (!valid)
+      throw new ZentuError('ERR_PROTOCOL', `${option}: unexpected entry ${JSON.stringify(item)}`);
   }
   return items as T[];
 }
@@ -156,13 +166,17 @@ export async function checkAccessibility(options: OneShotOptions = {}): Promise<
   const answer = (await runHelper('--check-accessibility', options)).stdout.trim();
   if (answer === 'trusted') return true;
   if (answer === 'not-trusted') return false;
-  throw new ZentuError('ERR_PROTOCOL', `--check-accessibility: unexpected answer ${JSON.stringify(answer)}`);
+  throw new ZentuError(
+    'ERR_PROTOCOL',
+    `--check-accessibility: unexpected answer ${JSON.stringify(answer)}`,
+  );
 }
 
 /** The helper's version, e.g. "0.1.0". */
 export async function version(options: OneShotOptions = {}): Promise<string> {
   const line = (await runHelper('--version', options)).stdout.trim();
   const match = /^zentu-capture (\S+)$/.exec(line);
-  if (!match) throw new ZentuError('ERR_PROTOCOL', `--version: unexpected answer ${JSON.stringify(line)}`);
+  if (!match)
+    throw new ZentuError('ERR_PROTOCOL', `--version: unexpected answer ${JSON.stringify(line)}`);
   return match[1]!;
 }

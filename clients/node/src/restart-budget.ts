@@ -18,7 +18,8 @@ export class RestartBudget {
     policy: boolean | RestartPolicy | undefined,
     private readonly now: () => number = Date.now,
   ) {
-    const chosen = policy === false ? { maxRestarts: 0 } : policy === true || policy === undefined ? {} : policy;
+    const chosen =
+      policy === false ? { maxRestarts: 0 } : policy === true || policy === undefined ? {} : policy;
     this.maxRestarts = chosen.maxRestarts ?? defaultPolicy.maxRestarts;
     this.windowMs = chosen.windowMs ?? defaultPolicy.windowMs;
   }

@@ -29,7 +29,10 @@ test('an explicit path, else the variable, else PATH', () => {
   assert.equal(locateBinary(undefined, env), fromVariable);
   assert.equal(locateBinary(undefined, { [binaryPathVariable]: '', PATH: env.PATH }), onPath);
   // A file on PATH that cannot be executed is passed over, as a shell would.
-  assert.equal(locateBinary(undefined, { PATH: `${join(root, 'first')}::${join(root, 'bin')}` }), onPath);
+  assert.equal(
+    locateBinary(undefined, { PATH: `${join(root, 'first')}::${join(root, 'bin')}` }),
+    onPath,
+  );
 });
 
 test('a path inside app.asar is taken from app.asar.unpacked', () => {
@@ -50,6 +53,10 @@ test('a missing or non-executable helper is ERR_HELPER_NOT_FOUND', () => {
     [undefined, {}],
   ];
   for (const [path, env] of cases) {
-    assert.throws(() => locateBinary(path, env), { code: 'ERR_HELPER_NOT_FOUND' }, `${path} ${JSON.stringify(env)}`);
+    assert.throws(
+      () => locateBinary(path, env),
+      { code: 'ERR_HELPER_NOT_FOUND' },
+      `${path} ${JSON.stringify(env)}`,
+    );
   }
 });

@@ -23,11 +23,17 @@ function documentPage(): string {
     const count = 3 + Math.floor(random() * 12);
     for (let w = 0; w < count; w += 1) {
       const letters = 2 + Math.floor(random() * 9);
-      const word = Array.from({ length: letters }, () => String.fromCharCode(97 + Math.floor(random() * 26))).join('');
-      words.push(`<span style="color:${colours[Math.floor(random() * colours.length)]}">${word}</span>`);
+      const word = Array.from({ length: letters }, () =>
+        String.fromCharCode(97 + Math.floor(random() * 26)),
+      ).join('');
+      words.push(
+        `<span style="color:${colours[Math.floor(random() * colours.length)]}">${word}</span>`,
+      );
     }
     const indent = Math.floor(random() * 200);
-    lines.push(`<p style="margin:0 0 ${6 + Math.floor(random() * 14)}px ${indent}px">${words.join(' ')} ${line}</p>`);
+    lines.push(
+      `<p style="margin:0 0 ${6 + Math.floor(random() * 14)}px ${indent}px">${words.join(' ')} ${line}</p>`,
+    );
   }
   return `<!doctype html><html><head><style>
     body { margin: 0; padding: 8px; font: 18px/24px monospace; background: #fff; }
@@ -52,9 +58,11 @@ after(async () => {
 // The page's scrollY once it has stopped changing and the change is painted.
 async function settledScrollY(): Promise<number> {
   let last = await browser.evaluate('window.scrollY');
-  for (let stable = 0; stable < 3; ) {
+  for (let stable = 0; stable < 3;) {
     await sleep(50);
-    const now = await browser.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(window.scrollY))))');
+    const now = await browser.evaluate(
+      'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(window.scrollY))))',
+    );
     stable = now === last ? stable + 1 : 0;
     last = now;
   }
@@ -66,7 +74,14 @@ async function settledScrollY(): Promise<number> {
 test("the client's scroll frames match the page's own scrollY changes", async () => {
   const [display] = await listDisplays({ binaryPath: helperBinary(), env: xvfb.env });
   const size = { w: display!.w, h: display!.h };
-  await zc.streamStart({ displayId: display!.id, x: 0, y: 0, ...size, width: size.w, height: size.h });
+  await zc.streamStart({
+    displayId: display!.id,
+    x: 0,
+    y: 0,
+    ...size,
+    width: size.w,
+    height: size.h,
+  });
   let scrollY = await settledScrollY();
   assert.equal(scrollY, 0);
   await zc.setScrollReference();

@@ -127,7 +127,10 @@ test('a precondition refuses a command before it is written', async () => {
   const io = fakeIo();
   const channel = new CommandChannel(io);
   const refusal = new ZentuError('ERR_HELPER_EXITED', 'stream lost');
-  await assert.rejects(channel.submit('streamframe', { ...options, precondition: () => refusal }), refusal);
+  await assert.rejects(
+    channel.submit('streamframe', { ...options, precondition: () => refusal }),
+    refusal,
+  );
   assert.deepEqual(io.written, []);
 });
 

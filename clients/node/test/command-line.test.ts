@@ -57,7 +57,15 @@ test('command lines', () => {
     [scrollCommand({ x: 400, y: 1e-7 }), 'scroll 400 0.0000001'],
     [scrollCommand({ x: 0, y: 0, amount: -2147483648 }), 'scroll 0 0 -2147483648'],
     [
-      streamStartCommand({ displayId: 66, x: 10, y: 20.5, w: 1280, h: 800, width: 640, height: 400 }),
+      streamStartCommand({
+        displayId: 66,
+        x: 10,
+        y: 20.5,
+        w: 1280,
+        h: 800,
+        width: 640,
+        height: 400,
+      }),
       'streamstart 66 10 20.5 1280 800 640 400',
     ],
     [streamFrameCommand(), 'streamframe'],
@@ -81,7 +89,8 @@ test('values a field cannot hold are refused before anything is sent', () => {
     () => scrollCommand({ x: 0, y: 0, amount: 2147483648 }),
     () => scrollCommand({ x: 0, y: 0, amount: -0.5 }),
     () => streamFrameCommand('gif' as 'png'),
-    () => streamStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, width: 10, height: Number.NaN }),
+    () =>
+      streamStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, width: 10, height: Number.NaN }),
   ];
   for (const build of refused) assert.throws(build, RangeError, build.toString());
 });

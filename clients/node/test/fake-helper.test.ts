@@ -10,7 +10,8 @@ async function startFake(options: StartOptions = {}): Promise<ZentuCapture> {
   return ZentuCapture.start({ binaryPath: fakeHelper, commandTimeoutMs: 3000, ...options });
 }
 
-const isCode = (code: string) => (error: unknown) => error instanceof ZentuError && error.code === code;
+const isCode = (code: string) => (error: unknown) =>
+  error instanceof ZentuError && error.code === code;
 
 test('replies in order, and an error reply carries its reason', async () => {
   const zc = await startFake();
@@ -46,7 +47,10 @@ test('a crashed helper is restarted; the crash rejects with its exit code and la
   assert.notEqual(zc.pid, firstPid);
   assert.equal(restarts.length, 1);
   assert.equal(restarts[0]!.streamLost, false);
-  await assert.rejects(zc.screenshot({ displayId: 6 }), (error: ZentuError) => error.signal === 'SIGKILL');
+  await assert.rejects(
+    zc.screenshot({ displayId: 6 }),
+    (error: ZentuError) => error.signal === 'SIGKILL',
+  );
   assert.equal((await zc.screenshot()).toString(), 'shot main');
   await zc.close();
 });
@@ -100,7 +104,10 @@ test('a running stream lost in a crash is reported, not restarted behind the hos
 test('a slow reply times out at once and is swallowed when it comes', async () => {
   const zc = await startFake();
   const started = Date.now();
-  await assert.rejects(zc.screenshot({ displayId: 2, width: 400, timeoutMs: 50 }), isCode('ERR_TIMEOUT'));
+  await assert.rejects(
+    zc.screenshot({ displayId: 2, width: 400, timeoutMs: 50 }),
+    isCode('ERR_TIMEOUT'),
+  );
   assert.ok(Date.now() - started < 300, 'the timeout does not wait for the reply');
   assert.equal((await zc.screenshot({ displayId: 8 })).toString(), 'shot 8');
   const aborter = new AbortController();
@@ -115,7 +122,10 @@ test('a helper silent past the hard deadline is replaced', async () => {
   const zc = await startFake({ hardTimeoutMs: 200 });
   const restarts: RestartInfo[] = [];
   zc.on('restart', (info) => restarts.push(info));
-  await assert.rejects(zc.screenshot({ displayId: 2, width: 60_000, timeoutMs: 50 }), isCode('ERR_TIMEOUT'));
+  await assert.rejects(
+    zc.screenshot({ displayId: 2, width: 60_000, timeoutMs: 50 }),
+    isCode('ERR_TIMEOUT'),
+  );
   assert.equal((await zc.screenshot({ displayId: 10 })).toString(), 'shot 10');
   assert.equal(restarts.length, 1);
   assert.equal(restarts[0]!.signal, 'SIGKILL');
@@ -138,7 +148,10 @@ test('a helper that closed its input fails the next command with a typed error (
 });
 
 test('a helper that cannot start is ERR_HELPER_NOT_FOUND or ERR_HELPER_EXITED, never a throw', async () => {
-  await assert.rejects(ZentuCapture.start({ binaryPath: '/nonexistent/zentu-capture' }), isCode('ERR_HELPER_NOT_FOUND'));
+  await assert.rejects(
+    ZentuCapture.start({ binaryPath: '/nonexistent/zentu-capture' }),
+    isCode('ERR_HELPER_NOT_FOUND'),
+  );
   const zc = await startFake({
     env: { ...process.env, FAKE_HELPER_EXIT_AT_START: '2' },
     restart: { maxRestarts: 1 },
@@ -169,7 +182,10 @@ test('close() lets calls finish, then ends input; a helper that stays is termina
     await using disposed = stubborn;
     assert.equal((await disposed.screenshot()).toString(), 'shot main');
   }
-  assert.deepEqual(exits.map((exit) => exit.signal), ['SIGTERM']);
+  assert.deepEqual(
+    exits.map((exit) => exit.signal),
+    ['SIGTERM'],
+  );
 });
 
 test('close() during a restart lets the calls already made finish on the new helper', async () => {

@@ -17,7 +17,9 @@ function parseInChunks(bytes: Buffer, chunkSize: number): Buffer[] {
   const parser = new ReplyFrameParser();
   const payloads: Buffer[] = [];
   for (let at = 0; at < bytes.length; at += chunkSize) {
-    parser.push(bytes.subarray(at, at + chunkSize), (payload) => payloads.push(Buffer.from(payload)));
+    parser.push(bytes.subarray(at, at + chunkSize), (payload) =>
+      payloads.push(Buffer.from(payload)),
+    );
   }
   assert.equal(parser.pendingBytes, 0);
   return payloads;
@@ -52,7 +54,8 @@ test('a length no reply can have is a protocol error, after the frames before it
   const garbage = Buffer.concat([ok, Buffer.from('this is no reply frame\n')]);
   assert.throws(
     () => parser.push(garbage, (payload) => payloads.push(payload)),
-    (thrown: any) => thrown.code === 'ERR_PROTOCOL' && /reply length 1952999795/.test(thrown.message),
+    (thrown: any) =>
+      thrown.code === 'ERR_PROTOCOL' && /reply length 1952999795/.test(thrown.message),
   );
   assert.equal(payloads.length, 1);
 });

@@ -14,10 +14,14 @@ after(() => rmSync(scratch, { recursive: true, force: true }));
 
 test('the packed tarball installs into an empty folder and its example captures a window', async () => {
   // dist/ is built already; packing must not rebuild it under the running tests.
-  const tarball = execFileSync('npm', ['pack', '--ignore-scripts', '--silent', '--pack-destination', scratch], {
-    cwd: packageRoot,
-    encoding: 'utf8',
-  }).trim();
+  const tarball = execFileSync(
+    'npm',
+    ['pack', '--ignore-scripts', '--silent', '--pack-destination', scratch],
+    {
+      cwd: packageRoot,
+      encoding: 'utf8',
+    },
+  ).trim();
   const host = join(scratch, 'host');
   execFileSync('mkdir', [host]);
   execFileSync('npm', ['init', '-y'], { cwd: host, stdio: 'ignore' });
@@ -26,19 +30,44 @@ test('the packed tarball installs into an empty folder and its example captures 
     stdio: 'ignore',
   });
   const installed = join(host, 'node_modules', 'zentu-capture');
-  assert.deepEqual(readdirSync(installed).sort(), ['README.md', 'dist', 'examples', 'package.json']);
-  assert.ok(!readdirSync(join(installed, 'dist')).includes('test'), 'tests stay out of the package');
+  assert.deepEqual(readdirSync(installed).sort(), [
+    'README.md',
+    'dist',
+    'examples',
+    'package.json',
+  ]);
+  assert.ok(
+    !readdirSync(join(installed, 'dist')).includes('test'),
+    'tests stay out of the package',
+  );
 
   const xvfb = await Xvfb.start('1024x768x24');
   const page = await TestWindow.open(xvfb, [
-    '--geometry', '600x500+50+40', '--class', 'Reader', '--title', 'Long page',
-    '--page', '900', '--step', '120',
+    '--geometry',
+    '600x500+50+40',
+    '--class',
+    'Reader',
+    '--title',
+    'Long page',
+    '--page',
+    '900',
+    '--step',
+    '120',
   ]);
   try {
     const out = join(scratch, 'capture');
     const printed = execFileSync(
       process.execPath,
-      [join(installed, 'examples', 'capture-window.mjs'), '--pointer', '300', '300', '--out', out, '--steps', '3'],
+      [
+        join(installed, 'examples', 'capture-window.mjs'),
+        '--pointer',
+        '300',
+        '300',
+        '--out',
+        out,
+        '--steps',
+        '3',
+      ],
       { cwd: host, env: { ...xvfb.env, ZENTU_CAPTURE_PATH: helperBinary() }, encoding: 'utf8' },
     );
     assert.match(printed, /screenshot of "Long page"/);
@@ -47,7 +76,10 @@ test('the packed tarball installs into an empty folder and its example captures 
       manifest.frames.map((frame: { offset: number }) => frame.offset),
       [120, 120, 120],
     );
-    for (const file of ['window.png', ...manifest.frames.map((frame: { file: string }) => frame.file)]) {
+    for (const file of [
+      'window.png',
+      ...manifest.frames.map((frame: { file: string }) => frame.file),
+    ]) {
       assert.equal(readFileSync(join(out, file)).subarray(1, 4).toString(), 'PNG', file);
     }
   } finally {

@@ -35,27 +35,47 @@ test('the one-shot modes: displays, windows, accessibility, version', async () =
     { w: display.w, h: display.h, x: display.x, y: display.y },
     { w: 1024, h: 768, x: 0, y: 0 },
   );
-  const window = await TestWindow.open(xvfb, ['--geometry', '300x200+40+60', '--class', 'Painter', '--title', 'Known']);
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    '300x200+40+60',
+    '--class',
+    'Painter',
+    '--title',
+    'Known',
+  ]);
   try {
     const windows = await listWindows({ binaryPath, env });
     const known = windows.find((w) => w.title === 'Known');
     assert.ok(known, JSON.stringify(windows));
-    assert.deepEqual({ x: known.x, y: known.y, w: known.w, h: known.h }, { x: 40, y: 60, w: 300, h: 200 });
+    assert.deepEqual(
+      { x: known.x, y: known.y, w: known.w, h: known.h },
+      { x: 40, y: 60, w: 300, h: 200 },
+    );
   } finally {
     await window.close();
   }
   assert.equal(await checkAccessibility({ binaryPath, env }), true);
   assert.match(await version({ binaryPath }), /^\d+\.\d+\.\d+/);
-  await assert.rejects(listDisplays({ binaryPath, env: { ...env, DISPLAY: ':999' } }), (error: ZentuError) => {
-    assert.equal(error.code, 'ERR_HELPER_REPLY');
-    assert.equal(error.exitCode, 1);
-    assert.ok(error.reason && error.reason.length > 0);
-    return true;
-  });
+  await assert.rejects(
+    listDisplays({ binaryPath, env: { ...env, DISPLAY: ':999' } }),
+    (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.equal(error.exitCode, 1);
+      assert.ok(error.reason && error.reason.length > 0);
+      return true;
+    },
+  );
 });
 
 test('a screenshot decodes to the known colours, at its own size and scaled', async () => {
-  const window = await TestWindow.open(xvfb, ['--geometry', '200x150+100+50', '--color', 'FF0000', '--class', 'Painter']);
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    '200x150+100+50',
+    '--color',
+    'FF0000',
+    '--class',
+    'Painter',
+  ]);
   await using zc = await start();
   try {
     const full = decodePng(await zc.screenshot());
@@ -78,12 +98,27 @@ test('a screenshot decodes to the known colours, at its own size and scaled', as
 });
 
 test('a stream delivers new frames as the window changes', async () => {
-  const window = await TestWindow.open(xvfb, ['--geometry', '200x150+100+50', '--color', 'FF0000', '--class', 'Painter']);
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    '200x150+100+50',
+    '--color',
+    'FF0000',
+    '--class',
+    'Painter',
+  ]);
   const zc = await start();
   const notices: string[] = [];
   zc.on('notice', (text) => notices.push(text));
   try {
-    await zc.streamStart({ displayId: display.id, x: 100, y: 50, w: 200, h: 150, width: 100, height: 75 });
+    await zc.streamStart({
+      displayId: display.id,
+      x: 100,
+      y: 50,
+      w: 200,
+      h: 150,
+      width: 100,
+      height: 75,
+    });
     assert.ok(notices.includes('stream started (100×75)'), notices.join('\n'));
     const first = decodePng(await zc.streamFrame());
     assert.deepEqual([first.width, first.height], [100, 75]);
@@ -113,12 +148,30 @@ test('a stream delivers new frames as the window changes', async () => {
 test('scroll frames measure the exact wheel offsets on the test page', async () => {
   const stepPixels = 120;
   const page = await TestWindow.open(xvfb, [
-    '--geometry', '800x720+10+10', '--class', 'Reader',
-    '--page', '1040', '--step', String(stepPixels), '--header', '40', '--scrollbar', '6',
+    '--geometry',
+    '800x720+10+10',
+    '--class',
+    'Reader',
+    '--page',
+    '1040',
+    '--step',
+    String(stepPixels),
+    '--header',
+    '40',
+    '--scrollbar',
+    '6',
   ]);
   const zc = await start();
   try {
-    await zc.streamStart({ displayId: display.id, x: 10, y: 10, w: 800, h: 720, width: 800, height: 720 });
+    await zc.streamStart({
+      displayId: display.id,
+      x: 10,
+      y: 10,
+      w: 800,
+      h: 720,
+      width: 800,
+      height: 720,
+    });
     const first = await zc.scrollFrame();
     assert.equal(first.offset, null);
     assert.equal(first.flags, 0);
@@ -131,7 +184,10 @@ test('scroll frames measure the exact wheel offsets on the test page', async () 
       const frame = await zc.scrollFrame();
       assert.equal(frame.offset, stepPixels);
       assert.equal(frame.scrollbarWidth, 6);
-      assert.ok(frame.headerHeight >= 40 && frame.headerHeight <= 52, `header ${frame.headerHeight}`);
+      assert.ok(
+        frame.headerHeight >= 40 && frame.headerHeight <= 52,
+        `header ${frame.headerHeight}`,
+      );
       assert.equal(frame.flags, 7);
       assert.ok(frame.headerDetected && frame.scrollbarDetected);
     }

@@ -5,7 +5,9 @@ import { pickErrorReason, StderrLines } from '../src/stderr-lines.js';
 test('lines are whole across chunks, with CR LF and characters split between chunks', () => {
   const seen: string[] = [];
   const lines = new StderrLines((line) => seen.push(line), 3);
-  const bytes = Buffer.from('zentu-capture: stream started (640×400)\r\nsecond\nthird\nfourth\nlast');
+  const bytes = Buffer.from(
+    'zentu-capture: stream started (640×400)\r\nsecond\nthird\nfourth\nlast',
+  );
   for (let at = 0; at < bytes.length; at += 1) lines.push(bytes.subarray(at, at + 1));
   assert.deepEqual(seen, ['zentu-capture: stream started (640×400)', 'second', 'third', 'fourth']);
   lines.end();
@@ -19,9 +21,15 @@ test('lines are whole across chunks, with CR LF and characters split between chu
 
 test("an error's reason is the command's last line that is not a stream's own notice", () => {
   const cases: Array<[string[], string | undefined]> = [
-    [['zentu-capture: scrollframesetprev: no frame available'], 'scrollframesetprev: no frame available'],
     [
-      ['zentu-capture: stopping orphaned stream before capture', 'zentu-capture: no display found for id 5'],
+      ['zentu-capture: scrollframesetprev: no frame available'],
+      'scrollframesetprev: no frame available',
+    ],
+    [
+      [
+        'zentu-capture: stopping orphaned stream before capture',
+        'zentu-capture: no display found for id 5',
+      ],
       'no display found for id 5',
     ],
     [

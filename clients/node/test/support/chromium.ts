@@ -70,10 +70,14 @@ export class Chromium {
       while (targetId === undefined) {
         if (Date.now() > deadline) throw new Error('chromium opened no page');
         const { targetInfos } = await browser.send('Target.getTargets');
-        targetId = targetInfos.find((t: any) => t.type === 'page' && t.url.startsWith('file:'))?.targetId;
+        targetId = targetInfos.find(
+          (t: any) => t.type === 'page' && t.url.startsWith('file:'),
+        )?.targetId;
         if (targetId === undefined) await new Promise((resolve) => setTimeout(resolve, 100));
       }
-      browser.sessionId = (await browser.send('Target.attachToTarget', { targetId, flatten: true })).sessionId;
+      browser.sessionId = (
+        await browser.send('Target.attachToTarget', { targetId, flatten: true })
+      ).sessionId;
       while ((await browser.evaluate('document.readyState')) !== 'complete') {
         if (Date.now() > deadline) throw new Error('the page did not load');
         await new Promise((resolve) => setTimeout(resolve, 100));
@@ -87,8 +91,13 @@ export class Chromium {
 
   /** Runs an expression in the page (awaiting a promise) and returns its value. */
   async evaluate(expression: string): Promise<any> {
-    const answer = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
-    if (answer.exceptionDetails) throw new Error(`page threw: ${JSON.stringify(answer.exceptionDetails)}`);
+    const answer = await this.send('Runtime.evaluate', {
+      expression,
+      awaitPromise: true,
+      returnByValue: true,
+    });
+    if (answer.exceptionDetails)
+      throw new Error(`page threw: ${JSON.stringify(answer.exceptionDetails)}`);
     return answer.result.value;
   }
 
@@ -105,7 +114,12 @@ export class Chromium {
 
   private send(method: string, params: object = {}): Promise<any> {
     const id = this.nextId++;
-    const message = { id, method, params, ...(this.sessionId ? { sessionId: this.sessionId } : {}) };
+    const message = {
+      id,
+      method,
+      params,
+      ...(this.sessionId ? { sessionId: this.sessionId } : {}),
+    };
     return new Promise((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
       (this.child.stdio[3] as Writable).write(`${JSON.stringify(message)}\0`);

@@ -24,12 +24,13 @@ function paeth(left: number, up: number, upLeft: number): number {
 }
 
 export function decodePng(file: Buffer): DecodedPng {
-  if (file.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n') throw new Error('not a PNG file');
+  if (file.subarray(0, 8).toString('latin1') !== '\x89PNG\r\n\x1a\n')
+    throw new Error('not a PNG file');
   let width = 0;
   let height = 0;
   let channels = 0;
   const data: Buffer[] = [];
-  for (let at = 8; at < file.length; ) {
+  for (let at = 8; at < file.length;) {
     const length = file.readUInt32BE(at);
     const type = file.subarray(at + 4, at + 8).toString('latin1');
     const body = file.subarray(at + 8, at + 8 + length);

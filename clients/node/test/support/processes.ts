@@ -17,7 +17,8 @@ function builtBinary(variable: string, relative: string): string {
 }
 
 export const helperBinary = () => builtBinary('ZENTU_CAPTURE_PATH', 'build/app/zentu-capture');
-export const testWindowBinary = () => builtBinary('ZENTU_TESTWIN_PATH', 'build/tests/xclient/zentu-testwin');
+export const testWindowBinary = () =>
+  builtBinary('ZENTU_TESTWIN_PATH', 'build/tests/xclient/zentu-testwin');
 
 /** Lines a child writes to standard output, awaited one at a time. */
 export class LineReader {
@@ -67,9 +68,13 @@ export class Xvfb {
 
   static start(screen = '1024x768x24'): Promise<Xvfb> {
     // -displayfd lets the server pick a free display number and write it back.
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp', '-br', '-noreset'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
+    const child = spawn(
+      'Xvfb',
+      ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp', '-br', '-noreset'],
+      {
+        stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+      },
+    );
     return new Promise((resolve, reject) => {
       let text = '';
       child.once('error', reject);
@@ -99,7 +104,10 @@ export class TestWindow {
   ) {}
 
   static async open(xvfb: Xvfb, args: string[]): Promise<TestWindow> {
-    const child = spawn(testWindowBinary(), args, { env: xvfb.env, stdio: ['pipe', 'pipe', 'inherit'] });
+    const child = spawn(testWindowBinary(), args, {
+      env: xvfb.env,
+      stdio: ['pipe', 'pipe', 'inherit'],
+    });
     const window = new TestWindow(child, new LineReader(child.stdout!));
     const ready = await window.output.next();
     if (!ready.startsWith('ready ')) throw new Error(`zentu-testwin said ${ready}`);
