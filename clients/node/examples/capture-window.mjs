@@ -23,6 +23,28 @@ function options(argv) {
   return chosen;
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until the stream shows something other than `previous`, then until it stops changing, so
+// the frame is measured at rest; false when nothing changed within a second and a half.
+async function changedAndAtRest(zc, previous) {
+  const deadline = Date.now() + 1500;
+  let latest = await zc.streamFrame();
+  while (latest.equals(previous)) {
+    if (Date.now() >= deadline) return false;
+    await sleep(30);
+    latest = await zc.streamFrame();
+  }
+  // A window that never stops changing is measured as it is after a few seconds.
+  for (const restDeadline = Date.now() + 5000; Date.now() < restDeadline;) {
+    await sleep(80);
+    const next = await zc.streamFrame();
+    if (next.equals(latest)) break;
+    latest = next;
+  }
+  return true;
+}
+
 const contains = (r, p) => p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h;
 
 const { out, steps, pointer } = options(process.argv.slice(2));
@@ -61,20 +83,17 @@ try {
 
   // Scrolling capture: wheel down a step at a time; each frame's offset says how far the content
   // moved since the previous frame, and header and scrollbar say what to leave out when stitching.
+  let last = await zc.streamFrame();
   await zc.setScrollReference();
   for (let step = 1; step <= steps; step += 1) {
     await zc.scroll({ x: centre.x, y: centre.y, amount: -120 });
-    await new Promise((resolve) => setTimeout(resolve, 250));
+    if (!(await changedAndAtRest(zc, last))) break; // nothing moved: the end of the content
     const frame = await zc.scrollFrame();
-    if (frame.offset === 0) break; // the end of the content
+    last = frame.image;
     const file = `frame-${String(step).padStart(2, '0')}.png`;
     await writeFile(join(out, file), frame.image);
-    frames.push({
-      file,
-      offset: frame.offset,
-      headerHeight: frame.headerHeight,
-      scrollbarWidth: frame.scrollbarWidth,
-    });
+    const { offset, headerHeight, scrollbarWidth } = frame;
+    frames.push({ file, offset, headerHeight, scrollbarWidth });
   }
   await zc.streamStop();
 } finally {

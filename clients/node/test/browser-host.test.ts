@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { listDisplays, ZentuCapture } from '../src/index.js';
 import { Chromium } from './support/chromium.js';
+import { newFrameAtRest } from './support/frames.js';
 import { helperBinary, Xvfb } from './support/processes.js';
 
 // A page that reads like a document: lines of words of varying widths and colours, drawn from a
@@ -55,7 +56,7 @@ after(async () => {
   await xvfb?.stop();
 });
 
-// The page's scrollY once it has stopped changing and the change is painted.
+// The page's scrollY once it has stopped changing.
 async function settledScrollY(): Promise<number> {
   let last = await browser.evaluate('window.scrollY');
   for (let stable = 0; stable < 3;) {
@@ -66,8 +67,6 @@ async function settledScrollY(): Promise<number> {
     stable = now === last ? stable + 1 : 0;
     last = now;
   }
-  // The stream grabs at most every 1/60 s; give it time to take the repainted page.
-  await sleep(150);
   return last;
 }
 
@@ -84,6 +83,8 @@ test("the client's scroll frames match the page's own scrollY changes", async ()
   });
   let scrollY = await settledScrollY();
   assert.equal(scrollY, 0);
+  await newFrameAtRest(zc, Buffer.alloc(0));
+  let previous = await zc.streamFrame();
   await zc.setScrollReference();
 
   const moves: Array<[string, () => Promise<unknown>]> = [
@@ -96,7 +97,9 @@ test("the client's scroll frames match the page's own scrollY changes", async ()
     await run();
     const now = await settledScrollY();
     assert.notEqual(now, scrollY, `${move}: the page did not move`);
+    await newFrameAtRest(zc, previous);
     const frame = await zc.scrollFrame();
+    previous = frame.image;
     assert.equal(frame.offset, Math.abs(now - scrollY), `${move}: scrollY ${scrollY} → ${now}`);
     scrollY = now;
   }

@@ -11,6 +11,7 @@ import {
   type DisplayInfo,
   type ZentuError,
 } from '../src/index.js';
+import { newFrameAtRest } from './support/frames.js';
 import { decodePng, type Rgb } from './support/png.js';
 import { helperBinary, TestWindow, Xvfb } from './support/processes.js';
 
@@ -173,15 +174,16 @@ test('scroll frames measure the exact wheel offsets on the test page', async () 
       height: 720,
     });
     const first = await zc.scrollFrame();
+    let previous = first.image;
     assert.equal(first.offset, null);
     assert.equal(first.flags, 0);
     assert.deepEqual(decodePng(first.image).width, 800);
     for (let click = 1; click <= 3; click += 1) {
       await zc.scroll({ x: 400, y: 400, amount: -120 });
       assert.equal(await page.output.next(), `scrolled ${click * stepPixels}`);
-      // The stream grabs at most every 1/60 s; give it time to take the repainted page.
-      await sleep(200);
+      await newFrameAtRest(zc, previous);
       const frame = await zc.scrollFrame();
+      previous = frame.image;
       assert.equal(frame.offset, stepPixels);
       assert.equal(frame.scrollbarWidth, 6);
       assert.ok(
