@@ -1,6 +1,8 @@
 // The client against a scripted helper: crashes, slow and garbage replies, a closed pipe.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { ZentuCapture, ZentuError, type RestartInfo, type StartOptions } from '../src/index.js';
 
@@ -206,3 +208,32 @@ test('timeouts Node cannot keep are refused', async () => {
   assert.equal((await zc.screenshot()).toString(), 'shot main');
   await zc.close();
 });
+
+test('an idle helper does not keep the host running, and ends with it', async () => {
+  const index = new URL('../src/index.js', import.meta.url).href;
+  const script = `import { ZentuCapture } from '${index}';
+    const zc = await ZentuCapture.start({ binaryPath: ${JSON.stringify(fakeHelper)} });
+    console.log(zc.pid, (await zc.screenshot()).toString());`;
+  const host = spawn(process.execPath, ['--input-type=module', '-e', script], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let printed = '';
+  host.stdout.on('data', (chunk: Buffer) => (printed += chunk.toString()));
+  const exitCode = await new Promise((resolve) => host.once('exit', resolve));
+  assert.equal(exitCode, 0);
+  const [pid, answer] = printed.trim().split(' ', 2);
+  assert.equal(answer, 'shot');
+  // The helper reads the end of its input when the host is gone, and exits.
+  const deadline = Date.now() + 5000;
+  while (isRunning(Number(pid)) && Date.now() < deadline) await sleep(20);
+  assert.equal(isRunning(Number(pid)), false);
+});
+
+function isRunning(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
