@@ -116,10 +116,18 @@ export class ZentuCapture extends EventEmitter {
 
   /** A PNG of a display (the main display by default), at its own size or the one given. */
   async screenshot(args: ScreenshotArgs & CallOptions = {}): Promise<Buffer> {
-    const reply = await this.send(screenshotCommand(args), args);
-    // The helper stops a running stream before it captures.
-    if (this.stream.kind === 'running') this.stream = { kind: 'none' };
-    return reply.payload;
+    // The helper stops a running stream before it captures, whether the capture works or not.
+    const streamStopped = () => {
+      if (this.stream.kind === 'running') this.stream = { kind: 'none' };
+    };
+    try {
+      const reply = await this.send(screenshotCommand(args), args);
+      streamStopped();
+      return reply.payload;
+    } catch (error) {
+      if (error instanceof ZentuError && error.code === 'ERR_HELPER_REPLY') streamStopped();
+      throw error;
+    }
   }
 
   /** Turns the wheel at a root point; a negative amount scrolls towards later content. */

@@ -237,3 +237,18 @@ function isRunning(pid: number): boolean {
     return false;
   }
 }
+
+test('a capture request stops the stream even when it fails, so a later crash loses none', async () => {
+  const zc = await startFake();
+  const restarts: RestartInfo[] = [];
+  zc.on('restart', (info) => restarts.push(info));
+  await zc.streamStart({ displayId: 1, x: 0, y: 0, w: 100, h: 100, width: 100, height: 100 });
+  await assert.rejects(zc.screenshot({ displayId: 5 }), isCode('ERR_HELPER_REPLY'));
+  await assert.rejects(zc.screenshot({ displayId: 1 }), isCode('ERR_HELPER_EXITED'));
+  assert.equal((await zc.screenshot()).toString(), 'shot main');
+  assert.deepEqual(
+    restarts.map((info) => info.streamLost),
+    [false],
+  );
+  await zc.close();
+});
