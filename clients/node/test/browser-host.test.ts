@@ -58,10 +58,10 @@ after(async () => {
 
 // The page's scrollY once it has stopped changing.
 async function settledScrollY(): Promise<number> {
-  let last = await browser.evaluate('window.scrollY');
+  let last = await browser.read('window.scrollY');
   for (let stable = 0; stable < 3;) {
     await sleep(50);
-    const now = await browser.evaluate(
+    const now = await browser.read(
       'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(window.scrollY))))',
     );
     stable = now === last ? stable + 1 : 0;

@@ -78,7 +78,7 @@ export class Chromium {
       browser.sessionId = (
         await browser.send('Target.attachToTarget', { targetId, flatten: true })
       ).sessionId;
-      while ((await browser.evaluate('document.readyState')) !== 'complete') {
+      while ((await browser.read('document.readyState')) !== 'complete') {
         if (Date.now() > deadline) throw new Error('the page did not load');
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
@@ -99,6 +99,21 @@ export class Chromium {
     if (answer.exceptionDetails)
       throw new Error(`page threw: ${JSON.stringify(answer.exceptionDetails)}`);
     return answer.result.value;
+  }
+
+  /**
+   * Like evaluate, for an expression that only reads: a busy renderer may swap the page's
+   * execution context while an answer is on its way, and a read can simply be asked again.
+   */
+  async read(expression: string): Promise<any> {
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        return await this.evaluate(expression);
+      } catch (error) {
+        if (attempt >= 5 || !/context/i.test(String(error))) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
   }
 
   async close(): Promise<void> {
