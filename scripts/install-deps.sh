@@ -11,6 +11,11 @@ packages=(
   xvfb x11-xserver-utils openbox picom hsetroot locales
   libwayland-dev libwayland-bin wayland-protocols sway weston wayland-utils util-linux passwd
 )
+# The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
+# its tests drive as an Electron-like host.
+packages+=(chromium)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in
   --bench) packages+=(scrot maim ffmpeg grim swaybg) ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;

@@ -1,0 +1,18 @@
+// The zentu-capture client: a typed Promise API over the zentu-capture helper.
+
+export { ZentuCapture } from './client.js';
+export type {
+  CallOptions,
+  FrameOptions,
+  RestartInfo,
+  StartOptions,
+  ZentuCaptureEvents,
+} from './client.js';
+export type { FrameFormat, ScreenshotArgs, ScrollArgs, StreamStartArgs } from './command-line.js';
+export { ZentuError } from './errors.js';
+export type { HelperExit, ZentuErrorCode } from './errors.js';
+export type { RestartPolicy } from './restart-budget.js';
+export type { ScrollFrame } from './scroll-record.js';
+export { checkAccessibility, listDisplays, listWindows, version } from './one-shot.js';
+export type { DisplayInfo, OneShotOptions, WindowInfo } from './one-shot.js';
+export { binaryPathVariable, locateBinary } from './binary-path.js';

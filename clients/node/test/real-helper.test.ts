@@ -1,0 +1,204 @@
+// End to end: the client drives the real helper on a private Xvfb with the project's test windows.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  checkAccessibility,
+  listDisplays,
+  listWindows,
+  version,
+  ZentuCapture,
+  type DisplayInfo,
+  type ZentuError,
+} from '../src/index.js';
+import { newFrameAtRest } from './support/frames.js';
+import { decodePng, type Rgb } from './support/png.js';
+import { helperBinary, TestWindow, Xvfb } from './support/processes.js';
+
+let xvfb: Xvfb;
+let display: DisplayInfo;
+const binaryPath = helperBinary();
+
+before(async () => {
+  xvfb = await Xvfb.start('1024x768x24');
+  [display] = await listDisplays({ binaryPath, env: xvfb.env });
+});
+after(() => xvfb.stop());
+
+const start = () => ZentuCapture.start({ binaryPath, env: xvfb.env });
+const red: Rgb = { r: 255, g: 0, b: 0 };
+const green: Rgb = { r: 0, g: 255, b: 0 };
+const black: Rgb = { r: 0, g: 0, b: 0 };
+
+test('the one-shot modes: displays, windows, accessibility, version', async () => {
+  const env = xvfb.env;
+  assert.deepEqual(
+    { w: display.w, h: display.h, x: display.x, y: display.y },
+    { w: 1024, h: 768, x: 0, y: 0 },
+  );
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    '300x200+40+60',
+    '--class',
+    'Painter',
+    '--title',
+    'Known',
+  ]);
+  try {
+    const windows = await listWindows({ binaryPath, env });
+    const known = windows.find((w) => w.title === 'Known');
+    assert.ok(known, JSON.stringify(windows));
+    assert.deepEqual(
+      { x: known.x, y: known.y, w: known.w, h: known.h },
+      { x: 40, y: 60, w: 300, h: 200 },
+    );
+  } finally {
+    await window.close();
+  }
+  assert.equal(await checkAccessibility({ binaryPath, env }), true);
+  assert.match(await version({ binaryPath }), /^\d+\.\d+\.\d+/);
+  await assert.rejects(
+    listDisplays({ binaryPath, env: { ...env, DISPLAY: ':999' } }),
+    (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.equal(error.exitCode, 1);
+      assert.ok(error.reason && error.reason.length > 0);
+      return true;
+    },
+  );
+});
+
+test('a screenshot decodes to the known colours, at its own size and scaled', async () => {
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    '200x150+100+50',
+    '--color',
+    'FF0000',
+    '--class',
+    'Painter',
+  ]);
+  await using zc = await start();
+  try {
+    const full = decodePng(await zc.screenshot());
+    assert.deepEqual([full.width, full.height], [1024, 768]);
+    assert.deepEqual(full.at(150, 100), red);
+    assert.deepEqual(full.at(101, 51), red);
+    assert.deepEqual(full.at(99, 49), black);
+    assert.deepEqual(full.at(900, 700), black);
+    const half = decodePng(await zc.screenshot({ displayId: display.id, width: 512, height: 384 }));
+    assert.deepEqual([half.width, half.height], [512, 384]);
+    assert.deepEqual(half.at(75, 50), red);
+    await assert.rejects(zc.screenshot({ width: 0 }), (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.equal(error.reason, 'invalid output size 0x768');
+      return true;
+    });
+  } finally {
+    await window.close();
+  }
+});
+
+test('a stream delivers new frames as the window changes', async () => {
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    '200x150+100+50',
+    '--color',
+    'FF0000',
+    '--class',
+    'Painter',
+  ]);
+  const zc = await start();
+  const notices: string[] = [];
+  zc.on('notice', (text) => notices.push(text));
+  try {
+    await zc.streamStart({
+      displayId: display.id,
+      x: 100,
+      y: 50,
+      w: 200,
+      h: 150,
+      width: 100,
+      height: 75,
+    });
+    assert.ok(notices.includes('stream started (100×75)'), notices.join('\n'));
+    const first = decodePng(await zc.streamFrame());
+    assert.deepEqual([first.width, first.height], [100, 75]);
+    assert.deepEqual(first.at(50, 37), red);
+    await window.setColor('00FF00');
+    let latest = first;
+    for (let tries = 0; tries < 50 && latest.at(50, 37).g !== 255; tries += 1) {
+      await sleep(20);
+      latest = decodePng(await zc.streamFrame());
+    }
+    assert.deepEqual(latest.at(0, 0), green);
+    assert.deepEqual(latest.at(99, 74), green);
+    const jpeg = await zc.streamFrame({ format: 'jpeg' });
+    assert.deepEqual([...jpeg.subarray(0, 2)], [0xff, 0xd8]);
+    await zc.streamStop();
+    await assert.rejects(zc.setScrollReference(), (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.equal(error.reason, 'scrollframesetprev: no frame available');
+      return true;
+    });
+  } finally {
+    await zc.close();
+    await window.close();
+  }
+});
+
+test('scroll frames measure the exact wheel offsets on the test page', async () => {
+  const stepPixels = 120;
+  const page = await TestWindow.open(xvfb, [
+    '--geometry',
+    '800x720+10+10',
+    '--class',
+    'Reader',
+    '--page',
+    '1040',
+    '--step',
+    String(stepPixels),
+    '--header',
+    '40',
+    '--scrollbar',
+    '6',
+  ]);
+  const zc = await start();
+  try {
+    await zc.streamStart({
+      displayId: display.id,
+      x: 10,
+      y: 10,
+      w: 800,
+      h: 720,
+      width: 800,
+      height: 720,
+    });
+    const first = await zc.scrollFrame();
+    let previous = first.image;
+    assert.equal(first.offset, null);
+    assert.equal(first.flags, 0);
+    assert.deepEqual(decodePng(first.image).width, 800);
+    for (let click = 1; click <= 3; click += 1) {
+      await zc.scroll({ x: 400, y: 400, amount: -120 });
+      assert.equal(await page.output.next(), `scrolled ${click * stepPixels}`);
+      await newFrameAtRest(zc, previous);
+      const frame = await zc.scrollFrame();
+      previous = frame.image;
+      assert.equal(frame.offset, stepPixels);
+      assert.equal(frame.scrollbarWidth, 6);
+      assert.ok(
+        frame.headerHeight >= 40 && frame.headerHeight <= 52,
+        `header ${frame.headerHeight}`,
+      );
+      assert.equal(frame.flags, 7);
+      assert.ok(frame.headerDetected && frame.scrollbarDetected);
+    }
+    // A new reference without movement measures nothing moved.
+    await zc.setScrollReference();
+    assert.equal((await zc.scrollFrame({ format: 'jpeg' })).offset, 0);
+    await zc.streamStop();
+  } finally {
+    await zc.close();
+    await page.close();
+  }
+});
