@@ -136,6 +136,61 @@ double median(std::vector<double> values) {
     return *middle;
 }
 
+// One band's search: the frames, the band, and the range of tops tried in the previous frame.
+struct BandSearch {
+    const RegistrationPlanes& previous;
+    const RegistrationPlanes& current;
+    int bandTop;
+    int bandHeight;
+    int firstTop;
+    int lastTop;
+};
+
+// The row-profile difference at every top of the search, whole rows.
+std::vector<double> coarseDifferences(const BandSearch& search) {
+    std::vector<double> coarse(static_cast<std::size_t>(search.lastTop - search.firstTop + 1));
+    for (std::size_t i = 0; i < coarse.size(); ++i) {
+        coarse[i] = profileDifference(search.previous, search.firstTop + static_cast<int>(i),
+                                      search.current, search.bandTop, search.bandHeight);
+    }
+    return coarse;
+}
+
+// The best place near a coarse peak at full resolution, in half rows: the whole rows next to the
+// peak, then the places halfway to the neighbours of the best of them.
+Fit refineAround(const BandSearch& search, const Fit& candidate) {
+    Fit best;
+    auto tryPlace = [&](int halfRows) {
+        if (halfRows < 2 * search.firstTop || halfRows > 2 * search.lastTop) {
+            return;
+        }
+        const double difference = greyDifference(search.previous, halfRows, search.current,
+                                                 search.bandTop, search.bandHeight);
+        if (difference < best.difference) {
+            best = Fit{halfRows, difference};
+        }
+    };
+    for (int top = candidate.top - 1; top <= candidate.top + 1; ++top) {
+        tryPlace(2 * top);
+    }
+    const int bestWhole = best.top;
+    tryPlace(bestWhole - 1);
+    tryPlace(bestWhole + 1);
+    return best;
+}
+
+// The best of the refined fits that lies clearly apart from the winner (infinitely bad if none).
+Fit runnerUpOf(const std::vector<Fit>& refined, const Fit& winner) {
+    Fit runnerUp;
+    for (const Fit& fit : refined) {
+        if (std::abs(fit.top - winner.top) > 2 * neighbourRadius &&
+            fit.difference < runnerUp.difference) {
+            runnerUp = fit;
+        }
+    }
+    return runnerUp;
+}
+
 } // namespace
 
 Result<double> registerBandTranslation(const RegistrationPlanes& previous,
@@ -158,54 +213,29 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
     // scrolls towards take part, and put the true place of a band whose content only partly
     // remains on screen inside the search instead of leaving a near miss at its edge.
     const int minOverlap = (bandHeight + 1) / 2;
-    const int firstTop = minOverlap - bandHeight;
-    const int lastTop = previous.height - minOverlap;
-    if (lastTop < firstTop) {
+    const BandSearch search{previous,
+                            current,
+                            bandTop,
+                            bandHeight,
+                            minOverlap - bandHeight,
+                            previous.height - minOverlap};
+    if (search.lastTop < search.firstTop) {
         return registrationError(band + " is taller than twice the previous frame");
     }
-    std::vector<double> coarse(static_cast<std::size_t>(lastTop - firstTop + 1));
-    for (std::size_t i = 0; i < coarse.size(); ++i) {
-        coarse[i] = profileDifference(previous, firstTop + static_cast<int>(i), current, bandTop,
-                                      bandHeight);
-    }
-    const std::vector<Fit> candidates = coarseCandidates(coarse, firstTop);
+    std::vector<double> coarse = coarseDifferences(search);
+    const std::vector<Fit> candidates = coarseCandidates(coarse, search.firstTop);
     if (candidates.front().difference > maxFitToMedian * median(std::move(coarse))) {
         return registrationError(band + " matches no place in the previous frame");
     }
 
-    // Refinement at full resolution around each coarse peak, in half rows: the whole rows next to
-    // the peak, then the places halfway to the neighbours of the best of them.
     std::vector<Fit> refined; // tops in half rows
     for (const Fit& candidate : candidates) {
-        Fit best;
-        auto tryPlace = [&](int halfRows) {
-            if (halfRows < 2 * firstTop || halfRows > 2 * lastTop) {
-                return;
-            }
-            const double difference =
-                greyDifference(previous, halfRows, current, bandTop, bandHeight);
-            if (difference < best.difference) {
-                best = Fit{halfRows, difference};
-            }
-        };
-        for (int top = candidate.top - 1; top <= candidate.top + 1; ++top) {
-            tryPlace(2 * top);
-        }
-        const int bestWhole = best.top;
-        tryPlace(bestWhole - 1);
-        tryPlace(bestWhole + 1);
-        refined.push_back(best);
+        refined.push_back(refineAround(search, candidate));
     }
     const Fit winner =
         *std::min_element(refined.begin(), refined.end(),
                           [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
-    Fit runnerUp;
-    for (const Fit& fit : refined) {
-        if (std::abs(fit.top - winner.top) > 2 * neighbourRadius &&
-            fit.difference < runnerUp.difference) {
-            runnerUp = fit;
-        }
-    }
+    const Fit runnerUp = runnerUpOf(refined, winner);
     if (runnerUp.difference <
         uniquenessFactor * winner.difference + uniquenessMarginPerPixel * current.width) {
         return registrationError(
@@ -214,7 +244,7 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
     }
     // A best fit at the edge of the search most likely continues beyond it: the band's content
     // has (partly) left the previous frame, and the edge is only the nearest place still tried.
-    if (winner.top <= 2 * firstTop || winner.top >= 2 * lastTop) {
+    if (winner.top <= 2 * search.firstTop || winner.top >= 2 * search.lastTop) {
         return registrationError(band + " fits best at the edge of the previous frame");
     }
     return (winner.top - 2 * bandTop) / 2.0;

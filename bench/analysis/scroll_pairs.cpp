@@ -27,7 +27,8 @@ void drawHeader(Image& image, int rows) {
     fill(image, 0, rows - 1, image.width(), 1, 120, 120, 128);
 }
 
-void drawScrollbar(Image& image, const PairRecipe& recipe, int pageHeight, int viewTop, bool later) {
+void drawScrollbar(Image& image, const PairRecipe& recipe, int pageHeight, int viewTop,
+                   bool later) {
     const int x = image.width() - recipe.scrollbarColumns;
     const int trackTop = recipe.headerRows;
     const int trackRows = image.height() - trackTop;
@@ -57,7 +58,8 @@ void addNoise(Image& image, int amount, std::uint32_t seed) {
     }
 }
 
-std::shared_ptr<Image> cutFrame(const Image& page, const PairRecipe& recipe, int viewTop, bool later) {
+std::shared_ptr<Image> cutFrame(const Image& page, const PairRecipe& recipe, int viewTop,
+                                bool later) {
     auto frame = Image::allocate(recipe.regionWidth, recipe.regionHeight);
     for (int y = 0; y < recipe.regionHeight; ++y) {
         std::memcpy(frame->mutableRow(y),

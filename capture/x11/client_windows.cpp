@@ -212,20 +212,23 @@ std::vector<Candidate> candidatesFromWindowManager(const Connection& connection,
 }
 
 // Everything read about one candidate in the batch round trip.
-struct PendingReads {
-    xcb_get_property_cookie_t wmClass, gtkApplicationId, netWmName, wmName, windowType, state,
-        desktop;
-    xcb_get_window_attributes_cookie_t attributes;
-    xcb_get_geometry_cookie_t geometry;
+// The first value of a CARDINAL property, none when it is unset or of another type.
+std::optional<std::uint32_t> firstCardinal(const PropertyReply& reply) {
+    const std::vector<std::uint32_t> values = propertyValues(reply.get(), XCB_ATOM_CARDINAL);
+    return values.empty() ? std::nullopt : std::optional<std::uint32_t>(values[0]);
+}
+
+// What the root tells about its clients: the windows that may be clients, and the desktop shown.
+struct RootSurvey {
+    std::vector<Candidate> candidates;
+    std::optional<std::uint32_t> currentDesktop;
 };
 
-} // namespace
-
-std::vector<ClientWindow> listClientWindows(const Connection& connection, int screen) {
+// Reads the root's window manager properties and children (all asked before any is awaited) and
+// finds the candidates: the window manager's stacking list where one is kept, else the tree.
+RootSurvey surveyRoot(const Connection& connection, xcb_window_t root) {
     xcb_connection_t* c = connection.get();
     const Atoms& atoms = connection.atoms();
-    const xcb_window_t root = connection.screens().at(static_cast<std::size_t>(screen))->root;
-
     const auto checkCookie = askProperty(c, root, atoms.netSupportingWmCheck, 1);
     const auto stackingCookie = askProperty(c, root, atoms.netClientListStacking, maxStackingLongs);
     const auto currentDesktopCookie = askProperty(c, root, atoms.netCurrentDesktop, 1);
@@ -238,80 +241,123 @@ std::vector<ClientWindow> listClientWindows(const Connection& connection, int sc
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         topLevels.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
-    const std::vector<std::uint32_t> currentDesktopValues =
-        propertyValues(currentDesktopReply.get(), XCB_ATOM_CARDINAL);
-    const std::optional<std::uint32_t> currentDesktop =
-        currentDesktopValues.empty() ? std::nullopt
-                                     : std::optional<std::uint32_t>(currentDesktopValues[0]);
 
-    std::vector<Candidate> candidates;
+    RootSurvey survey;
+    survey.currentDesktop = firstCardinal(currentDesktopReply);
     if (auto clients = ewmhStacking(connection, checkReply, stackingReply)) {
-        candidates = candidatesFromWindowManager(connection, root, *clients, topLevels);
+        survey.candidates = candidatesFromWindowManager(connection, root, *clients, topLevels);
     } else {
-        candidates = candidatesFromTree(connection, topLevels);
+        survey.candidates = candidatesFromTree(connection, topLevels);
     }
+    return survey;
+}
 
+// The requests for what the list says about one candidate, sent and not yet awaited.
+struct PendingReads {
+    xcb_get_property_cookie_t wmClass, gtkApplicationId, netWmName, wmName, windowType, state,
+        desktop;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+};
+
+PendingReads askAboutCandidate(const Connection& connection, const Candidate& candidate) {
+    xcb_connection_t* c = connection.get();
+    const Atoms& atoms = connection.atoms();
+    const xcb_window_t w = candidate.client;
+    return {askProperty(c, w, XCB_ATOM_WM_CLASS, shortPropertyLongs),
+            askProperty(c, w, atoms.gtkApplicationId, shortPropertyLongs),
+            askProperty(c, w, atoms.netWmName, titleLongs),
+            askProperty(c, w, XCB_ATOM_WM_NAME, titleLongs),
+            askProperty(c, w, atoms.netWmWindowType, listLongs),
+            askProperty(c, w, atoms.netWmState, listLongs),
+            askProperty(c, w, atoms.netWmDesktop, 1),
+            xcb_get_window_attributes(c, w),
+            xcb_get_geometry(c, candidate.frame)};
+}
+
+// The replies to PendingReads; any of them may be missing.
+struct CandidateReplies {
+    PropertyReply wmClass, gtkApplicationId, netWmName, wmName, windowType, state, desktop;
+    XcbPtr<xcb_get_window_attributes_reply_t> attributes;
+    XcbPtr<xcb_get_geometry_reply_t> geometry;
+};
+
+CandidateReplies takeReplies(xcb_connection_t* c, const PendingReads& reads) {
+    CandidateReplies replies;
+    replies.wmClass = takeProperty(c, reads.wmClass);
+    replies.gtkApplicationId = takeProperty(c, reads.gtkApplicationId);
+    replies.netWmName = takeProperty(c, reads.netWmName);
+    replies.wmName = takeProperty(c, reads.wmName);
+    replies.windowType = takeProperty(c, reads.windowType);
+    replies.state = takeProperty(c, reads.state);
+    replies.desktop = takeProperty(c, reads.desktop);
+    replies.attributes = replyOrNull(c, xcb_get_window_attributes_reply, reads.attributes);
+    replies.geometry = replyOrNull(c, xcb_get_geometry_reply, reads.geometry);
+    return replies;
+}
+
+// The client window a candidate's replies describe (which must hold attributes and geometry);
+// none for a root child without WM_CLASS.
+std::optional<ClientWindow> describeCandidate(const Connection& connection, int screen,
+                                              const Candidate& candidate,
+                                              const CandidateReplies& replies,
+                                              std::optional<std::uint32_t> currentDesktop) {
+    const Atoms& atoms = connection.atoms();
+    const auto instanceAndClass = wmClassInstanceAndClass(replies.wmClass.get());
+    if (candidate.needsClass && !instanceAndClass) {
+        return std::nullopt;
+    }
+    ClientWindow window;
+    window.client = candidate.client;
+    window.frame = candidate.frame;
+    window.screen = screen;
+    window.viewable = replies.attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    window.overrideRedirect = replies.attributes->override_redirect != 0;
+    const std::int64_t border = replies.geometry->border_width;
+    window.bounds = {replies.geometry->x, replies.geometry->y, replies.geometry->width + 2 * border,
+                     replies.geometry->height + 2 * border};
+    window.application = applicationOf(
+        instanceAndClass, propertyText(replies.gtkApplicationId.get(), atoms.utf8String));
+    std::optional<std::string> title = propertyText(replies.netWmName.get(), atoms.utf8String);
+    if (!title) {
+        title = propertyText(replies.wmName.get(), atoms.utf8String);
+    }
+    window.title = title.value_or(std::string());
+    const std::vector<std::uint32_t> types =
+        propertyValues(replies.windowType.get(), XCB_ATOM_ATOM);
+    const std::vector<std::uint32_t> states = propertyValues(replies.state.get(), XCB_ATOM_ATOM);
+    window.layer = layerOf(types, states, window.overrideRedirect, atoms);
+    window.desktop = isDesktopWindow(types, atoms);
+    window.onCurrentDesktop = isOnCurrentDesktop(firstCardinal(replies.desktop), currentDesktop);
+    return window;
+}
+
+} // namespace
+
+std::vector<ClientWindow> listClientWindows(const Connection& connection, int screen) {
+    const xcb_window_t root = connection.screens().at(static_cast<std::size_t>(screen))->root;
+    const RootSurvey survey = surveyRoot(connection, root);
+
+    // Every candidate's requests go out before any reply is awaited: one round trip in all.
     std::vector<PendingReads> pending;
-    for (const Candidate& candidate : candidates) {
-        const xcb_window_t w = candidate.client;
-        pending.push_back({askProperty(c, w, XCB_ATOM_WM_CLASS, shortPropertyLongs),
-                           askProperty(c, w, atoms.gtkApplicationId, shortPropertyLongs),
-                           askProperty(c, w, atoms.netWmName, titleLongs),
-                           askProperty(c, w, XCB_ATOM_WM_NAME, titleLongs),
-                           askProperty(c, w, atoms.netWmWindowType, listLongs),
-                           askProperty(c, w, atoms.netWmState, listLongs),
-                           askProperty(c, w, atoms.netWmDesktop, 1),
-                           xcb_get_window_attributes(c, w), xcb_get_geometry(c, candidate.frame)});
+    pending.reserve(survey.candidates.size());
+    for (const Candidate& candidate : survey.candidates) {
+        pending.push_back(askAboutCandidate(connection, candidate));
     }
 
     std::vector<ClientWindow> windows;
     std::unordered_set<xcb_window_t> seen;
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-        const PendingReads& reads = pending[index];
-        const PropertyReply wmClass = takeProperty(c, reads.wmClass);
-        const PropertyReply gtkApplicationId = takeProperty(c, reads.gtkApplicationId);
-        const PropertyReply netWmName = takeProperty(c, reads.netWmName);
-        const PropertyReply wmName = takeProperty(c, reads.wmName);
-        const PropertyReply windowType = takeProperty(c, reads.windowType);
-        const PropertyReply state = takeProperty(c, reads.state);
-        const PropertyReply desktop = takeProperty(c, reads.desktop);
-        auto attributes = replyOrNull(c, xcb_get_window_attributes_reply, reads.attributes);
-        auto geometry = replyOrNull(c, xcb_get_geometry_reply, reads.geometry);
-        const Candidate& candidate = candidates[index];
+    for (std::size_t index = 0; index < survey.candidates.size(); ++index) {
+        const CandidateReplies replies = takeReplies(connection.get(), pending[index]);
+        const Candidate& candidate = survey.candidates[index];
         // A window that vanished between the requests, or one listed twice, is skipped.
-        if (!attributes || !geometry || !seen.insert(candidate.client).second) {
+        if (!replies.attributes || !replies.geometry || !seen.insert(candidate.client).second) {
             continue;
         }
-        const auto instanceAndClass = wmClassInstanceAndClass(wmClass.get());
-        if (candidate.needsClass && !instanceAndClass) {
-            continue;
+        if (std::optional<ClientWindow> window =
+                describeCandidate(connection, screen, candidate, replies, survey.currentDesktop)) {
+            windows.push_back(std::move(*window));
         }
-        ClientWindow window;
-        window.client = candidate.client;
-        window.frame = candidate.frame;
-        window.screen = screen;
-        window.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        window.overrideRedirect = attributes->override_redirect != 0;
-        const std::int64_t border = geometry->border_width;
-        window.bounds = {geometry->x, geometry->y, geometry->width + 2 * border,
-                         geometry->height + 2 * border};
-        window.application =
-            applicationOf(instanceAndClass, propertyText(gtkApplicationId.get(), atoms.utf8String));
-        std::optional<std::string> title = propertyText(netWmName.get(), atoms.utf8String);
-        if (!title) {
-            title = propertyText(wmName.get(), atoms.utf8String);
-        }
-        window.title = title.value_or(std::string());
-        const std::vector<std::uint32_t> types = propertyValues(windowType.get(), XCB_ATOM_ATOM);
-        const std::vector<std::uint32_t> states = propertyValues(state.get(), XCB_ATOM_ATOM);
-        window.layer = layerOf(types, states, window.overrideRedirect, atoms);
-        window.desktop = isDesktopWindow(types, atoms);
-        const std::vector<std::uint32_t> desktopValues =
-            propertyValues(desktop.get(), XCB_ATOM_CARDINAL);
-        window.onCurrentDesktop = isOnCurrentDesktop(
-            desktopValues.empty() ? std::nullopt : std::optional<std::uint32_t>(desktopValues[0]),
-            currentDesktop);
-        windows.push_back(std::move(window));
     }
     return windows;
 }

@@ -77,9 +77,13 @@ TEST_F(Capture, SingleShotScalesToTheOutputSize) {
         std::vector<std::string> options;
         int width, height;
     };
-    const SizeCase cases[] = {{{"--width", "320"}, 320, 480},
-                              {{"--height", "240"}, 640, 240},
-                              {{"--width", "320", "--height", "240"}, 320, 240}};
+    // clang-format off
+    const SizeCase cases[] = {
+        {{"--width", "320"},                    320, 480},
+        {{"--height", "240"},                   640, 240},
+        {{"--width", "320", "--height", "240"}, 320, 240},
+    };
+    // clang-format on
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.options.size() == 2 ? c.options[0] : "both");
         const auto run = runCapture(xvfb->display(), c.options);

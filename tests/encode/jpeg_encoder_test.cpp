@@ -112,14 +112,21 @@ TEST_P(JpegQuality, MapsOntoTheEncoderScaleAndStillGivesAJpeg) {
     EXPECT_EQ(decoded.width, 48);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Qualities, JpegQuality,
-    testing::Values(QualityCase{0.88, 88}, QualityCase{0.0, 1}, QualityCase{0.004, 1},
-                    QualityCase{0.505, 51}, QualityCase{1.0, 100}, QualityCase{-0.5, 1},
-                    QualityCase{1.5, 100},
-                    QualityCase{std::numeric_limits<double>::infinity(), 100},
-                    QualityCase{-std::numeric_limits<double>::infinity(), 1},
-                    QualityCase{std::numeric_limits<double>::quiet_NaN(), 88}));
+    testing::Values(
+        QualityCase{0.88, 88},
+        QualityCase{0.0, 1},
+        QualityCase{0.004, 1},
+        QualityCase{0.505, 51},
+        QualityCase{1.0, 100},
+        QualityCase{-0.5, 1},
+        QualityCase{1.5, 100},
+        QualityCase{std::numeric_limits<double>::infinity(), 100},
+        QualityCase{-std::numeric_limits<double>::infinity(), 1},
+        QualityCase{std::numeric_limits<double>::quiet_NaN(), 88}));
+// clang-format on
 
 } // namespace
 } // namespace zentu

@@ -3,11 +3,11 @@
 
 #include "capture/x11/connection.h"
 #include "capture/x11/shm_grabber.h"
+#include "tests/support/descriptors.h"
 #include "x11_fixture.h"
 
 #include <chrono>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <poll.h>
 #include <xcb/xcbext.h>
@@ -15,16 +15,7 @@
 namespace zentu::x11::testing {
 namespace {
 
-int openDescriptors() {
-    int count = 0;
-    if (DIR* directory = opendir("/proc/self/fd")) {
-        while (readdir(directory)) {
-            ++count;
-        }
-        closedir(directory);
-    }
-    return count;
-}
+using zentu::test::openDescriptorCount;
 
 int systemVSegments() {
     std::ifstream list("/proc/sysvipc/shm");
@@ -152,7 +143,7 @@ TEST_F(GrabberTest, RectangleOutsideTheRootIsAnErrorValue) {
 
 TEST_F(GrabberTest, RepeatedGrabsOfChangingSizesLeakNothing) {
     for (const GrabMethod method : {GrabMethod::shmMemfd, GrabMethod::shmSystemV}) {
-        const int descriptorsBefore = openDescriptors();
+        const int descriptorsBefore = openDescriptorCount();
         const int segmentsBefore = systemVSegments();
         {
             ShmGrabber grabber(connection->get(), method);
@@ -165,7 +156,7 @@ TEST_F(GrabberTest, RepeatedGrabsOfChangingSizesLeakNothing) {
         }
         std::free(xcb_get_input_focus_reply(connection->get(),
                                             xcb_get_input_focus(connection->get()), nullptr));
-        EXPECT_EQ(openDescriptors(), descriptorsBefore) << grabMethodName(method);
+        EXPECT_EQ(openDescriptorCount(), descriptorsBefore) << grabMethodName(method);
         EXPECT_EQ(systemVSegments(), segmentsBefore) << grabMethodName(method);
     }
 }

@@ -1,6 +1,7 @@
 #include "capture/x11/stream/frame_composer.h"
 #include "capture/x11/stream/stream_geometry.h"
 #include "capture/x11/stream/x11_live_stream.h"
+#include "tests/support/stream_settings.h"
 #include "tests/x11stream/frame_recorder.h"
 
 #include <cmath>
@@ -10,18 +11,7 @@
 namespace zentu::x11 {
 namespace {
 
-StreamSettings settingsOf(const Display& display, double x, double y, double w, double h,
-                          std::int64_t width, std::int64_t height) {
-    StreamSettings settings;
-    settings.display = display;
-    settings.sourceX = x;
-    settings.sourceY = y;
-    settings.sourceWidth = w;
-    settings.sourceHeight = h;
-    settings.width = width;
-    settings.height = height;
-    return settings;
-}
+using zentu::test::streamSettings;
 
 const Display leftDisplay{1, "left", 0, 0, 0, 1000, 800, true};
 const Display rightDisplay{2, "right", 0, 1000, 0, 1000, 800, false};
@@ -48,8 +38,8 @@ TEST(StreamSettingsTest, RefusesSizesNoFrameCanHave) {
     };
     for (const RefusedCase& refused : cases) {
         SCOPED_TRACE(refused.what);
-        const StreamSettings settings = settingsOf(leftDisplay, refused.x, refused.y, refused.w,
-                                                   refused.h, refused.width, refused.height);
+        const StreamSettings settings = streamSettings(leftDisplay, refused.x, refused.y, refused.w,
+                                                       refused.h, refused.width, refused.height);
         const Result<std::shared_ptr<LiveStream>> stream = createX11LiveStream(settings, nullptr);
         ASSERT_FALSE(stream.ok());
         EXPECT_NE(stream.error().localizedDescription().find(refused.message), std::string::npos)
@@ -172,8 +162,8 @@ TEST(StreamGeometryTest, RoundsClipsAndPlaces) {
     for (const GeometryCase& example : cases) {
         SCOPED_TRACE(example.what);
         const StreamGeometry geometry =
-            planStreamGeometry(settingsOf(example.display, example.x, example.y, example.w,
-                                          example.h, example.width, example.height),
+            planStreamGeometry(streamSettings(example.display, example.x, example.y, example.w,
+                                              example.h, example.width, example.height),
                                2000, 800);
         EXPECT_EQ(geometry.source, example.source);
         EXPECT_EQ(geometry.grabbed, example.grabbed);

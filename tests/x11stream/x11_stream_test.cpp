@@ -1,6 +1,8 @@
 #include "capture/x11/connection.h"
 #include "capture/x11/displays.h"
 #include "capture/x11/stream/x11_live_stream.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/stream_settings.h"
 #include "tests/x11stream/frame_recorder.h"
 #include "tests/x11stream/private_xvfb.h"
 #include "tests/x11stream/test_windows.h"
@@ -8,13 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <semaphore>
 #include <thread>
 
 namespace zentu::x11 {
 namespace {
+
+using zentu::test::openDescriptorCount;
+using zentu::test::streamSettings;
 
 using test::colorAt;
 using test::FrameRecorder;
@@ -32,21 +36,6 @@ const Application hostApplication{"Zentu", "com.zentu.app"};
 // The whole of screen 0 of the test server as one display.
 Display wholeScreen() {
     return Display{1, "screen", 0, 0, 0, 1600, 600, true};
-}
-
-StreamSettings settingsOf(const Display& display, double x, double y, double w, double h,
-                          std::int64_t width, std::int64_t height,
-                          std::vector<Application> excluded = {}) {
-    StreamSettings settings;
-    settings.display = display;
-    settings.excludedApplications = std::move(excluded);
-    settings.sourceX = x;
-    settings.sourceY = y;
-    settings.sourceWidth = w;
-    settings.sourceHeight = h;
-    settings.width = width;
-    settings.height = height;
-    return settings;
 }
 
 WindowRecipe solidWindow(int x, int y, int width, int height, std::uint32_t color, int screen = 0) {
@@ -93,17 +82,6 @@ bool contains(const Image& image, std::uint32_t rgb) {
     return false;
 }
 
-int openDescriptorCount() {
-    int count = 0;
-    if (DIR* directory = opendir("/proc/self/fd")) {
-        while (readdir(directory)) {
-            ++count;
-        }
-        closedir(directory);
-    }
-    return count;
-}
-
 // A started stream with a recorder as its output and delegate.
 struct RunningStream {
     std::shared_ptr<FrameRecorder> recorder = std::make_shared<FrameRecorder>();
@@ -146,7 +124,7 @@ TEST_F(X11StreamTest, FramesHaveTheOutputSizeAndShowTheWindow) {
     for (const auto& [width, height] : outputSizes) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         RunningStream running =
-            startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, width, height));
+            startStream(streamSettings(wholeScreen(), 100, 100, 200, 150, width, height));
         ASSERT_TRUE(running.stream);
         // The start returns once the first frame is out.
         const ImageRef frame = running.recorder->latestFrame();
@@ -162,7 +140,7 @@ TEST_F(X11StreamTest, FramesHaveTheOutputSizeAndShowTheWindow) {
 
 TEST_F(X11StreamTest, ChangedContentShowsInALaterFrameAndOldFramesStayAsTheyWere) {
     const xcb_window_t window = windows_.open(solidWindow(100, 100, 200, 150, red));
-    RunningStream running = startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, 100, 75));
+    RunningStream running = startStream(streamSettings(wholeScreen(), 100, 100, 200, 150, 100, 75));
     ASSERT_TRUE(running.stream);
     const ImageRef first = running.recorder->latestFrame();
 
@@ -176,7 +154,8 @@ TEST_F(X11StreamTest, ChangedContentShowsInALaterFrameAndOldFramesStayAsTheyWere
 TEST_F(X11StreamTest, StaticScreenAndChangesOutsideTheRectangleDeliverNoFrames) {
     windows_.open(solidWindow(100, 100, 200, 150, red));
     const xcb_window_t outside = windows_.open(solidWindow(400, 100, 100, 100, blue));
-    RunningStream running = startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, 200, 150));
+    RunningStream running =
+        startStream(streamSettings(wholeScreen(), 100, 100, 200, 150, 200, 150));
     ASSERT_TRUE(running.stream);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -208,7 +187,7 @@ TEST_F(X11StreamTest, RepaintingALeftOutWindowAndItsShadowBandKeepsAStaticScreen
 TEST_F(X11StreamTest, RectangleReachingOutsideTheDisplayIsBlackThere) {
     windows_.open(solidWindow(0, 0, 1600, 600, red));
     // Half of the rectangle lies left of the display's origin.
-    RunningStream running = startStream(settingsOf(wholeScreen(), -50, 0, 100, 100, 100, 100));
+    RunningStream running = startStream(streamSettings(wholeScreen(), -50, 0, 100, 100, 100, 100));
     ASSERT_TRUE(running.stream);
     const ImageRef frame = running.recorder->latestFrame();
     ASSERT_TRUE(frame);
@@ -240,16 +219,20 @@ TEST_F(X11StreamTest, RectangleOfAnotherDisplayShowsThatDisplay) {
         std::int32_t x;
         std::uint32_t color;
     };
-    const Case cases[] = {{"left monitor", 0, 0, red},
-                          {"right monitor", 0, 800, blue},
-                          {"second screen", 1, 0, green}};
+    // clang-format off
+    const Case cases[] = {
+        {"left monitor",  0, 0,   red},
+        {"right monitor", 0, 800, blue},
+        {"second screen", 1, 0,   green},
+    };
+    // clang-format on
     for (const Case& example : cases) {
         SCOPED_TRACE(example.what);
         const auto display = std::find_if(displays.begin(), displays.end(), [&](const Display& d) {
             return d.screen == example.screen && d.x == example.x;
         });
         ASSERT_NE(display, displays.end());
-        RunningStream running = startStream(settingsOf(*display, 100, 100, 200, 200, 100, 100));
+        RunningStream running = startStream(streamSettings(*display, 100, 100, 200, 200, 100, 100));
         ASSERT_TRUE(running.stream);
         EXPECT_TRUE(isUniform(*running.recorder->latestFrame(), example.color));
         EXPECT_TRUE(stopAndWait(*running.stream));
@@ -281,7 +264,7 @@ TEST_P(X11StreamExclusionTest, HostWindowIsLeftOutAndWhatLiesBeneathShows) {
         windows_.open(hostSpec);
     }
     RunningStream running =
-        startStream(settingsOf(wholeScreen(), 100, 100, 300, 200, 300, 200, {hostApplication}));
+        startStream(streamSettings(wholeScreen(), 100, 100, 300, 200, 300, 200, {hostApplication}));
     ASSERT_TRUE(running.stream);
     if (!example.openedBeforeStart) {
         windows_.open(hostSpec);
@@ -332,7 +315,7 @@ TEST(X11StreamWithoutDamageTest, GrabsEveryIntervalAndStillShowsChanges) {
     const test::PrivateXvfb xvfb({"640x480x24"}, {"-extension", "DAMAGE"});
     TestWindows windows;
     const xcb_window_t window = windows.open(solidWindow(0, 0, 200, 200, red));
-    RunningStream running = startStream(settingsOf(wholeScreen(), 0, 0, 200, 200, 100, 100));
+    RunningStream running = startStream(streamSettings(wholeScreen(), 0, 0, 200, 200, 100, 100));
     ASSERT_TRUE(running.stream);
     windows.fill(window, green);
     EXPECT_TRUE(
@@ -346,7 +329,8 @@ TEST_F(X11StreamTest, StopRunsTheCompletionOnceAndReleasesEverything) {
     std::atomic<int> completions = 0;
     std::binary_semaphore stopped(0);
     {
-        RunningStream running = startStream(settingsOf(wholeScreen(), 0, 0, 300, 300, 150, 150));
+        RunningStream running =
+            startStream(streamSettings(wholeScreen(), 0, 0, 300, 300, 150, 150));
         ASSERT_TRUE(running.stream);
         running.stream->stopCapture([&](std::optional<Error> error) {
             EXPECT_FALSE(error);
@@ -366,7 +350,7 @@ TEST_F(X11StreamTest, StopRunsTheCompletionOnceAndReleasesEverything) {
 
 TEST_F(X11StreamTest, DestroyingTheStreamRightAfterStopStillCompletes) {
     auto stopped = std::make_shared<std::binary_semaphore>(0);
-    RunningStream running = startStream(settingsOf(wholeScreen(), 0, 0, 100, 100, 100, 100));
+    RunningStream running = startStream(streamSettings(wholeScreen(), 0, 0, 100, 100, 100, 100));
     ASSERT_TRUE(running.stream);
     running.stream->stopCapture([stopped](std::optional<Error>) { stopped->release(); });
     running.stream.reset();
@@ -375,7 +359,7 @@ TEST_F(X11StreamTest, DestroyingTheStreamRightAfterStopStillCompletes) {
 
 TEST_F(X11StreamTest, CompletionDroppingTheLastReferenceEndsOnTheCaptureThread) {
     auto stopped = std::make_shared<std::binary_semaphore>(0);
-    RunningStream running = startStream(settingsOf(wholeScreen(), 0, 0, 100, 100, 100, 100));
+    RunningStream running = startStream(streamSettings(wholeScreen(), 0, 0, 100, 100, 100, 100));
     ASSERT_TRUE(running.stream);
     LiveStream& stream = *running.stream;
     // The completion holds the only reference: the stream is destroyed on its own capture thread.
@@ -388,7 +372,7 @@ TEST_F(X11StreamTest, CompletionDroppingTheLastReferenceEndsOnTheCaptureThread) 
 
 TEST_F(X11StreamTest, StopBeforeStartCompletesAtOnceAndStartIsRefused) {
     Result<std::shared_ptr<LiveStream>> created =
-        createX11LiveStream(settingsOf(wholeScreen(), 0, 0, 100, 100, 100, 100), nullptr);
+        createX11LiveStream(streamSettings(wholeScreen(), 0, 0, 100, 100, 100, 100), nullptr);
     ASSERT_TRUE(created.ok());
     bool completed = false;
     (*created)->stopCapture([&](std::optional<Error>) { completed = true; });
@@ -401,7 +385,7 @@ TEST_F(X11StreamTest, DisplayOnAMissingScreenFailsTheStart) {
     missing.screen = 5;
     auto recorder = std::make_shared<FrameRecorder>();
     Result<std::shared_ptr<LiveStream>> created =
-        createX11LiveStream(settingsOf(missing, 0, 0, 100, 100, 100, 100), recorder);
+        createX11LiveStream(streamSettings(missing, 0, 0, 100, 100, 100, 100), recorder);
     ASSERT_TRUE(created.ok());
     const std::optional<Error> started = (*created)->startCapture();
     ASSERT_TRUE(started.has_value());
@@ -413,7 +397,7 @@ TEST_F(X11StreamTest, DisplayOnAMissingScreenFailsTheStart) {
 
 TEST_F(X11StreamTest, LosingTheServerEndsTheStreamWithAnError) {
     const xcb_window_t window = windows_.open(solidWindow(0, 0, 200, 200, red));
-    RunningStream running = startStream(settingsOf(wholeScreen(), 0, 0, 200, 200, 100, 100));
+    RunningStream running = startStream(streamSettings(wholeScreen(), 0, 0, 200, 200, 100, 100));
     ASSERT_TRUE(running.stream);
     windows_.fill(window, green);
     ASSERT_TRUE(
