@@ -19,7 +19,8 @@ void meansOfBlocks(const std::uint8_t* grey, std::uint8_t* means, int blocks) {
     // PSADBW against zero adds each half of 16 bytes: two block sums per instruction.
     const __m128i zero = _mm_setzero_si128();
     for (; block + 2 <= blocks; block += 2) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + 8 * block));
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + std::ptrdiff_t{8} * block));
         const __m128i sums = _mm_sad_epu8(bytes, zero);
         means[block] = static_cast<std::uint8_t>((_mm_cvtsi128_si32(sums) + 4) / 8);
         means[block + 1] =

@@ -9,7 +9,7 @@ namespace zentu {
 // The longest command line the server takes, line feed not counted: far above any real command
 // (the longest, streamstart, is under 200 bytes), small enough that a host sending endless bytes
 // without a line feed cannot grow the server's memory.
-inline constexpr std::size_t maxCommandLineBytes = 64 * 1024;
+inline constexpr std::size_t maxCommandLineBytes = std::size_t{64} * 1024;
 
 // One line as the reader hands it over.
 struct InputLine {

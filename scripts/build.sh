@@ -7,8 +7,11 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 # ccache, when present, lets several checkouts of the project (git worktrees) share compiled objects.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# ZENTU_WERROR=ON in the environment (CI sets it) makes every warning an error.
+options=()
+[ -n "${ZENTU_WERROR:-}" ] && options+=(-DZENTU_WERROR="$ZENTU_WERROR")
+if [ ! -f build/CMakeCache.txt ] || [ ${#options[@]} -gt 0 ]; then
+  cmake -S . -B build "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

@@ -15,7 +15,7 @@ void stopStream(ServerContext& context, double timeoutSeconds) {
     // times out.
     auto stopped = std::make_shared<std::binary_semaphore>(0);
     context.tasks.launch([stream = std::move(running.stream), stopped] {
-        stream->stopCapture([stopped](std::optional<Error>) { stopped->release(); });
+        stream->stopCapture([stopped](const std::optional<Error>&) { stopped->release(); });
     });
     stopped->try_acquire_for(std::chrono::duration<double>(timeoutSeconds));
 }

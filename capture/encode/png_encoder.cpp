@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t rgbBytesPerPixel = 3;
 // Rows are filtered into a band of about this size before each hand-over to the compressor:
 // big enough that the per-call overhead vanishes, small enough to stay in the cache.
-constexpr std::size_t bandBytes = 256 * 1024;
+constexpr std::size_t bandBytes = std::size_t{256} * 1024;
 
 } // namespace
 

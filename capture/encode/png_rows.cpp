@@ -108,8 +108,9 @@ void writeFilteredRow(RowFilter filter, const std::uint8_t* bgrx, const std::uin
 std::uint32_t sumOfAbsoluteValues(const std::uint8_t* filtered, std::size_t count) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const int value = static_cast<std::int8_t>(filtered[i]);
-        sum += static_cast<std::uint32_t>(value < 0 ? -value : value);
+        // The magnitude of the byte read as a signed value.
+        const std::uint32_t value = filtered[i];
+        sum += value < 128 ? value : 256 - value;
     }
     return sum;
 }

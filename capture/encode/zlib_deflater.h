@@ -29,7 +29,7 @@ class ZlibDeflater {
     std::unique_ptr<std::uint8_t[]> levelBuffer_;
     // Compressed bytes pass through here on their way to the caller's buffer, which then grows
     // only by what was written.
-    static constexpr std::size_t outputPieceBytes = 128 * 1024;
+    static constexpr std::size_t outputPieceBytes = std::size_t{128} * 1024;
     std::unique_ptr<std::uint8_t[]> outputPiece_;
 };
 

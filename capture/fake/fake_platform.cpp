@@ -16,7 +16,7 @@ ImageRef solidImage(int width, int height, std::uint32_t rgb) {
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = image->mutableRow(y);
         for (int x = 0; x < width; ++x) {
-            std::memcpy(row + 4 * x, pixel, 4);
+            std::memcpy(row + bytesPerPixel * static_cast<std::size_t>(x), pixel, bytesPerPixel);
         }
     }
     return image;

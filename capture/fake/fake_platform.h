@@ -26,7 +26,7 @@ class FakeStream final : public LiveStream {
     };
 
     FakeStream(StreamSettings settings, Script script)
-        : settings_(std::move(settings)), script_(script) {}
+        : settings_(std::move(settings)), script_(std::move(script)) {}
 
     Status addOutput(std::shared_ptr<StreamOutput> output) override;
     std::optional<Error> startCapture() override;

@@ -59,7 +59,8 @@ Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connect
         return systemError("shmget");
     }
     void* attachedHere = shmat(shmId, nullptr, 0);
-    if (attachedHere == reinterpret_cast<void*>(-1)) {
+    // shmat reports failure as the address -1.
+    if (attachedHere == reinterpret_cast<void*>(-1)) { // NOLINT(performance-no-int-to-ptr)
         Error error = systemError("shmat");
         shmctl(shmId, IPC_RMID, nullptr);
         return error;

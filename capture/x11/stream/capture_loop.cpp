@@ -26,7 +26,7 @@ Clock::duration frameInterval(double seconds) {
 
 } // namespace
 
-std::optional<Error> runCaptureLoop(std::stop_token stop, CaptureSession& session,
+std::optional<Error> runCaptureLoop(const std::stop_token& stop, CaptureSession& session,
                                     const WakeSignal& wake, double minimumFrameIntervalSeconds,
                                     Clock::time_point lastGrab, const FrameSink& deliver) {
     const Clock::duration interval = frameInterval(minimumFrameIntervalSeconds);

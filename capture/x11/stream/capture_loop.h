@@ -23,7 +23,7 @@ using FrameSink = std::function<void(std::shared_ptr<Image>)>;
 // screen costs no CPU. Returns none when a stop is requested
 // (`wake` must be notified then), or the error that ended the stream (a lost connection, a failed
 // grab).
-std::optional<Error> runCaptureLoop(std::stop_token stop, CaptureSession& session,
+std::optional<Error> runCaptureLoop(const std::stop_token& stop, CaptureSession& session,
                                     const WakeSignal& wake, double minimumFrameIntervalSeconds,
                                     CaptureSession::Clock::time_point lastGrab,
                                     const FrameSink& deliver);

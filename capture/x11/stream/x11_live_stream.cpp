@@ -13,7 +13,7 @@ namespace zentu::x11 {
 namespace {
 
 // The capture thread: set up, first frame, loop, release, then report the end.
-std::optional<Error> captureUntilStopped(std::stop_token stop, StreamState& state) {
+std::optional<Error> captureUntilStopped(const std::stop_token& stop, StreamState& state) {
     Result<std::unique_ptr<WakeSignal>> wake = WakeSignal::create();
     if (!wake) {
         state.settleStart(wake.error());
@@ -41,12 +41,12 @@ std::optional<Error> captureUntilStopped(std::stop_token stop, StreamState& stat
         [&state](std::shared_ptr<Image> frame) { state.deliver(std::move(frame)); });
 }
 
-void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state) {
+void runCaptureThread(const std::stop_token& stop, const std::shared_ptr<StreamState>& state) {
     // The name shows in debuggers and `top -H`; it is the label of the stream's sample queue.
     pthread_setname_np(pthread_self(), "zentu.stream");
     // The session (connection, shared memory, damage object) is gone once this returns, before
     // anyone hears that the stream ended.
-    const std::optional<Error> error = captureUntilStopped(std::move(stop), *state);
+    const std::optional<Error> error = captureUntilStopped(stop, *state);
     if (error) {
         state->reportStopError(*error);
     }
