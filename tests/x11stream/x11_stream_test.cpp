@@ -175,7 +175,7 @@ TEST_F(X11StreamTest, RepaintingALeftOutWindowAndItsShadowBandKeepsAStaticScreen
     hostSpec.wmInstance = hostApplication.bundleIdentifier;
     windows_.open(hostSpec);
     RunningStream running =
-        startStream(settingsOf(wholeScreen(), 100, 100, 200, 150, 200, 150, {hostApplication}));
+        startStream(streamSettings(wholeScreen(), 100, 100, 200, 150, 200, 150, {hostApplication}));
     ASSERT_TRUE(running.stream);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -299,7 +299,7 @@ TEST_F(X11StreamTest, HostWindowMovedWhileStreamingIsLeftOutAtItsNewPlace) {
     const xcb_window_t beneath = windows_.open(solidWindow(100, 100, 300, 200, red));
     const xcb_window_t host = windows_.open(hostSpec);
     RunningStream running =
-        startStream(settingsOf(wholeScreen(), 100, 100, 300, 200, 300, 200, {hostApplication}));
+        startStream(streamSettings(wholeScreen(), 100, 100, 300, 200, 300, 200, {hostApplication}));
     ASSERT_TRUE(running.stream);
     // The painter knows where the host was; the move must make it read the windows again.
     windows_.move(host, 280, 180);
