@@ -2,12 +2,14 @@
 # Whole-process single-shot capture, process start to PNG written, against scrot and maim on the
 # same private Xvfb screen showing realistic frames. Prints a markdown table of median wall times.
 #   bench/singleshot/bench_singleshot.sh [runs]     (after scripts/build.sh and install-deps.sh --bench)
+#   ZENTU_FRAMES_DIR=/path/to/frames bench/singleshot/bench_singleshot.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-15}
 bin=build/app/zentu-capture
 show=build/bench/singleshot/show_frame
-frames=../shared/frames
+# The shared frames beside the project, or where ZENTU_FRAMES_DIR says (a git worktree elsewhere).
+frames=${ZENTU_FRAMES_DIR:-../shared/frames}
 for tool in "$bin" "$show"; do [ -x "$tool" ] || { echo "build first: $tool"; exit 1; }; done
 
 tmp=$(mktemp -d)
