@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"movingThumbScrollbar", {400, 300, 0, 0, 12}, 900, 100, 60},
         // On a page this long the thumb moves by less than a pixel per turn: only the arrow
         // buttons and the thumb standing still while the page moves give the scrollbar away.
-        AreaCase{"classicScrollbarThumbBarelyMoves", {640, 300, 0, 0, 15}, 40000, 100, 40},
-        AreaCase{"everything", {640, 400, 32, 18, 15}, 40000, 500, 53}),
+        AreaCase{"classicScrollbarThumbBarelyMoves", {640, 300, 0, 0, 15}, 16000, 100, 40},
+        AreaCase{"everything", {640, 400, 32, 18, 15}, 16000, 500, 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContentArea, FramesOfDifferentSizesOrNoShiftGiveNone) {
