@@ -14,11 +14,15 @@ int scrollbarStrip(int width) {
     return std::min(width / 10, maxScrollbarColumns);
 }
 
-bool pixelsEqual(const std::uint8_t* a, const std::uint8_t* b) {
+// Scrollbars are drawn, not re-rasterised content: their pixels repeat exactly, and the shades
+// of a track and its buttons may lie closer together than anti-aliasing noise.
+constexpr int scrollbarTolerance = 2;
+
+bool scrollbarPixelsEqual(const std::uint8_t* a, const std::uint8_t* b) {
     for (int channel = 0; channel < 3; ++channel) {
         const int difference = a[channel] > b[channel] ? a[channel] - b[channel]
                                                         : b[channel] - a[channel];
-        if (difference > pixelTolerance) {
+        if (difference > scrollbarTolerance) {
             return false;
         }
     }
@@ -74,7 +78,7 @@ int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int
         const std::uint8_t* earlierRow = earlier.row(y + shift);
         for (int i = 0; i < strip; ++i) {
             const std::size_t x = static_cast<std::size_t>(width - 1 - i) * 4;
-            if (!pixelsEqual(laterRow + x, earlierRow + x)) {
+            if (!scrollbarPixelsEqual(laterRow + x, earlierRow + x)) {
                 ++unmoved[static_cast<std::size_t>(i)];
             }
         }

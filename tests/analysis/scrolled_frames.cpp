@@ -53,7 +53,8 @@ void drawScrollbar(Image& image, const WindowLayout& layout, int pageHeight, int
     fillRect(image, left, top, button, height, 240);
     // Arrow buttons: a box with a small dark triangle-ish mark in the middle.
     for (const int buttonTop : {top, top + height - button}) {
-        fillRect(image, left, buttonTop, button, button, 200);
+        // A shade close to the track's, as themes draw them.
+        fillRect(image, left, buttonTop, button, button, 226);
         fillRect(image, left + button / 3, buttonTop + button / 3, button / 3, button / 3, 40);
     }
     const int track = height - 2 * button;

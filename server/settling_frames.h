@@ -1,0 +1,63 @@
+#pragma once
+
+#include "capture/image_converter.h"
+#include "capture/platform.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace zentu {
+
+// How long a scrolled application is given to come to rest. A wheel turn that changes nothing
+// on screen within firstChange moved nothing; once frames come, the application is at rest when
+// none has come for quiet (a few frame intervals: a smooth scroll animates with one frame every
+// 1/60 s); and never is more than max waited in all.
+struct SettleTiming {
+    std::chrono::milliseconds firstChange{500};
+    std::chrono::milliseconds quiet{120};
+    std::chrono::milliseconds max{2500};
+};
+
+// The frames of the capture's own live stream, with a notice to waiters for every new one.
+// The stream only delivers a frame when something in its rectangle was drawn, so "no new
+// frame" means "nothing changed".
+class SettlingFrames final : public StreamOutput {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit SettlingFrames(const ImageConverter& converter) : converter_(converter) {}
+
+    void didOutputSample(const StreamSample& sample) override;
+    void didStopWithError(const Error& error) override;
+
+    // The newest frame, how many have come, and the stream's error once it ended with one.
+    struct Snapshot {
+        ImageRef image;
+        std::uint64_t count = 0;
+        std::optional<Error> stopError;
+    };
+    Snapshot latest() const;
+
+    // Waits until more than `seen` frames have come, the stream ended with an error, or the
+    // deadline passed; gives the state then.
+    Snapshot waitBeyond(std::uint64_t seen, Clock::time_point deadline) const;
+
+    // After a wheel turn made when `seen` frames had come: waits for the region to come to rest
+    // and gives the frame it then shows (the one from before when nothing changed), or the
+    // stream's error. Adds the time spent to *waited.
+    Result<ImageRef> settle(std::uint64_t seen, const SettleTiming& timing,
+                            Clock::duration* waited) const;
+
+  private:
+    const ImageConverter& converter_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    ImageRef latest_;
+    std::uint64_t count_ = 0;
+    std::optional<Error> stopError_;
+};
+
+} // namespace zentu
