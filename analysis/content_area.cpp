@@ -7,7 +7,7 @@ namespace zentu::analysis {
 namespace {
 
 constexpr int maxScrollbarColumns = 40;
-constexpr int scrollbarGapColumns = 3;
+constexpr int scrollbarGapColumns = 6;
 constexpr int minContentRowsBeyondShift = 16;
 
 int scrollbarStrip(int width) {
@@ -20,8 +20,8 @@ constexpr int scrollbarTolerance = 2;
 
 bool scrollbarPixelsEqual(const std::uint8_t* a, const std::uint8_t* b) {
     for (int channel = 0; channel < 3; ++channel) {
-        const int difference = a[channel] > b[channel] ? a[channel] - b[channel]
-                                                        : b[channel] - a[channel];
+        const int difference =
+            a[channel] > b[channel] ? a[channel] - b[channel] : b[channel] - a[channel];
         if (difference > scrollbarTolerance) {
             return false;
         }

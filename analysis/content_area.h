@@ -26,7 +26,7 @@ FrozenEdges detectFrozenEdges(const ImageView& earlier, const ImageView& later, 
 // How many columns at the right edge (at most a tenth of the width and 40) do not move with the
 // content between rows [top, bottom) of the two frames: a scrollbar, whose thumb moves by other
 // amounts than the page (often barely, on a long page) and whose arrow buttons stay put. Columns
-// are taken from the right edge inwards; a run of up to three matching columns inside the bar (a
+// are taken from the right edge inwards; a run of up to six matching columns inside the bar (a
 // plain border) does not end it.
 int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
                            int bottom);

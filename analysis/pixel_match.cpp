@@ -22,8 +22,7 @@ int differingPixels(const std::uint8_t* rowA, const std::uint8_t* rowB, int widt
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + 4 * x));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + 4 * x));
         const __m128i difference = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
-        const __m128i excess =
-            _mm_and_si128(_mm_subs_epu8(difference, tolerance), colourBytes);
+        const __m128i excess = _mm_and_si128(_mm_subs_epu8(difference, tolerance), colourBytes);
         const int equalLanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(excess, zero)));
         differing += 4 - std::popcount(static_cast<unsigned>(equalLanes));
     }
@@ -32,8 +31,8 @@ int differingPixels(const std::uint8_t* rowA, const std::uint8_t* rowB, int widt
         const std::uint8_t* a = rowA + 4 * x;
         const std::uint8_t* b = rowB + 4 * x;
         for (int channel = 0; channel < 3; ++channel) {
-            const int difference = a[channel] > b[channel] ? a[channel] - b[channel]
-                                                            : b[channel] - a[channel];
+            const int difference =
+                a[channel] > b[channel] ? a[channel] - b[channel] : b[channel] - a[channel];
             if (difference > pixelTolerance) {
                 ++differing;
                 break;

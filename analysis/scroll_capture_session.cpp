@@ -48,6 +48,57 @@ std::optional<std::pair<Seam, ContentArea>> firstSeam(const ImageView& earlier,
     return best;
 }
 
+// How often a turn that moved less than planned is looked at again.
+constexpr int maxExtraLooks = 2;
+
+Error sizeChanged() {
+    return Error{Error::ownDomain, 3,
+                 std::string("the scrolled region changed size during the capture")};
+}
+
+struct Measurement {
+    Seam seam;
+    // Found on the first turn that moved.
+    std::optional<ContentArea> area;
+};
+
+// The shift between the last stitched frame and a new one: within the known content area, or,
+// before it is known, with the area each candidate implies.
+Measurement measure(const Image& reference, const Image& frame,
+                    const std::optional<ContentArea>& area, const ScrollStep& step) {
+    const ImageView earlier = reference.view();
+    const ImageView later = frame.view();
+    Measurement measured;
+    if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
+        measured.seam = Seam{SeamFit{0, 1.0}, true};
+    } else if (!area) {
+        if (auto found = firstSeam(earlier, later)) {
+            measured.seam = found->first;
+            measured.area = found->second;
+        }
+    } else {
+        std::vector<int> candidates = bandShiftCandidates(earlier, later, *area);
+        candidates.push_back(0);
+        if (step.expectedShift > 0) {
+            candidates.push_back(step.expectedShift);
+        }
+        measured.seam = findSeam(earlier, later, *area, candidates);
+    }
+    return measured;
+}
+
+// Whether a turn towards later content may not have finished: it could not be verified, moved
+// less than planned, or is the first turn (nothing planned yet), which is looked at once more.
+bool worthAnotherLook(const Measurement& measured, const ScrollStep& step, int look) {
+    if (!step.towardsLaterContent) {
+        return false;
+    }
+    if (!measured.seam.verified) {
+        return true;
+    }
+    return step.expectedShift > 0 ? measured.seam.fit.shift < step.expectedShift : look == 0;
+}
+
 std::string percent(double fraction) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f%%", std::floor(fraction * 1000.0) / 10.0);
@@ -95,31 +146,30 @@ Result<ScrollCapture> runScrollCapture(ScrolledView& view, const ImageRef& first
         if (!settled) {
             return settled.error();
         }
-        const ImageRef frame = std::move(settled).value();
+        ImageRef frame = std::move(settled).value();
         if (frame->width() != first->width() || frame->height() != first->height()) {
-            return Error{Error::ownDomain, 3,
-                         std::string("the scrolled region changed size during the capture")};
+            return sizeChanged();
         }
-        const ImageView earlier = reference->view();
-        const ImageView later = frame->view();
-
-        Seam seam;
-        std::optional<ContentArea> foundArea;
-        if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
-            seam = Seam{SeamFit{0, 1.0}, true};
-        } else if (!area) {
-            if (auto found = firstSeam(earlier, later)) {
-                seam = found->first;
-                foundArea = found->second;
+        Measurement measured = measure(*reference, *frame, area, *step);
+        // Less movement than planned is the end of the content or an application that paused
+        // mid-scroll: only a second look tells them apart. The first turn has no plan yet.
+        for (int look = 0; look < maxExtraLooks && worthAnotherLook(measured, *step, look);
+             ++look) {
+            Result<std::optional<ImageRef>> further = view.awaitFurtherChange();
+            if (!further) {
+                return further.error();
             }
-        } else {
-            std::vector<int> candidates = bandShiftCandidates(earlier, later, *area);
-            candidates.push_back(0);
-            if (step->expectedShift > 0) {
-                candidates.push_back(step->expectedShift);
+            if (!*further) {
+                break;
             }
-            seam = findSeam(earlier, later, *area, candidates);
+            frame = std::move(**further);
+            if (frame->width() != first->width() || frame->height() != first->height()) {
+                return sizeChanged();
+            }
+            measured = measure(*reference, *frame, area, *step);
         }
+        const Seam seam = measured.seam;
+        const std::optional<ContentArea> foundArea = measured.area;
         report(StepReport{controller.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
                           seam.fit.equalFraction});
 
@@ -127,14 +177,15 @@ Result<ScrollCapture> runScrollCapture(ScrolledView& view, const ImageRef& first
         if (decision.stitch) {
             if (!area) {
                 area = foundArea;
-                Result<ScrollStitcher> started = ScrollStitcher::begin(earlier, *area, maxRows);
+                Result<ScrollStitcher> started =
+                    ScrollStitcher::begin(reference->view(), *area, maxRows);
                 if (!started) {
                     return started.error();
                 }
                 capture.stitcher.emplace(std::move(started).value());
                 controller.setContentHeight(area->height());
             }
-            capture.stitcher->append(later, seam.fit.shift);
+            capture.stitcher->append(frame->view(), seam.fit.shift);
             reference = frame;
             if (capture.stitcher->full()) {
                 controller.stop(StopReason::heightLimit);

@@ -61,8 +61,8 @@ Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content,
     const double centreX = region.x + region.width / 2.0;
     const double centreY = region.y + region.height / 2.0;
     for (const Display& display : content.displays) {
-        if (centreX >= display.x && centreX < display.x + display.width &&
-            centreY >= display.y && centreY < display.y + display.height) {
+        if (centreX >= display.x && centreX < display.x + display.width && centreY >= display.y &&
+            centreY < display.y + display.height) {
             return ScrollCaptureRequest{display.id,
                                         static_cast<double>(region.x - display.x),
                                         static_cast<double>(region.y - display.y),

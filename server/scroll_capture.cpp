@@ -25,9 +25,9 @@ Error captureError(std::string text) {
 std::optional<std::uint32_t> windowAt(const ShareableContent& content, int screen, double x,
                                       double y) {
     for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
-        if (window->onScreen && window->screen == screen && !isOwnWindow(window->owningApplication) &&
-            x >= window->x && x < window->x + window->width && y >= window->y &&
-            y < window->y + window->height) {
+        if (window->onScreen && window->screen == screen &&
+            !isOwnWindow(window->owningApplication) && x >= window->x &&
+            x < window->x + window->width && y >= window->y && y < window->y + window->height) {
             return window->id;
         }
     }
@@ -57,27 +57,56 @@ class StreamedRegion final : public analysis::ScrolledView {
         const std::uint64_t seen = frames_.latest().count;
         const std::int32_t units = step.clicks * unitsPerClick;
         platform_.postScroll(rootX_, rootY_, step.towardsLaterContent ? -units : units);
-        Result<ImageRef> frame = frames_.settle(seen, timing_, &settling);
-        if (!frame) {
-            return frame;
+        Result<SettlingFrames::Settled> settled =
+            frames_.settle(seen, turns_++ == 0 ? timing_.firstTurnChange : timing_.firstChange,
+                           timing_, &settling);
+        if (!settled) {
+            return settled.error();
         }
-        if (window_) {
-            ContentReply reply = platform_.shareableContent();
-            if (!reply.content) {
-                return reply.failure();
-            }
-            if (!windowPresent(*reply.content, *window_)) {
-                return captureError("the window under the region closed during the capture");
-            }
+        seen_ = settled->count;
+        if (Status present = checkWindow(); !present) {
+            return present.error();
         }
-        return frame;
+        return settled->image;
+    }
+
+    Result<std::optional<ImageRef>> awaitFurtherChange() override {
+        Result<SettlingFrames::Settled> settled =
+            frames_.settle(seen_, timing_.recheck, timing_, &settling);
+        if (!settled) {
+            return settled.error();
+        }
+        if (!settled->changed) {
+            return std::optional<ImageRef>();
+        }
+        seen_ = settled->count;
+        if (Status present = checkWindow(); !present) {
+            return present.error();
+        }
+        return std::optional<ImageRef>(settled->image);
     }
 
     std::chrono::steady_clock::duration settling{};
 
   private:
+    Status checkWindow() {
+        if (!window_) {
+            return Done{};
+        }
+        ContentReply reply = platform_.shareableContent();
+        if (!reply.content) {
+            return reply.failure();
+        }
+        if (!windowPresent(*reply.content, *window_)) {
+            return captureError("the window under the region closed during the capture");
+        }
+        return Done{};
+    }
+
     Platform& platform_;
     const SettlingFrames& frames_;
+    std::uint64_t seen_ = 0;
+    int turns_ = 0;
     double rootX_;
     double rootY_;
     std::optional<std::uint32_t> window_;
@@ -174,8 +203,7 @@ Result<EncodedImage> captureByScrolling(Platform& platform, const ImageConverter
     }
 
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, first.image, request.maxSteps,
-        analysis::maxStitchedRows(first.image->width()),
+        region, first.image, request.maxSteps, analysis::maxStitchedRows(first.image->width()),
         [&log](const analysis::StepReport& step) { log.line(analysis::describe(step)); });
     if (!capture) {
         return capture.error();

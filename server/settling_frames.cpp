@@ -40,18 +40,29 @@ SettlingFrames::Snapshot SettlingFrames::waitBeyond(std::uint64_t seen,
     return Snapshot{latest_, count_, stopError_};
 }
 
-Result<ImageRef> SettlingFrames::settle(std::uint64_t seen, const SettleTiming& timing,
-                                        Clock::duration* waited) const {
+Result<SettlingFrames::Settled> SettlingFrames::settle(std::uint64_t seen,
+                                                       std::chrono::milliseconds firstChange,
+                                                       const SettleTiming& timing,
+                                                       Clock::duration* waited) const {
     const Clock::time_point start = Clock::now();
     const Clock::time_point limit = start + timing.max;
-    Snapshot state = waitBeyond(seen, start + timing.firstChange);
+    const std::uint64_t before = seen;
+    Snapshot state = waitBeyond(seen, start + firstChange);
+    // An application that draws its scroll animation slowly (a busy machine, a browser that has
+    // just started) leaves longer gaps between frames: the quiet spell grows to twice the longest
+    // gap seen, so a pause between two animation frames is not taken for the end.
+    Clock::duration quiet = timing.quiet;
+    Clock::time_point lastFrame = Clock::now();
     while (!state.stopError && state.count > seen) {
-        // Something changed: wait for a quiet spell after the newest frame, within the limit.
         seen = state.count;
-        const Clock::time_point quietEnd = std::min(Clock::now() + timing.quiet, limit);
-        state = waitBeyond(seen, quietEnd);
-        if (Clock::now() >= limit) {
+        state = waitBeyond(seen, std::min(Clock::now() + quiet, limit));
+        const Clock::time_point now = Clock::now();
+        if (now >= limit) {
             break;
+        }
+        if (state.count > seen) {
+            quiet = std::clamp<Clock::duration>(2 * (now - lastFrame), quiet, timing.maxQuiet);
+            lastFrame = now;
         }
     }
     if (waited != nullptr) {
@@ -63,7 +74,7 @@ Result<ImageRef> SettlingFrames::settle(std::uint64_t seen, const SettleTiming& 
     if (!state.image) {
         return Error{Error::ownDomain, 3, std::string("the stream delivered no frame")};
     }
-    return state.image;
+    return Settled{state.image, state.count, state.count > before};
 }
 
 } // namespace zentu

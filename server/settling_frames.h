@@ -14,11 +14,20 @@ namespace zentu {
 // How long a scrolled application is given to come to rest. A wheel turn that changes nothing
 // on screen within firstChange moved nothing; once frames come, the application is at rest when
 // none has come for quiet (a few frame intervals: a smooth scroll animates with one frame every
-// 1/60 s); and never is more than max waited in all.
+// 1/60 s), or for twice the longest gap between its frames so far, up to maxQuiet; and never is
+// more than max waited in all.
+// When a settled frame moved less than the turn should have (or not at all), the application
+// may only have paused (a busy machine, a slow first paint): it gets recheck more to show a change.
+// The very first turn waits up to firstTurnChange: an application that has just started may take
+// that long to handle its first wheel event (Chromium, measured: up to half a second after start
+// on an idle machine, more on a busy one).
 struct SettleTiming {
+    std::chrono::milliseconds firstTurnChange{2000};
     std::chrono::milliseconds firstChange{500};
     std::chrono::milliseconds quiet{120};
+    std::chrono::milliseconds maxQuiet{500};
     std::chrono::milliseconds max{2500};
+    std::chrono::milliseconds recheck{400};
 };
 
 // The frames of the capture's own live stream, with a notice to waiters for every new one.
@@ -45,11 +54,19 @@ class SettlingFrames final : public StreamOutput {
     // deadline passed; gives the state then.
     Snapshot waitBeyond(std::uint64_t seen, Clock::time_point deadline) const;
 
-    // After a wheel turn made when `seen` frames had come: waits for the region to come to rest
-    // and gives the frame it then shows (the one from before when nothing changed), or the
-    // stream's error. Adds the time spent to *waited.
-    Result<ImageRef> settle(std::uint64_t seen, const SettleTiming& timing,
-                            Clock::duration* waited) const;
+    // A frame at rest and whether any frame came since the count it was asked about.
+    struct Settled {
+        ImageRef image;
+        std::uint64_t count = 0;
+        bool changed = false;
+    };
+
+    // Waits up to firstChange for a frame beyond the `seen` first ones; once one came, waits for
+    // a quiet spell (no frame for `quiet`), never longer than `max` in all. Gives the newest frame
+    // (the one from before when nothing came), or the stream's error. Adds the time spent to
+    // *waited.
+    Result<Settled> settle(std::uint64_t seen, std::chrono::milliseconds firstChange,
+                           const SettleTiming& timing, Clock::duration* waited) const;
 
   private:
     const ImageConverter& converter_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zentu::analysis {
@@ -29,7 +30,15 @@ class FakeView final : public ScrolledView {
         }
         const int maxOffset = page_.height() - layout_.contentHeight();
         const int move = step.clicks * rowsPerClick_;
-        offset = std::clamp(offset + (step.towardsLaterContent ? move : -move), 0, maxOffset);
+        const int target =
+            std::clamp(offset + (step.towardsLaterContent ? move : -move), 0, maxOffset);
+        if (pauseMidScroll) {
+            // The application stops for a moment a third of the way, then goes on.
+            pendingOffset = target;
+            offset += (target - offset) / 3;
+            return ImageRef(scrolledFrame(page_, layout_, offset));
+        }
+        offset = target;
         if (garbleFirstMultiClickTurn && step.clicks > 1) {
             // Caught mid-repaint: content that matches nothing before it.
             garbleFirstMultiClickTurn = false;
@@ -39,10 +48,22 @@ class FakeView final : public ScrolledView {
         return ImageRef(scrolledFrame(page_, layout_, offset));
     }
 
+    Result<std::optional<ImageRef>> awaitFurtherChange() override {
+        ++extraLooks;
+        if (!pendingOffset || *pendingOffset == offset) {
+            return std::optional<ImageRef>();
+        }
+        offset = *std::exchange(pendingOffset, std::nullopt);
+        return std::optional<ImageRef>(scrolledFrame(page_, layout_, offset));
+    }
+
     ImageRef current() const { return scrolledFrame(page_, layout_, offset); }
 
     int offset = 0;
     bool garbleFirstMultiClickTurn = false;
+    bool pauseMidScroll = false;
+    std::optional<int> pendingOffset;
+    int extraLooks = 0;
     std::optional<int> failAtStep;
     std::vector<ScrollStep> steps;
 
@@ -118,6 +139,21 @@ TEST(ScrollCaptureSession, UnverifiedBigTurnGoesBackAndOnByOneClick) {
     EXPECT_NE(run.lines.at(1).find("seam not verified"), std::string::npos) << run.lines.at(1);
 }
 
+TEST(ScrollCaptureSession, PauseMidScrollIsNotTakenForTheEnd) {
+    const auto page = textPage(browserLike.contentWidth(), 3000, 37);
+    FakeView view(*page, browserLike, 53);
+    view.pauseMidScroll = true;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    // Every turn paused, so every turn was looked at twice, and the clicks per turn were learnt
+    // from the whole first click.
+    EXPECT_EQ(view.steps.at(1).clicks, static_cast<int>(0.7 * browserLike.contentHeight() / 53));
+    EXPECT_GE(view.extraLooks, static_cast<int>(view.steps.size()));
+}
+
 TEST(ScrollCaptureSession, StepLimitKeepsWhatWasStitched) {
     const auto page = textPage(browserLike.contentWidth(), 8000, 33);
     FakeView view(*page, browserLike, 50);
@@ -131,9 +167,8 @@ TEST(ScrollCaptureSession, StepLimitKeepsWhatWasStitched) {
     const auto expected = expectedStitch(*page, browserLike, view.offset);
     // The header and the page rows seen so far, then the footer as the last frame shows it.
     for (int y = 0; y < image.height; ++y) {
-        const int expectedRow = y < image.height - browserLike.footerRows
-                                    ? y
-                                    : expected->height() - (image.height - y);
+        const int expectedRow =
+            y < image.height - browserLike.footerRows ? y : expected->height() - (image.height - y);
         ASSERT_EQ(differingPixels(image.row(y), expected->view().row(expectedRow), image.width), 0)
             << "row " << y;
     }

@@ -15,8 +15,7 @@ using testing::WindowLayout;
 const WindowLayout layout{300, 200, 20, 10, 12};
 const ContentArea area{20, 190, 288};
 
-bool sameRows(const ImageView& image, int from, const Image& expected, int expectedFrom,
-              int rows) {
+bool sameRows(const ImageView& image, int from, const Image& expected, int expectedFrom, int rows) {
     for (int y = 0; y < rows; ++y) {
         if (differingPixels(image.row(from + y), expected.view().row(expectedFrom + y),
                             image.width) != 0) {

@@ -176,19 +176,19 @@ TEST_P(ScrollCaptureModeFailures, ExitOneWithOneLineAndNoPng) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScrollCaptureModeFailures,
-    testing::Values(
-        FailureCase{"regionBeyondTheDisplay",
-                    {"--region", "800x600+500+400"},
-                    "the region must lie inside display @ and be at least 32 x 32"},
-        FailureCase{"regionTooSmall",
-                    {"--region", "20x600+0+0"},
-                    "the region must lie inside display @ and be at least 32 x 32"},
-        FailureCase{"regionNotParsed",
-                    {"--region", "800x600"},
-                    "--region needs WxH+X+Y, as --windowlist gives windows"},
-        FailureCase{"noWindowUnderThePointer",
-                    {},
-                    "cannot tell which window is under the pointer; give --region WxH+X+Y"}),
+    testing::Values(FailureCase{"regionBeyondTheDisplay",
+                                {"--region", "800x600+500+400"},
+                                "the region must lie inside display @ and be at least 32 x 32"},
+                    FailureCase{"regionTooSmall",
+                                {"--region", "20x600+0+0"},
+                                "the region must lie inside display @ and be at least 32 x 32"},
+                    FailureCase{"regionNotParsed",
+                                {"--region", "800x600"},
+                                "--region needs WxH+X+Y, as --windowlist gives windows"},
+                    FailureCase{
+                        "noWindowUnderThePointer",
+                        {},
+                        "cannot tell which window is under the pointer; give --region WxH+X+Y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScrollCaptureModeFaults, WindowClosingMidCaptureIsAnError) {

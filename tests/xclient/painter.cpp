@@ -169,8 +169,8 @@ void Painter::drawPage(const PageModel& page, const PageModel& header, const Pag
             }
         }
         const int track = viewHeight - 2 * button;
-        const int thumbHeight = std::clamp(track * viewHeight / std::max(1, page.height()), 20,
-                                           std::max(20, track));
+        const int thumbHeight =
+            std::clamp(track * viewHeight / std::max(1, page.height()), 20, std::max(20, track));
         const int thumbTop = layout.headerPx + button +
                              (maxOffset > 0 ? (track - thumbHeight) * offsetPx / maxOffset : 0);
         const int inset = layout.scrollbarPx > 6 ? 2 : 0;
