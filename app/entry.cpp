@@ -44,7 +44,7 @@ int runProcess(Platform& platform, const std::vector<std::string>& args, int inp
         return 0;
     }
     if (options.isScrollCaptureMode) {
-        return runScrollCaptureMode(platform, sharedImageConverter, options, outputFd, log);
+        return runScrollCaptureMode(platform, options, outputFd, log);
     }
     return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
 }

@@ -2,7 +2,7 @@
 
 #include "capture/fd_write.h"
 #include "capture/own_window_rule.h"
-#include "server/number_syntax.h"
+#include "protocol/number_syntax.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,8 +91,7 @@ Result<RootRegion> regionUnderPointer(const ShareableContent& content,
     return Error{Error::ownDomain, 3, std::string(askForRegion)};
 }
 
-int runScrollCaptureMode(Platform& platform, const ImageConverter& converter,
-                         const ProcessOptions& options, int outputFd, DiagnosticSink& log) {
+int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd, DiagnosticSink& log) {
     if (::isatty(outputFd)) {
         log.line("refusing to write PNG to a terminal; redirect standard output to a file");
         return 1;
@@ -125,7 +124,7 @@ int runScrollCaptureMode(Platform& platform, const ImageConverter& converter,
         log.line(request.error().localizedDescription());
         return 1;
     }
-    Result<EncodedImage> png = captureByScrolling(platform, converter, log, *request);
+    Result<EncodedImage> png = captureByScrolling(platform, log, *request);
     if (!png) {
         log.line(png.error().localizedDescription());
         return 1;

@@ -133,8 +133,7 @@ class StreamStopper {
 
 } // namespace
 
-Result<EncodedImage> captureByScrolling(Platform& platform, const ImageConverter& converter,
-                                        DiagnosticSink& log, const ScrollCaptureRequest& request,
+Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log, const ScrollCaptureRequest& request,
                                         const SettleTiming& timing, ScrollCaptureStats* stats) {
     const auto started = std::chrono::steady_clock::now();
     ContentReply reply = platform.shareableContent();
@@ -175,7 +174,7 @@ Result<EncodedImage> captureByScrolling(Platform& platform, const ImageConverter
     settings.height = static_cast<std::int64_t>(settings.sourceHeight);
     settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
 
-    auto frames = std::make_shared<SettlingFrames>(converter);
+    auto frames = std::make_shared<SettlingFrames>();
     Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, frames);
     if (!created) {
         return created.error();

@@ -4,17 +4,13 @@
 
 namespace zentu {
 
-void SettlingFrames::didOutputSample(const StreamSample& sample) {
-    if (sample.type != SampleType::screen || !sample.pixelBuffer) {
-        return;
-    }
-    ImageRef image = converter_.toImage(*sample.pixelBuffer);
-    if (!image) {
+void SettlingFrames::didOutputFrame(ImageRef frame) {
+    if (!frame) {
         return;
     }
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        latest_ = std::move(image);
+        latest_ = std::move(frame);
         ++count_;
     }
     changed_.notify_all();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "capture/image_converter.h"
 #include "capture/platform.h"
 
 #include <chrono>
@@ -37,9 +36,7 @@ class SettlingFrames final : public StreamOutput {
   public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SettlingFrames(const ImageConverter& converter) : converter_(converter) {}
-
-    void didOutputSample(const StreamSample& sample) override;
+    void didOutputFrame(ImageRef frame) override;
     void didStopWithError(const Error& error) override;
 
     // The newest frame, how many have come, and the stream's error once it ended with one.
@@ -69,7 +66,6 @@ class SettlingFrames final : public StreamOutput {
                            const SettleTiming& timing, Clock::duration* waited) const;
 
   private:
-    const ImageConverter& converter_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     ImageRef latest_;

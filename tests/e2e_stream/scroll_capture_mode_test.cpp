@@ -149,6 +149,39 @@ TEST_F(ScrollCaptureMode, MaxStepsEndsEarlyWithThePageSoFar) {
         << run.err;
 }
 
+TEST_F(ScrollCaptureMode, ServerCommandStopsTheStreamAndAnswersWithThePng) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 2));
+    const std::string id = std::to_string(displayIds(xvfb.display()).at(0));
+    ServerSession server(xvfb.display());
+    ASSERT_TRUE(test::isOkReply(server.command("streamstart " + id + " 0 0 200 200 200 200")));
+    ASSERT_TRUE(waitForStderr(server, "stream started"));
+
+    const std::string payload = server.command("scrollcapture " + id + " 10 10 800 600");
+    const auto stitched = test::decodePng(payload);
+    ASSERT_TRUE(stitched) << server.stderrSoFar();
+    ASSERT_EQ(stitched->height, stitchedRows) << server.stderrSoFar();
+    EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
+    const std::string log = server.stderrSoFar();
+    EXPECT_NE(log.find("zentu-capture: stopping orphaned stream before capture\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("zentu-capture: scroll capture done: 3062 rows, "), std::string::npos)
+        << log;
+
+    // Failures are error replies with their reason; the server goes on.
+    EXPECT_EQ(server.command("scrollcapture " + id + " 900 700 800 600"), "");
+    EXPECT_NE(server.stderrSoFar().find("zentu-capture: scrollcapture: the region must lie inside "
+                                        "display " +
+                                        id + " and be at least 32 x 32\n"),
+              std::string::npos);
+    EXPECT_EQ(server.command("scrollcapture " + id + " 10 10"), "");
+    EXPECT_NE(server.stderrSoFar().find("zentu-capture: scrollcapture: bad args\n"),
+              std::string::npos);
+    EXPECT_TRUE(test::isOkReply(server.command("scroll 400 300 120")));
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> arguments;
