@@ -91,7 +91,8 @@ Result<RootRegion> regionUnderPointer(const ShareableContent& content,
     return Error{Error::ownDomain, 3, std::string(askForRegion)};
 }
 
-int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd, DiagnosticSink& log) {
+int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
+                         DiagnosticSink& log) {
     if (::isatty(outputFd)) {
         log.line("refusing to write PNG to a terminal; redirect standard output to a file");
         return 1;

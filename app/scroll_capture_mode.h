@@ -36,6 +36,7 @@ Result<RootRegion> regionUnderPointer(const ShareableContent& content,
 // --scroll-capture: scrolls the region (or the window under the pointer) to its end and writes
 // the stitched PNG to the output descriptor. Exit status as single shot: 0 after the PNG was
 // written whole, 1 after one diagnostic line; a terminal gets no binary.
-int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd, DiagnosticSink& log);
+int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
+                         DiagnosticSink& log);
 
 } // namespace zentu

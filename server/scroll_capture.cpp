@@ -133,7 +133,8 @@ class StreamStopper {
 
 } // namespace
 
-Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log, const ScrollCaptureRequest& request,
+Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+                                        const ScrollCaptureRequest& request,
                                         const SettleTiming& timing, ScrollCaptureStats* stats) {
     const auto started = std::chrono::steady_clock::now();
     ContentReply reply = platform.shareableContent();

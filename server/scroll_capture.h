@@ -33,7 +33,8 @@ struct ScrollCaptureStats {
 // stitched, the result encoded as PNG. Writes one line per wheel turn and a closing line. Fails,
 // with the reason, when the display or the rectangle is not there, the stream cannot run or ends,
 // or the window under the rectangle's centre closes during the capture.
-Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log, const ScrollCaptureRequest& request,
+Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+                                        const ScrollCaptureRequest& request,
                                         const SettleTiming& timing = {},
                                         ScrollCaptureStats* stats = nullptr);
 

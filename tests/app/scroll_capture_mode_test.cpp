@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RegionCase{"-800x600+0+0", std::nullopt},
                     RegionCase{"800x600+0+0 ", std::nullopt},
                     RegionCase{"800X600+0+0", std::nullopt},
-                    RegionCase{"99999999999x600+0+0", std::nullopt},
-                    RegionCase{"", std::nullopt}));
+                    RegionCase{"99999999999x600+0+0", std::nullopt}, RegionCase{"", std::nullopt}));
 
 ShareableContent twoDisplays() {
     ShareableContent content;
@@ -67,10 +66,9 @@ TEST(ScrollRegion, WindowUnderThePointerIsTheFrontmostOfAnotherApplication) {
               (RootRegion{0, 0, 1000, 800}));
     const std::string askForRegion =
         "cannot tell which window is under the pointer; give --region WxH+X+Y";
-    EXPECT_EQ(regionUnderPointer(content, PointerPosition{0, 1500, 900})
-                  .error()
-                  .localizedDescription(),
-              askForRegion);
+    EXPECT_EQ(
+        regionUnderPointer(content, PointerPosition{0, 1500, 900}).error().localizedDescription(),
+        askForRegion);
     EXPECT_EQ(regionUnderPointer(content, std::nullopt).error().localizedDescription(),
               askForRegion);
 }

@@ -15,6 +15,10 @@ namespace {
 const std::map<std::string, std::optional<std::string>> manEnvironment = {
     {"MANWIDTH", "80"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
 
+// Two instances of one application may draw a glyph's anti-aliased edge a few levels apart (xterm:
+// one pixel 9 levels off in a row of an otherwise equal line); the capture's own tolerance.
+constexpr int antiAliasingTolerance = 24;
+
 } // namespace
 
 std::string installedProgram(const std::string& name) {
@@ -64,6 +68,7 @@ ManPageTerminal::ManPageTerminal(const std::string& display, const std::string& 
                     "10",
                     "-e",
                     "man",
+                    "-l",
                     page};
     options.environment = manEnvironment;
     options.environment["DISPLAY"] = display;
@@ -75,7 +80,7 @@ ManPageTerminal::ManPageTerminal(const std::string& display, const std::string& 
 
 int manPageLines(const std::string& page) {
     test::ProcessOptions options;
-    options.argv = {"/usr/bin/man", page};
+    options.argv = {"/usr/bin/man", "-l", page};
     options.environment = manEnvironment;
     options.environment["MANPAGER"] = "cat";
     options.stderrMode = test::StreamMode::discard;
@@ -106,14 +111,20 @@ RowComparison compareRows(const test::DecodedImage& stitched, const test::Decode
     const int width = std::min(stitched.width, reference.width - referenceX);
     for (int y = 0; y < rows; ++y) {
         ++comparison.comparedRows;
-        if (y >= stitched.height || referenceY + y >= reference.height) {
-            continue;
-        }
-        bool equal = true;
+        bool equal = y < stitched.height && referenceY + y < reference.height;
         for (int x = 0; x < width && equal; ++x) {
-            equal = test::near(stitched.at(x, y), reference.at(referenceX + x, referenceY + y), 8);
+            equal = test::near(stitched.at(x, y), reference.at(referenceX + x, referenceY + y),
+                               antiAliasingTolerance);
         }
         comparison.equalRows += equal ? 1 : 0;
+        if (!equal) {
+            auto& runs = comparison.differingRuns;
+            if (!runs.empty() && runs.back().second + 1 == y) {
+                runs.back().second = y;
+            } else {
+                runs.emplace_back(y, y);
+            }
+        }
     }
     return comparison;
 }

@@ -25,8 +25,9 @@ class ChromiumPage {
     std::unique_ptr<test::Process> process_;
 };
 
-// xterm of columns x rows at the top-left corner showing a man page in less, which scrolls three
-// lines per wheel click; the page is formatted 80 columns wide whatever the terminal's size.
+// xterm of columns x rows at the top-left corner showing a man page (a roff file) in less, which
+// scrolls three lines per wheel click; the page is formatted 80 columns wide whatever the
+// terminal's size.
 class ManPageTerminal {
   public:
     ManPageTerminal(const std::string& display, const std::string& page, int columns, int rows);
@@ -35,17 +36,19 @@ class ManPageTerminal {
     std::unique_ptr<test::Process> process_;
 };
 
-// The number of lines of a man page formatted as ManPageTerminal formats it.
+// The number of lines of a man page (a roff file) formatted as ManPageTerminal formats it.
 int manPageLines(const std::string& page);
 
 // The bounds of the first window of the named application in the binary's window list.
 std::optional<test::RootRect> windowOf(const std::string& display, const std::string& name);
 
 // How a stitched capture compares with a reference rendering over its rows [0, rows): how many
-// rows are equal (every pixel within a small tolerance) out of how many.
+// rows are equal (every pixel within the anti-aliasing tolerance) out of how many.
 struct RowComparison {
     int equalRows = 0;
     int comparedRows = 0;
+    // Where runs of differing rows start and end (first, last), for the report.
+    std::vector<std::pair<int, int>> differingRuns;
     double fraction() const { return comparedRows ? double(equalRows) / comparedRows : 0.0; }
 };
 RowComparison compareRows(const test::DecodedImage& stitched, const test::DecodedImage& reference,

@@ -39,6 +39,9 @@ void report(const char* application, const RowComparison& rows, int stitchedHeig
                 "%d rows\n%s",
                 application, rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(),
                 stitchedHeight, referenceHeight, log.c_str());
+    for (const auto& [first, last] : rows.differingRuns) {
+        std::printf("  rows %d-%d differ\n", first, last);
+    }
     testing::Test::RecordProperty("rowsEqualPercent", std::to_string(100.0 * rows.fraction()));
 }
 
@@ -75,7 +78,7 @@ TEST(RealApplications, ChromiumLongPageEqualsItsTallRendering) {
 TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     ASSERT_FALSE(installedProgram("xterm").empty()) << "xterm is not installed";
-    const int lines = manPageLines("ls");
+    const int lines = manPageLines(ZENTU_LONG_MANUAL);
     ASSERT_GT(lines, 100);
 
     // One terminal row more than the page has lines: all of it, then the prompt.
@@ -83,7 +86,7 @@ TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     test::RootRect tallWindow;
     {
         test::XvfbServer tall({"1024x" + std::to_string(20 * (lines + 1) + 100) + "x24"});
-        ManPageTerminal terminal(tall.display(), "ls", 90, lines + 1);
+        ManPageTerminal terminal(tall.display(), ZENTU_LONG_MANUAL, 90, lines + 1);
         ASSERT_TRUE(test::waitForStillContent(tall.display(), {0, 0, 600, 400},
                                               std::chrono::milliseconds(1000), startPatience));
         const auto window = windowOf(tall.display(), "XTerm");
@@ -93,7 +96,7 @@ TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     }
 
     test::XvfbServer xvfb({"1024x768x24"});
-    ManPageTerminal terminal(xvfb.display(), "ls", 90, 40);
+    ManPageTerminal terminal(xvfb.display(), ZENTU_LONG_MANUAL, 90, 40);
     ASSERT_TRUE(test::waitForStillContent(xvfb.display(), {0, 0, 600, 400},
                                           std::chrono::milliseconds(1000), startPatience));
     std::string log;

@@ -32,16 +32,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ScrollCaptureArguments,
     testing::Values(
         ArgumentsCase{"defaultSteps", {"scrollcapture", "3", "10.5", "0", "800", "600"}, true, 100},
-        ArgumentsCase{"givenSteps", {"scrollcapture", "3", "10.5", "0", "800", "600", "12"}, true,
-                      12},
+        ArgumentsCase{
+            "givenSteps", {"scrollcapture", "3", "10.5", "0", "800", "600", "12"}, true, 12},
         ArgumentsCase{"unparsableStepsFallBack",
                       {"scrollcapture", "3", "10.5", "0", "800", "600", "12x"},
                       true,
                       100},
-        ArgumentsCase{"zeroStepsFallBack",
-                      {"scrollcapture", "3", "10.5", "0", "800", "600", "0"},
-                      true,
-                      100},
+        ArgumentsCase{
+            "zeroStepsFallBack", {"scrollcapture", "3", "10.5", "0", "800", "600", "0"}, true, 100},
         ArgumentsCase{"hugeStepsCapped",
                       {"scrollcapture", "3", "10.5", "0", "800", "600", "99999999999"},
                       true,
