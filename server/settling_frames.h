@@ -22,11 +22,11 @@ namespace zentu {
 // on an idle machine, more on a busy one).
 struct SettleTiming {
     std::chrono::milliseconds firstTurnChange{2000};
-    std::chrono::milliseconds firstChange{500};
-    std::chrono::milliseconds quiet{120};
+    std::chrono::milliseconds firstChange{400};
+    std::chrono::milliseconds quiet{80};
     std::chrono::milliseconds maxQuiet{500};
     std::chrono::milliseconds max{2500};
-    std::chrono::milliseconds recheck{400};
+    std::chrono::milliseconds recheck{250};
 };
 
 // The frames of the capture's own live stream, with a notice to waiters for every new one.

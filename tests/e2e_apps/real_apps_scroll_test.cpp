@@ -47,7 +47,7 @@ void report(const char* application, const RowComparison& rows, int stitchedHeig
 
 TEST(RealApplications, ChromiumLongPageEqualsItsTallRendering) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
-    ASSERT_FALSE(installedProgram("chromium").empty()) << "chromium is not installed";
+    ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
     const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
     // The page is 6000 pixels tall and lays out the same at any window width.
     constexpr int pageRows = 6000;
@@ -57,14 +57,14 @@ TEST(RealApplications, ChromiumLongPageEqualsItsTallRendering) {
     test::DecodedImage reference;
     {
         test::XvfbServer tall({"1280x6100x24"});
-        ChromiumPage browser(tall.display(), url, 1280, 6100);
+        test::ChromiumPage browser(tall.display(), url, 1280, 6100);
         ASSERT_TRUE(test::waitForStillContent(tall.display(), pageArea,
                                               std::chrono::milliseconds(1500), startPatience));
         reference = screenshot(tall.display());
     }
 
     test::XvfbServer xvfb({"1280x1024x24"});
-    ChromiumPage browser(xvfb.display(), url, 1280, 1024);
+    test::ChromiumPage browser(xvfb.display(), url, 1280, 1024);
     ASSERT_TRUE(test::waitForStillContent(xvfb.display(), pageArea, std::chrono::milliseconds(1500),
                                           startPatience));
     std::string log;
@@ -77,8 +77,8 @@ TEST(RealApplications, ChromiumLongPageEqualsItsTallRendering) {
 
 TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
-    ASSERT_FALSE(installedProgram("xterm").empty()) << "xterm is not installed";
-    const int lines = manPageLines(ZENTU_LONG_MANUAL);
+    ASSERT_FALSE(test::installedProgram("xterm").empty()) << "xterm is not installed";
+    const int lines = test::manPageLines(ZENTU_LONG_MANUAL);
     ASSERT_GT(lines, 100);
 
     // One terminal row more than the page has lines: all of it, then the prompt.
@@ -86,7 +86,7 @@ TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     test::RootRect tallWindow;
     {
         test::XvfbServer tall({"1024x" + std::to_string(20 * (lines + 1) + 100) + "x24"});
-        ManPageTerminal terminal(tall.display(), ZENTU_LONG_MANUAL, 90, lines + 1);
+        test::ManPageTerminal terminal(tall.display(), ZENTU_LONG_MANUAL, 90, lines + 1);
         ASSERT_TRUE(test::waitForStillContent(tall.display(), {0, 0, 600, 400},
                                               std::chrono::milliseconds(1000), startPatience));
         const auto window = windowOf(tall.display(), "XTerm");
@@ -96,7 +96,7 @@ TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     }
 
     test::XvfbServer xvfb({"1024x768x24"});
-    ManPageTerminal terminal(xvfb.display(), ZENTU_LONG_MANUAL, 90, 40);
+    test::ManPageTerminal terminal(xvfb.display(), ZENTU_LONG_MANUAL, 90, 40);
     ASSERT_TRUE(test::waitForStillContent(xvfb.display(), {0, 0, 600, 400},
                                           std::chrono::milliseconds(1000), startPatience));
     std::string log;
