@@ -12,9 +12,6 @@
 namespace zentu {
 namespace {
 
-// Beyond this many turns a capture is a runaway: the height limit ends it long before.
-constexpr std::int64_t maxStepsAccepted = 100000;
-
 const char* askForRegion = "cannot tell which window is under the pointer; give --region WxH+X+Y";
 
 // A decimal number with an optional leading minus, from the start of text; advances past it.
@@ -97,8 +94,10 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line("refusing to write PNG to a terminal; redirect standard output to a file");
         return 1;
     }
-    const int maxSteps = static_cast<int>(std::clamp<std::int64_t>(
-        options.scrollMaxSteps.value_or(defaultScrollCaptureSteps), 1, maxStepsAccepted));
+    // Below one turn means the default, as for the server command.
+    const std::int64_t steps = options.scrollMaxSteps.value_or(defaultScrollCaptureSteps);
+    const int maxSteps = static_cast<int>(
+        steps < 1 ? defaultScrollCaptureSteps : std::min(steps, maxScrollCaptureSteps));
 
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {

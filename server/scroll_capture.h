@@ -17,8 +17,10 @@ struct ScrollCaptureRequest {
     int maxSteps = 100;
 };
 
-// The wheel turns a capture takes when none are asked for.
+// The wheel turns a capture takes when none are asked for, and the most it takes whatever is asked
+// (beyond that a capture is a runaway: the height limit ends it long before).
 inline constexpr int defaultScrollCaptureSteps = 100;
+inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 
 // Where a capture's time went, for the benchmark.
 struct ScrollCaptureStats {

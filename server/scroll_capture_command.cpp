@@ -7,13 +7,6 @@
 #include <semaphore>
 
 namespace zentu {
-namespace {
-
-// Beyond this many turns a capture is a runaway: the height limit ends it long before.
-constexpr std::int64_t maxStepsAccepted = 100000;
-
-} // namespace
-
 std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens) {
     if (tokens.size() < 6) {
         return std::nullopt;
@@ -29,7 +22,7 @@ std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::st
     ScrollCaptureRequest request{*displayId, *x, *y, *w, *h, defaultScrollCaptureSteps};
     if (tokens.size() > 6) {
         if (const auto steps = parseInt64(tokens[6]); steps && *steps >= 1) {
-            request.maxSteps = static_cast<int>(std::min(*steps, maxStepsAccepted));
+            request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));
         }
     }
     return request;
