@@ -1,13 +1,10 @@
 #include "app/scroll_capture_mode.h"
 
-#include "capture/fd_write.h"
+#include "app/png_output.h"
 #include "capture/own_window_rule.h"
 #include "protocol/number_syntax.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace zentu {
 namespace {
@@ -90,14 +87,13 @@ Result<RootRegion> regionUnderPointer(const ShareableContent& content,
 
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
                          DiagnosticSink& log) {
-    if (::isatty(outputFd)) {
-        log.line("refusing to write PNG to a terminal; redirect standard output to a file");
+    if (refuseTerminal(outputFd, log)) {
         return 1;
     }
     // Below one turn means the default, as for the server command.
     const std::int64_t steps = options.scrollMaxSteps.value_or(defaultScrollCaptureSteps);
-    const int maxSteps = static_cast<int>(
-        steps < 1 ? defaultScrollCaptureSteps : std::min(steps, maxScrollCaptureSteps));
+    const int maxSteps = static_cast<int>(steps < 1 ? defaultScrollCaptureSteps
+                                                    : std::min(steps, maxScrollCaptureSteps));
 
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
@@ -124,16 +120,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
-    Result<EncodedImage> png = captureByScrolling(platform, log, *request);
-    if (!png) {
-        log.line(png.error().localizedDescription());
-        return 1;
-    }
-    if (!writeAll(outputFd, *png)) {
-        log.line(std::string("cannot write the PNG to standard output: ") + std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return writePngOutput(outputFd, captureByScrolling(platform, log, *request), log);
 }
 
 } // namespace zentu

@@ -224,17 +224,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "cannot tell which window is under the pointer; give --region WxH+X+Y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ScrollCaptureModeFaults, WindowClosingMidCaptureIsAnError) {
-    ZENTU_REQUIRE_CAPTURE_BINARY();
-    test::XvfbServer xvfb({"1024x768x24"});
-    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1));
-    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
-    // Waits for the first measured turn, then takes the window away.
+// A scroll capture of the test window's page, returned once its first turn was measured.
+std::unique_ptr<test::Process> startCaptureAfterFirstTurn(const std::string& display) {
+    auto capture = startCapture(display, {"--scroll-capture", "--region", "800x600+10+10"});
     const auto until = std::chrono::steady_clock::now() + test::patience;
     while (capture->stderrSoFar().find("step 1:") == std::string::npos &&
            std::chrono::steady_clock::now() < until) {
         capture->waitExit(std::chrono::milliseconds(20));
     }
+    return capture;
+}
+
+TEST(ScrollCaptureModeFaults, WindowClosingMidCaptureIsAnError) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1));
+    // Waits for the first measured turn, then takes the window away.
+    auto capture = startCaptureAfterFirstTurn(xvfb.display());
     // The window reports each scroll as well; its answer to the hide comes after those.
     ASSERT_TRUE(page.process().writeStdin("hide\n"));
     std::optional<std::string> answer;
@@ -256,12 +262,7 @@ TEST(ScrollCaptureModeFaults, ServerGoingAwayIsAnErrorWithOneLine) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
     test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1));
-    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
-    const auto until = std::chrono::steady_clock::now() + test::patience;
-    while (capture->stderrSoFar().find("step 1:") == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-        capture->waitExit(std::chrono::milliseconds(20));
-    }
+    auto capture = startCaptureAfterFirstTurn(xvfb.display());
     xvfb.kill();
     EXPECT_EQ(capture->waitExit(), test::exitCode(1)) << capture->stderrSoFar();
     EXPECT_TRUE(capture->readStdoutToEnd().empty());
