@@ -212,9 +212,9 @@ Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
 
     png::EncodeSettings encoding;
     encoding.maxHeight = capture->image.height;
-    std::optional<EncodedImage> png = png::encodeWith(capture->image, encoding);
+    Result<EncodedImage> png = png::encodeWith(capture->image, encoding);
     if (!png) {
-        return captureError("PNG encode failed");
+        return captureError("PNG encode failed: " + png.error().localizedDescription());
     }
     if (stats != nullptr) {
         stats->steps = capture->steps;
@@ -222,7 +222,7 @@ Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;
     }
-    return std::move(*png);
+    return std::move(png).value();
 }
 
 } // namespace zentu
