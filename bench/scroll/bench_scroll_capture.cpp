@@ -51,7 +51,7 @@ int run(int runs) {
     }
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     RecordingDiagnostics log;
-    const std::unique_ptr<Platform> platform = makePlatform();
+    const std::unique_ptr<Platform> platform = makePlatform(log);
     const std::uint32_t display = platform->mainDisplayId();
 
     // The defaults against a shorter and a longer quiet spell, and against waits half as long
