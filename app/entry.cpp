@@ -2,6 +2,7 @@
 
 #include "app/display_list.h"
 #include "app/process_options.h"
+#include "app/scroll_capture_mode.h"
 #include "app/single_shot.h"
 #include "app/usage.h"
 #include "app/window_list.h"
@@ -41,6 +42,9 @@ int runProcess(Platform& platform, const std::vector<std::string>& args, int inp
         ServerEnvironment environment{platform, inputFd, outputFd, log, analysis};
         runServer(environment);
         return 0;
+    }
+    if (options.isScrollCaptureMode) {
+        return runScrollCaptureMode(platform, options, outputFd, log);
     }
     return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
 }

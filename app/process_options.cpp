@@ -32,6 +32,16 @@ OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainD
             if (const std::string* value = nextValue()) {
                 options.outputHeight = parseInt64(*value);
             }
+        } else if (arg == "--scroll-capture") {
+            options.isScrollCaptureMode = true;
+        } else if (arg == "--region") {
+            if (const std::string* value = nextValue()) {
+                options.scrollRegion = *value;
+            }
+        } else if (arg == "--max-steps") {
+            if (const std::string* value = nextValue()) {
+                options.scrollMaxSteps = parseInt64(*value);
+            }
         } else if (arg == "--check-accessibility") {
             scan.action = ImmediateAction::checkAccessibility;
             return scan;

@@ -15,6 +15,10 @@ struct ProcessOptions {
     std::uint32_t displayId = 0;
     std::optional<std::int64_t> outputWidth;
     std::optional<std::int64_t> outputHeight;
+    bool isScrollCaptureMode = false;
+    // The text of --region, checked by the scroll capture mode.
+    std::optional<std::string> scrollRegion;
+    std::optional<std::int64_t> scrollMaxSteps;
 };
 
 // An option that answers at once and ends the scan: later arguments are not examined and no

@@ -4,6 +4,7 @@ namespace zentu {
 
 std::string usageText() {
     return "usage: zentu-capture [--display-id ID] [--width W] [--height H] > shot.png\n"
+           "       zentu-capture --scroll-capture [--region WxH+X+Y] [--max-steps N] > page.png\n"
            "       zentu-capture --server\n"
            "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
            "\n"
@@ -16,6 +17,11 @@ std::string usageText() {
            "  --displaylist          print the displays and their identifiers as JSON\n"
            "  --check-accessibility  print \"trusted\" when input can be injected, else\n"
            "                         \"not-trusted\"\n"
+           "  --scroll-capture       scroll a region to the end of its content with the wheel and\n"
+           "                         write one tall PNG: frozen header and footer once, no\n"
+           "                         scrollbar; without --region, the window under the pointer\n"
+           "  --region WxH+X+Y       the region to scroll, in --windowlist coordinates\n"
+           "  --max-steps N          at most N wheel turns (default 100)\n"
            "  --display-id ID        the display to capture (see --displaylist)\n"
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --help, --version      this text; the version\n"

@@ -36,6 +36,13 @@ class ScreenSource {
                                         std::int64_t width, std::int64_t height) = 0;
 };
 
+// The pointer's place: a root point of one screen.
+struct PointerPosition {
+    int screen = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
 // Synthetic input.
 class InputInjector {
   public:
@@ -44,6 +51,9 @@ class InputInjector {
     virtual bool isInputTrusted() = 0;
     // Scrolls what lies under the root point (x, y) by amount (negative: towards later content).
     virtual void postScroll(double x, double y, std::int32_t amount) = 0;
+    // Where the pointer is, in root coordinates of its screen; none where the platform cannot
+    // tell (a compositor keeps it from clients).
+    virtual std::optional<PointerPosition> pointerPosition() { return std::nullopt; }
 };
 
 // Everything the program needs from the platform.

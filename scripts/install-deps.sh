@@ -10,9 +10,10 @@ packages=(
   libspng-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-xserver-utils openbox picom hsetroot locales
   libwayland-dev libwayland-bin wayland-protocols sway weston wayland-utils util-linux passwd
+  xterm man-db less fonts-dejavu-core
 )
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
-# its tests drive as an Electron-like host.
+# its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.
 packages+=(chromium)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)

@@ -3,6 +3,7 @@
 #include "protocol/line_reader.h"
 #include "protocol/line_splitter.h"
 #include "server/capture_request.h"
+#include "server/scroll_capture_command.h"
 #include "server/scroll_command.h"
 #include "server/scroll_frame_commands.h"
 #include "server/stream_frame.h"
@@ -27,13 +28,14 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 6> commands{{
+constexpr std::array<Command, 7> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart},
     {"streamframe", handleStreamFrame},
     {"scrollframesetprev", handleScrollFrameSetPrev},
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
+    {"scrollcapture", handleScrollCapture},
 }};
 
 } // namespace

@@ -18,11 +18,22 @@ constexpr std::size_t rgbBytesPerPixel = 3;
 // big enough that the per-call overhead vanishes, small enough to stay in the cache.
 constexpr std::size_t bandBytes = std::size_t{256} * 1024;
 
+// Well formed, and at most maxHeight rows: a stitched scrolling capture may be taller than the
+// images the program otherwise makes, under a limit of its own.
+bool isEncodable(const ImageView& image, std::int64_t maxHeight) {
+    if (image.height > maxImageSide && image.height <= maxHeight) {
+        ImageView top = image;
+        top.height = static_cast<int>(maxImageSide);
+        return top.isWellFormed();
+    }
+    return image.isWellFormed();
+}
+
 } // namespace
 
 Result<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
                                              const EncodeSettings& settings) {
-    if (!image.isWellFormed()) {
+    if (!isEncodable(image, settings.maxHeight)) {
         return image.malformedError();
     }
     try {

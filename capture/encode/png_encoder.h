@@ -22,6 +22,9 @@ struct EncodeSettings {
     FilterChoice filterChoice = FilterChoice::alwaysSub;
     // ISA-L compression level, 0 to 3.
     int deflateLevel = 1;
+    // The tallest image accepted. A stitched scrolling capture, bounded by its own limit, may be
+    // taller than any screen.
+    std::int64_t maxHeight = maxImageSide;
 };
 
 // encodePNG with chosen settings.

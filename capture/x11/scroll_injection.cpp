@@ -64,4 +64,17 @@ void injectScroll(const Connection& connection, double x, double y, std::int32_t
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+std::optional<PointerPosition> queryPointer(const Connection& connection) {
+    xcb_connection_t* c = connection.get();
+    const int screen = connection.defaultScreen();
+    const xcb_window_t root = connection.screens()[static_cast<std::size_t>(screen)]->root;
+    auto pointer = replyOrNull(c, xcb_query_pointer_reply, xcb_query_pointer(c, root));
+    // same_screen is false when the pointer is on another screen: its root coordinates are then
+    // meaningless for this one.
+    if (!pointer || !pointer->same_screen) {
+        return std::nullopt;
+    }
+    return PointerPosition{screen, pointer->root_x, pointer->root_y};
+}
+
 } // namespace zentu::x11

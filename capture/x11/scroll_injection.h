@@ -3,9 +3,11 @@
 // Synthetic scrolling through XTEST: the pointer moves to a point, the wheel turns, the pointer
 // moves back.
 
+#include "capture/platform.h"
 #include "capture/x11/connection.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace zentu::x11 {
 
@@ -35,5 +37,9 @@ std::int16_t rootCoordinate(double value);
 // Moves the pointer to (x, y) on the default screen's root, turns the wheel, and moves the pointer
 // back to where it was, all in one burst of requests. Without XTEST it does nothing.
 void injectScroll(const Connection& connection, double x, double y, std::int32_t amount);
+
+// Where the pointer is on the default screen's root; none when it is on another screen or the
+// query fails.
+std::optional<PointerPosition> queryPointer(const Connection& connection);
 
 } // namespace zentu::x11

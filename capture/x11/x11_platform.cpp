@@ -163,6 +163,12 @@ class X11Platform final : public Platform {
         }
     }
 
+    std::optional<PointerPosition> pointerPosition() override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        return connection ? queryPointer(*connection) : std::nullopt;
+    }
+
   private:
     // The open, working connection, opening it on first use; null when there is none (the
     // reason is in failure()). The lock must be held.

@@ -103,5 +103,29 @@ TEST(PngEncoder, CompressesScreenLikeContent) {
     EXPECT_LT(file->size(), std::size_t{1920} * 1080 * 3 / 20);
 }
 
+TEST(PngEncoder, TallerThanAnyScreenOnlyWhenTheSettingsAllowIt) {
+    // A stitched scrolling capture: 20000 rows of 8 pixels, each row its own grey.
+    constexpr int width = 8;
+    constexpr int height = 20000;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * 4 * height);
+    for (int y = 0; y < height; ++y) {
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 4, width * 4,
+                    static_cast<std::uint8_t>(y));
+    }
+    const ImageView tall{pixels.data(), width, height, static_cast<std::size_t>(width) * 4};
+    EXPECT_FALSE(encodePNG(tall));
+    png::EncodeSettings settings;
+    settings.maxHeight = height;
+    const auto file = png::encodeWith(tall, settings);
+    ASSERT_TRUE(file);
+    const auto decoded = test::decodePng(*file);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->height, height);
+    EXPECT_EQ(decoded->rgb.at((static_cast<std::size_t>(19999) * width + 3) * 3),
+              static_cast<std::uint8_t>(19999));
+    settings.maxHeight = height - 1;
+    EXPECT_FALSE(png::encodeWith(tall, settings));
+}
+
 } // namespace
 } // namespace zentu

@@ -23,6 +23,9 @@ struct FreeDeleter {
 };
 using EventPtr = std::unique_ptr<xcb_generic_event_t, FreeDeleter>;
 
+// How long each frame of a smooth move stays on screen: a 60 Hz display's frame.
+constexpr int smoothFrameIntervalMs = 16;
+
 // Every line goes out at once: the test reads it while this process keeps running.
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -67,8 +70,15 @@ class TestWindow {
             // Commands wait until the window is on screen, so each one acts on a shown window.
             const nfds_t watched = readySaid_ ? 2 : 1;
             fds[1].revents = 0;
-            if (poll(fds, watched, -1) < 0 && errno != EINTR) {
+            // A smooth move draws its next frame after one frame interval of quiet.
+            const int timeoutMs = framesLeft_ > 0 ? smoothFrameIntervalMs : -1;
+            const int ready = poll(fds, watched, timeoutMs);
+            if (ready < 0 && errno != EINTR) {
                 return 1;
+            }
+            if (ready == 0) {
+                advanceScroll();
+                continue;
             }
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 char chunk[4096];
@@ -137,13 +147,31 @@ class TestWindow {
                 std::to_string(press.root_y));
         }
         if (page_ && (press.detail == 4 || press.detail == 5)) {
-            const int viewHeight = options_.height - options_.page->headerPx;
+            const int viewHeight =
+                options_.height - options_.page->headerPx - options_.page->footerPx;
             const int maxOffset = std::max(0, page_->height() - viewHeight);
             const int step = press.detail == 5 ? options_.page->stepPx : -options_.page->stepPx;
-            offsetPx_ = std::clamp(offsetPx_ + step, 0, maxOffset);
-            drawContent();
-            painter_.present();
-            sync(connection_);
+            targetOffsetPx_ = std::clamp(targetOffsetPx_ + step, 0, maxOffset);
+            framesLeft_ = options_.page->smoothFrames;
+            advanceScroll();
+        }
+    }
+
+    // Moves the page one frame's part of the way to where the wheel sent it; once there, says
+    // where it is. Called for each click and, while a smooth move runs, once per frame interval.
+    void advanceScroll() {
+        if (framesLeft_ <= 0) {
+            return;
+        }
+        const int remaining = targetOffsetPx_ - offsetPx_;
+        offsetPx_ += remaining / framesLeft_;
+        if (--framesLeft_ == 0) {
+            offsetPx_ = targetOffsetPx_;
+        }
+        drawContent();
+        painter_.present();
+        sync(connection_);
+        if (framesLeft_ == 0) {
             say("scrolled " + std::to_string(offsetPx_));
         }
     }
@@ -179,6 +207,8 @@ class TestWindow {
     std::optional<PageModel> page_;
     std::optional<PageModel> header_;
     int offsetPx_ = 0;
+    int targetOffsetPx_ = 0;
+    int framesLeft_ = 0; // frames until a smooth move reaches its target
     bool readySaid_ = false;
 };
 

@@ -84,7 +84,9 @@ const char* usageText() {
            "  --alpha N                  32-bit ARGB window, content opacity N of 255\n"
            "  --client-shadow PX         client-side decorations: own shadow in a PX margin\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
-           "  --page H --step S [--header PX] [--scrollbar PX]   scrollable page\n"
+           "  --page H --step S [--header PX] [--footer PX] [--scrollbar PX] [--scroll-arrows]\n"
+           "      [--smooth FRAMES]      scrollable page; the footer is a prompt whose bar shows\n"
+           "                             the position; --smooth spreads each click over frames\n"
            "stdin: 'color RRGGBB', 'hide' (unmap; each answers 'done'), 'quit'\n";
 }
 
@@ -179,8 +181,10 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
             options.clientShadowPx = *margin;
         } else if (word == "--record-wheel") {
             options.recordWheel = true;
+        } else if (word == "--scroll-arrows") {
+            page.scrollArrows = true;
         } else if (word == "--page" || word == "--step" || word == "--header" ||
-                   word == "--scrollbar") {
+                   word == "--footer" || word == "--scrollbar" || word == "--smooth") {
             const auto n = intValue();
             if (!n || *n < 0) {
                 return word + " needs a number of pixels";
@@ -192,6 +196,10 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
                 page.stepPx = *n;
             } else if (word == "--header") {
                 page.headerPx = *n;
+            } else if (word == "--footer") {
+                page.footerPx = *n;
+            } else if (word == "--smooth") {
+                page.smoothFrames = std::max(1, *n);
             } else {
                 page.scrollbarPx = *n;
             }
@@ -203,8 +211,8 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
         if (page.stepPx <= 0) {
             return "--page needs --step with a positive number of pixels";
         }
-        if (page.headerPx >= options.height || page.scrollbarPx >= options.width) {
-            return "--header and --scrollbar must leave room for the page";
+        if (page.headerPx + page.footerPx >= options.height || page.scrollbarPx >= options.width) {
+            return "--header, --footer and --scrollbar must leave room for the page";
         }
         options.page = page;
     }

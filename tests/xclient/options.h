@@ -10,13 +10,17 @@ namespace zentu::testwin {
 // What the window is for, as _NET_WM_WINDOW_TYPE names it.
 enum class WindowType { normal, dock, desktop, menu, tooltip, notification, dialog, utility };
 
-// The tall scrollable page shown through the window: page height, pixels per wheel click, and
-// the frozen header and scrollbar strips.
+// The tall scrollable page shown through the window: page height, pixels per wheel click, the
+// frozen header and footer strips and the scrollbar (with arrow buttons at both ends when asked),
+// and over how many frames each click's move is spread (1: at once).
 struct PageOptions {
     int heightPx = 0;
     int stepPx = 0;
     int headerPx = 0;
+    int footerPx = 0;
     int scrollbarPx = 0;
+    bool scrollArrows = false;
+    int smoothFrames = 1;
 };
 
 // Everything the command line asks of the window.

@@ -11,6 +11,10 @@ constexpr std::uint32_t headerRgb = 0x2B3A55;
 constexpr std::uint32_t headerTextRgb = 0xDDE3EA;
 constexpr std::uint32_t trackRgb = 0xE4E4E4;
 constexpr std::uint32_t thumbRgb = 0x8A8A8A;
+constexpr std::uint32_t buttonRgb = 0xCFCFCF;
+constexpr std::uint32_t footerRgb = 0x303030;
+constexpr std::uint32_t footerMarkRgb = 0xF0F0F0;
+constexpr std::uint32_t footerBarRgb = 0x6FC36F;
 
 xcb_rectangle_t rectangle(int x, int y, int width, int height) {
     return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
@@ -125,7 +129,8 @@ void Painter::clearClip() {
 void Painter::drawPage(const PageModel& page, const PageModel& header, const PageOptions& layout,
                        int offsetPx) {
     const int contentWidth = width_ - layout.scrollbarPx;
-    const int viewHeight = height_ - layout.headerPx;
+    const int viewHeight = height_ - layout.headerPx - layout.footerPx;
+    const int maxOffset = std::max(0, page.height() - viewHeight);
 
     fill(PageModel::backgroundRgb, 0, layout.headerPx, contentWidth, viewHeight);
     clipTo(0, layout.headerPx, contentWidth, viewHeight);
@@ -139,15 +144,35 @@ void Painter::drawPage(const PageModel& page, const PageModel& header, const Pag
         fillPageRects(header.rectsInRows(0, layout.headerPx), 0, 0, headerTextRgb);
         clearClip();
     }
+    if (layout.footerPx > 0) {
+        // A pager's prompt: fixed marks and a bar whose length tells how far down the page the
+        // view is, full at the end (and on a page that fits the window).
+        const int footerTop = height_ - layout.footerPx;
+        fill(footerRgb, 0, footerTop, width_, layout.footerPx);
+        const int barWidth =
+            maxOffset > 0 ? (contentWidth / 2) * offsetPx / maxOffset : contentWidth / 2;
+        const int markTop = footerTop + layout.footerPx / 4;
+        const int markHeight = std::max(1, layout.footerPx / 2);
+        fill(footerMarkRgb, 4, markTop, 40, markHeight);
+        fill(footerBarRgb, 52, markTop, barWidth, markHeight);
+    }
     if (layout.scrollbarPx > 0) {
         const int trackLeft = contentWidth;
         fill(trackRgb, trackLeft, layout.headerPx, layout.scrollbarPx, viewHeight);
-        const int maxOffset = std::max(0, page.height() - viewHeight);
+        // Classic arrow buttons take a square at each end of the track.
+        const int button = layout.scrollArrows ? layout.scrollbarPx : 0;
+        if (button > 0) {
+            for (const int buttonTop : {layout.headerPx, layout.headerPx + viewHeight - button}) {
+                fill(buttonRgb, trackLeft, buttonTop, button, button);
+                fill(thumbRgb, trackLeft + button / 3, buttonTop + button / 3,
+                     std::max(1, button / 3), std::max(1, button / 3));
+            }
+        }
+        const int track = viewHeight - 2 * button;
         const int thumbHeight =
-            std::clamp(viewHeight * viewHeight / std::max(1, page.height()), 20, viewHeight);
-        const int thumbTop =
-            layout.headerPx +
-            (maxOffset > 0 ? (viewHeight - thumbHeight) * offsetPx / maxOffset : 0);
+            std::clamp(track * viewHeight / std::max(1, page.height()), 20, std::max(20, track));
+        const int thumbTop = layout.headerPx + button +
+                             (maxOffset > 0 ? (track - thumbHeight) * offsetPx / maxOffset : 0);
         const int inset = layout.scrollbarPx > 6 ? 2 : 0;
         fill(thumbRgb, trackLeft + inset, thumbTop, layout.scrollbarPx - 2 * inset, thumbHeight);
     }

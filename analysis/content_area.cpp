@@ -1,0 +1,118 @@
+#include "analysis/content_area.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zentu::analysis {
+namespace {
+
+constexpr int maxScrollbarColumns = 40;
+constexpr int scrollbarGapColumns = 6;
+constexpr int minContentRowsBeyondShift = 16;
+
+int scrollbarStrip(int width) {
+    return std::min(width / 10, maxScrollbarColumns);
+}
+
+// Scrollbars are drawn, not re-rasterised content: their pixels repeat exactly, and the shades
+// of a track and its buttons may lie closer together than anti-aliasing noise.
+constexpr int scrollbarTolerance = 2;
+
+bool scrollbarPixelsEqual(const std::uint8_t* a, const std::uint8_t* b) {
+    for (int channel = 0; channel < 3; ++channel) {
+        const int difference =
+            a[channel] > b[channel] ? a[channel] - b[channel] : b[channel] - a[channel];
+        if (difference > scrollbarTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+FrozenEdges detectFrozenEdges(const ImageView& earlier, const ImageView& later, int shift,
+                              int width) {
+    const int height = std::min(earlier.height, later.height);
+    width = std::min({width, earlier.width, later.width});
+    FrozenEdges edges;
+    if (shift <= 0 || width <= 0 || height <= 0) {
+        return edges;
+    }
+    const int maxRows = height / 3;
+    // Header: later row y shows what earlier row y + shift showed when it moved with the content.
+    for (int y = 0; y < maxRows; ++y) {
+        const bool stayed = rowsEqual(earlier, y, later, y, width);
+        const bool moved = y + shift < height && rowsEqual(earlier, y + shift, later, y, width);
+        if (moved && !stayed) {
+            break;
+        }
+        edges.headerRows = y + 1;
+    }
+    // Footer: earlier row y shows what later row y - shift shows when it moved with the content.
+    for (int y = height - 1; y >= height - maxRows; --y) {
+        const bool stayed = rowsEqual(earlier, y, later, y, width);
+        const bool moved = y - shift >= 0 && rowsEqual(earlier, y, later, y - shift, width);
+        if (moved && !stayed) {
+            break;
+        }
+        edges.footerRows = height - y;
+    }
+    return edges;
+}
+
+int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
+                           int bottom) {
+    const int width = std::min(earlier.width, later.width);
+    const int height = std::min(earlier.height, later.height);
+    const int strip = scrollbarStrip(width);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    if (shift <= 0 || strip <= 0 || bottom - shift <= top) {
+        return 0;
+    }
+    // Counts, per column of the strip (index 0 = rightmost), the rows that did not move along.
+    std::vector<int> unmoved(static_cast<std::size_t>(strip), 0);
+    for (int y = top; y + shift < bottom; ++y) {
+        const std::uint8_t* laterRow = later.row(y);
+        const std::uint8_t* earlierRow = earlier.row(y + shift);
+        for (int i = 0; i < strip; ++i) {
+            const std::size_t x = static_cast<std::size_t>(width - 1 - i) * 4;
+            if (!scrollbarPixelsEqual(laterRow + x, earlierRow + x)) {
+                ++unmoved[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    int columns = 0;
+    int gap = 0;
+    for (int i = 0; i < strip; ++i) {
+        if (unmoved[static_cast<std::size_t>(i)] > 0) {
+            columns = i + 1;
+            gap = 0;
+        } else if (++gap > scrollbarGapColumns) {
+            break;
+        }
+    }
+    return columns;
+}
+
+std::optional<ContentArea> detectContentArea(const ImageView& earlier, const ImageView& later,
+                                             int shift) {
+    if (earlier.width != later.width || earlier.height != later.height || shift <= 0) {
+        return std::nullopt;
+    }
+    const int width = earlier.width;
+    const int height = earlier.height;
+    const FrozenEdges guess =
+        detectFrozenEdges(earlier, later, shift, width - scrollbarStrip(width));
+    const int scrollbar =
+        detectScrollbarColumns(earlier, later, shift, guess.headerRows, height - guess.footerRows);
+    const FrozenEdges edges = detectFrozenEdges(earlier, later, shift, width - scrollbar);
+    const ContentArea area{edges.headerRows, height - edges.footerRows, width - scrollbar};
+    if (area.height() < shift + minContentRowsBeyondShift || area.width <= 0) {
+        return std::nullopt;
+    }
+    return area;
+}
+
+} // namespace zentu::analysis

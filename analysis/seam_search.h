@@ -1,0 +1,49 @@
+#pragma once
+
+#include "analysis/pixel_match.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zentu::analysis {
+
+// How well two frames fit at one vertical shift: the fraction of the pixels of their overlap
+// (inside the content area) that are equal within pixelTolerance.
+struct SeamFit {
+    int shift = 0;
+    double equalFraction = 0.0;
+};
+
+// The outcome of a seam search: the best shift and how well it fits, and whether that is good
+// enough to stitch.
+struct Seam {
+    SeamFit fit;
+    bool verified = false;
+};
+
+// A seam is verified when at least this fraction of its overlap is equal...
+inline constexpr double verifiedEqualFraction = 0.995;
+// ...and the overlap is at least this many rows: fewer show too little to be sure of.
+inline constexpr int minOverlapRows = 16;
+
+// The fit at `shift` (content moved up by that many rows from earlier to later), over every
+// row of the overlap, or every `rowStep`-th row. Shifts outside [0, area height - minOverlapRows]
+// fit nowhere (fraction -1).
+SeamFit fitAtShift(const ImageView& earlier, const ImageView& later, const ContentArea& area,
+                   int shift, int rowStep = 1);
+
+// Shifts worth trying for two frames: where each of five bands of the later frame's content area
+// registers in the earlier one. Bands that do not register (no texture, ambiguous, content that
+// left the frame) give nothing.
+std::vector<int> bandShiftCandidates(const ImageView& earlier, const ImageView& later,
+                                     const ContentArea& area);
+
+// The best shift among the candidates (screened on every third row), refined by trying its
+// neighbours within two rows over the whole overlap. Verified when it fits well enough and
+// strictly better than a neighbour one row away: an overlap that fits equally at every shift
+// (blank, or one flat colour) pins down nothing.
+Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
+              std::span<const int> candidates);
+
+} // namespace zentu::analysis

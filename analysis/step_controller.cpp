@@ -1,0 +1,109 @@
+#include "analysis/step_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zentu::analysis {
+namespace {
+
+// More clicks than this in one turn are never asked for, whatever the page.
+constexpr int maxClicksPerStep = 100;
+
+} // namespace
+
+std::string describe(StopReason reason) {
+    switch (reason) {
+    case StopReason::endOfContent:
+        return "the content stopped moving";
+    case StopReason::maxSteps:
+        return "the step limit was reached";
+    case StopReason::heightLimit:
+        return "the height limit was reached";
+    case StopReason::seamUnverified:
+        return "a seam could not be verified";
+    }
+    return "";
+}
+
+StepController::StepController(int contentHeight, int maxSteps)
+    : contentHeight_(std::max(contentHeight, 1)), maxSteps_(std::max(maxSteps, 0)),
+      clickCeiling_(maxClicksPerStep) {
+    if (maxSteps_ == 0) {
+        stop_ = StopReason::maxSteps;
+    }
+}
+
+int StepController::wantedClicks() const {
+    if (phase_ == Phase::singleClick || !pixelsPerClick_ || *pixelsPerClick_ <= 0.0) {
+        return 1;
+    }
+    const double budget = maxShiftFraction * contentHeight_;
+    const int clicks = static_cast<int>(std::floor(budget / *pixelsPerClick_));
+    return std::clamp(clicks, 1, clickCeiling_);
+}
+
+std::optional<ScrollStep> StepController::next() const {
+    if (stop_) {
+        return std::nullopt;
+    }
+    if (phase_ == Phase::returning) {
+        return ScrollStep{returnClicks_, false, 0};
+    }
+    const int clicks = wantedClicks();
+    const int expected =
+        pixelsPerClick_ ? static_cast<int>(std::lround(clicks * *pixelsPerClick_)) : 0;
+    return ScrollStep{clicks, true, expected};
+}
+
+StepDecision StepController::record(const StepOutcome& outcome) {
+    StepDecision decision;
+    const std::optional<ScrollStep> step = next();
+    if (!step) {
+        decision.stop = stop_;
+        return decision;
+    }
+    ++steps_;
+    switch (phase_) {
+    case Phase::forward:
+    case Phase::singleClick:
+        if (!outcome.verified) {
+            if (step->clicks == 1) {
+                stop_ = StopReason::seamUnverified;
+                break;
+            }
+            // Back to the last stitched frame; from there one click at a time, and never again
+            // as many clicks as failed.
+            phase_ = Phase::returning;
+            returnClicks_ = step->clicks;
+            clickCeiling_ = std::max(1, step->clicks / 2);
+            break;
+        }
+        if (outcome.shift <= 0) {
+            stop_ = StopReason::endOfContent;
+            break;
+        }
+        decision.stitch = true;
+        if (!pixelsPerClick_) {
+            pixelsPerClick_ = static_cast<double>(outcome.shift) / step->clicks;
+        }
+        phase_ = Phase::forward;
+        break;
+    case Phase::returning:
+        // Measured against the last stitched frame: back where it was (shift 0), or short of it
+        // by a verified amount, which is new content to stitch.
+        if (!outcome.verified) {
+            stop_ = StopReason::seamUnverified;
+            break;
+        }
+        decision.stitch = outcome.shift > 0;
+        phase_ = Phase::singleClick;
+        break;
+    }
+    if (!stop_ && steps_ >= maxSteps_) {
+        stop_ = StopReason::maxSteps;
+    }
+    decision.stop = stop_;
+    return decision;
+}
+
+} // namespace zentu::analysis

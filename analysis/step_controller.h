@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zentu::analysis {
+
+// Why a scrolling capture ended.
+enum class StopReason { endOfContent, maxSteps, heightLimit, seamUnverified };
+
+// The text a closing line gives for a reason.
+std::string describe(StopReason reason);
+
+// One wheel turn to make: how many clicks, which way, and the shift it should bring when the
+// pixels per click are known (0 when not yet).
+struct ScrollStep {
+    int clicks = 1;
+    bool towardsLaterContent = true;
+    int expectedShift = 0;
+};
+
+// What a wheel turn brought, measured against the last frame that was stitched.
+struct StepOutcome {
+    bool verified = false;
+    int shift = 0;
+};
+
+// What to do with the frame a wheel turn brought.
+struct StepDecision {
+    // Stitch it (verified, moved) and measure the next turn against it.
+    bool stitch = false;
+    std::optional<StopReason> stop;
+};
+
+// Decides the wheel turns of a scrolling capture. The first turn is one click and teaches the
+// pixels per click; later turns take as many clicks as keep the shift at most about 70% of the
+// content height, so every seam keeps an overlap to verify. When a seam cannot be verified, the
+// wheel turns back by the same clicks to the last stitched frame, then goes on one click at a
+// time, with at most half the clicks per turn from then on; if one click cannot be verified either,
+// the capture stops. It stops too when a turn moves nothing, or after maxSteps turns.
+class StepController {
+  public:
+    StepController(int contentHeight, int maxSteps);
+
+    // The next turn, or none when the capture is over (stopReason() says why).
+    std::optional<ScrollStep> next() const;
+
+    // Records what the turn from next() brought.
+    StepDecision record(const StepOutcome& outcome);
+
+    int stepsTaken() const { return steps_; }
+    std::optional<double> pixelsPerClick() const { return pixelsPerClick_; }
+    std::optional<StopReason> stopReason() const { return stop_; }
+
+    // The content height the clicks per turn are planned for, once the frozen strips are known.
+    void setContentHeight(int rows) { contentHeight_ = rows > 0 ? rows : 1; }
+
+    // Ends the capture from outside (the height limit was reached).
+    void stop(StopReason reason) { stop_ = reason; }
+
+    // The most content a turn should move, as a fraction of the content height.
+    static constexpr double maxShiftFraction = 0.7;
+
+  private:
+    enum class Phase { forward, returning, singleClick };
+
+    int wantedClicks() const;
+
+    int contentHeight_;
+    int maxSteps_;
+    int steps_ = 0;
+    Phase phase_ = Phase::forward;
+    int clickCeiling_;
+    int returnClicks_ = 0;
+    std::optional<double> pixelsPerClick_;
+    std::optional<StopReason> stop_;
+};
+
+} // namespace zentu::analysis

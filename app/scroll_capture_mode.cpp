@@ -1,0 +1,126 @@
+#include "app/scroll_capture_mode.h"
+
+#include "app/png_output.h"
+#include "capture/own_window_rule.h"
+#include "protocol/number_syntax.h"
+
+#include <algorithm>
+
+namespace zentu {
+namespace {
+
+const char* askForRegion = "cannot tell which window is under the pointer; give --region WxH+X+Y";
+
+// A decimal number with an optional leading minus, from the start of text; advances past it.
+std::optional<std::int32_t> takeNumber(std::string_view& text, bool signedAllowed) {
+    std::size_t length = 0;
+    if (signedAllowed && !text.empty() && text[0] == '-') {
+        length = 1;
+    }
+    while (length < text.size() && text[length] >= '0' && text[length] <= '9') {
+        ++length;
+    }
+    const std::optional<std::int32_t> value = parseInt32(std::string(text.substr(0, length)));
+    text.remove_prefix(length);
+    return value;
+}
+
+} // namespace
+
+std::optional<RootRegion> parseRegion(std::string_view text) {
+    const auto width = takeNumber(text, false);
+    if (!width || text.empty() || text[0] != 'x') {
+        return std::nullopt;
+    }
+    text.remove_prefix(1);
+    const auto height = takeNumber(text, false);
+    std::optional<std::int32_t> origin[2];
+    for (auto& coordinate : origin) {
+        if (text.empty() || (text[0] != '+' && text[0] != '-')) {
+            return std::nullopt;
+        }
+        if (text[0] == '+') {
+            text.remove_prefix(1);
+        }
+        coordinate = takeNumber(text, true);
+    }
+    if (!height || !origin[0] || !origin[1] || !text.empty() || *width <= 0 || *height <= 0) {
+        return std::nullopt;
+    }
+    return RootRegion{*origin[0], *origin[1], *width, *height};
+}
+
+Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content,
+                                              const RootRegion& region, int maxSteps) {
+    const double centreX = region.x + region.width / 2.0;
+    const double centreY = region.y + region.height / 2.0;
+    for (const Display& display : content.displays) {
+        if (centreX >= display.x && centreX < display.x + display.width && centreY >= display.y &&
+            centreY < display.y + display.height) {
+            return ScrollCaptureRequest{display.id,
+                                        static_cast<double>(region.x - display.x),
+                                        static_cast<double>(region.y - display.y),
+                                        static_cast<double>(region.width),
+                                        static_cast<double>(region.height),
+                                        maxSteps};
+        }
+    }
+    return Error{Error::ownDomain, 3, std::string("no display holds the centre of the region")};
+}
+
+Result<RootRegion> regionUnderPointer(const ShareableContent& content,
+                                      std::optional<PointerPosition> pointer) {
+    if (!pointer) {
+        return Error{Error::ownDomain, 3, std::string(askForRegion)};
+    }
+    // Windows come back to front: the last one under the pointer is the one the user sees.
+    for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
+        if (window->onScreen && window->layer == 0 && window->screen == pointer->screen &&
+            !isOwnWindow(window->owningApplication) && pointer->x >= window->x &&
+            pointer->x < window->x + window->width && pointer->y >= window->y &&
+            pointer->y < window->y + window->height) {
+            return RootRegion{window->x, window->y, window->width, window->height};
+        }
+    }
+    return Error{Error::ownDomain, 3, std::string(askForRegion)};
+}
+
+int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
+                         DiagnosticSink& log) {
+    if (refuseTerminal(outputFd, log)) {
+        return 1;
+    }
+    // Below one turn means the default, as for the server command.
+    const std::int64_t steps = options.scrollMaxSteps.value_or(defaultScrollCaptureSteps);
+    const int maxSteps = static_cast<int>(steps < 1 ? defaultScrollCaptureSteps
+                                                    : std::min(steps, maxScrollCaptureSteps));
+
+    ContentReply reply = platform.shareableContent();
+    if (!reply.content) {
+        log.line(reply.failure().localizedDescription());
+        return 1;
+    }
+    Result<RootRegion> region = Error{Error::ownDomain, 3, std::string()};
+    if (options.scrollRegion) {
+        const std::optional<RootRegion> parsed = parseRegion(*options.scrollRegion);
+        if (!parsed) {
+            log.line("--region needs WxH+X+Y, as --windowlist gives windows");
+            return 1;
+        }
+        region = *parsed;
+    } else {
+        region = regionUnderPointer(*reply.content, platform.pointerPosition());
+    }
+    if (!region) {
+        log.line(region.error().localizedDescription());
+        return 1;
+    }
+    Result<ScrollCaptureRequest> request = requestForRegion(*reply.content, *region, maxSteps);
+    if (!request) {
+        log.line(request.error().localizedDescription());
+        return 1;
+    }
+    return writePngOutput(outputFd, captureByScrolling(platform, log, *request), log);
+}
+
+} // namespace zentu

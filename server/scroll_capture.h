@@ -1,0 +1,43 @@
+#pragma once
+
+#include "capture/diagnostics.h"
+#include "capture/display_screenshot.h"
+#include "capture/platform.h"
+#include "server/settling_frames.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace zentu {
+
+// A rectangle of a display, in the display's own pixels, to capture by scrolling it.
+struct ScrollCaptureRequest {
+    std::uint32_t displayId = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    int maxSteps = 100;
+};
+
+// The wheel turns a capture takes when none are asked for, and the most it takes whatever is asked
+// (beyond that a capture is a runaway: the height limit ends it long before).
+inline constexpr int defaultScrollCaptureSteps = 100;
+inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
+
+// Where a capture's time went, for the benchmark.
+struct ScrollCaptureStats {
+    int steps = 0;
+    int rows = 0;
+    std::chrono::steady_clock::duration total{};
+    std::chrono::steady_clock::duration settling{};
+};
+
+// Captures the rectangle as one tall image: a live stream of it (the host's windows left out),
+// the wheel turned at its centre, each settled frame measured and verified, the verified frames
+// stitched, the result encoded as PNG. Writes one line per wheel turn and a closing line. Fails,
+// with the reason, when the display or the rectangle is not there, the stream cannot run or ends,
+// or the window under the rectangle's centre closes during the capture.
+Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+                                        const ScrollCaptureRequest& request,
+                                        const SettleTiming& timing = {},
+                                        ScrollCaptureStats* stats = nullptr);
+
+} // namespace zentu

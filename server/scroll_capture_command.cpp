@@ -1,0 +1,55 @@
+#include "server/scroll_capture_command.h"
+
+#include "protocol/number_syntax.h"
+#include "server/stream_stop.h"
+
+#include <algorithm>
+#include <semaphore>
+
+namespace zentu {
+std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens) {
+    if (tokens.size() < 6) {
+        return std::nullopt;
+    }
+    const auto displayId = parseUInt32(tokens[1]);
+    const auto x = parseDouble(tokens[2]);
+    const auto y = parseDouble(tokens[3]);
+    const auto w = parseDouble(tokens[4]);
+    const auto h = parseDouble(tokens[5]);
+    if (!displayId || !x || !y || !w || !h) {
+        return std::nullopt;
+    }
+    ScrollCaptureRequest request{*displayId, *x, *y, *w, *h, defaultScrollCaptureSteps};
+    if (tokens.size() > 6) {
+        if (const auto steps = parseInt64(tokens[6]); steps && *steps >= 1) {
+            request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));
+        }
+    }
+    return request;
+}
+
+void handleScrollCapture(ServerContext& context, const std::vector<std::string>& tokens) {
+    const std::optional<ScrollCaptureRequest> request = parseScrollCapture(tokens);
+    if (!request) {
+        context.replies.writeError("scrollcapture: bad args");
+        return;
+    }
+    if (context.slots.activeStream()) {
+        context.log.line("stopping orphaned stream before capture");
+        stopStream(context, context.limits.stopBeforeCaptureSeconds);
+    }
+    // The task writes the reply itself while this thread waits, so replies never interleave.
+    std::binary_semaphore captured(0);
+    context.tasks.launch([&context, &captured, &request] {
+        Result<EncodedImage> png = captureByScrolling(context.platform, context.log, *request);
+        if (png) {
+            context.replies.writeFrame(*png);
+        } else {
+            context.replies.writeError("scrollcapture: " + png.error().localizedDescription());
+        }
+        captured.release();
+    });
+    captured.acquire();
+}
+
+} // namespace zentu

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "server/scroll_capture.h"
+#include "server/server_context.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu {
+
+// The arguments of "scrollcapture <display> <x> <y> <w> <h> [maxsteps]", or none when one of the
+// first five is missing or does not parse. A maxsteps that is missing, does not parse or is below
+// 1 means the default.
+std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens);
+
+// "scrollcapture": stops a running stream, scrolls the rectangle to the end of its content and
+// answers with the stitched PNG, or with an error reply and the reason on standard error.
+void handleScrollCapture(ServerContext& context, const std::vector<std::string>& tokens);
+
+} // namespace zentu

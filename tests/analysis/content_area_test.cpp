@@ -1,0 +1,86 @@
+#include "analysis/content_area.h"
+#include "tests/analysis/scrolled_frames.h"
+#include "tests/analysis/synthetic_frames.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace zentu::analysis {
+namespace {
+
+using testing::scrolledFrame;
+using testing::textPage;
+using testing::WindowLayout;
+
+struct AreaCase {
+    const char* name;
+    WindowLayout layout;
+    int pageHeight;
+    int offset;
+    int shift;
+};
+
+// Blank page rows right next to a frozen strip look frozen as well and may join it (harmless for
+// the stitch); the drawn strips must be covered, and no more than one text line's gap added.
+constexpr int blankRowsAllowed = 12;
+
+class ContentAreaOfLayouts : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(ContentAreaOfLayouts, FindsHeaderFooterAndScrollbar) {
+    const AreaCase& c = GetParam();
+    const auto page = textPage(c.layout.contentWidth(), c.pageHeight, 11);
+    const auto earlier = scrolledFrame(*page, c.layout, c.offset);
+    const auto later = scrolledFrame(*page, c.layout, c.offset + c.shift);
+    const auto area = detectContentArea(earlier->view(), later->view(), c.shift);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->width, c.layout.contentWidth());
+    EXPECT_GE(area->top, c.layout.headerRows);
+    EXPECT_LE(area->top, c.layout.headerRows + blankRowsAllowed);
+    const int contentBottom = c.layout.height - c.layout.footerRows;
+    EXPECT_LE(area->bottom, contentBottom);
+    EXPECT_GE(area->bottom, contentBottom - blankRowsAllowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContentAreaOfLayouts,
+    ::testing::Values(
+        AreaCase{"nothingFrozen", {400, 300, 0, 0, 0}, 2000, 100, 30},
+        AreaCase{"headerOnly", {400, 300, 40, 0, 0}, 2000, 100, 30},
+        AreaCase{"pagerPromptFooter", {400, 300, 0, 16, 0}, 2000, 100, 19},
+        AreaCase{"thinFrozenBorderAtTheBottom", {400, 300, 0, 3, 0}, 2000, 100, 30},
+        AreaCase{"movingThumbScrollbar", {400, 300, 0, 0, 12}, 900, 100, 60},
+        // On a page this long the thumb moves by less than a pixel per turn: only the arrow
+        // buttons and the thumb standing still while the page moves give the scrollbar away.
+        AreaCase{"classicScrollbarThumbBarelyMoves", {640, 300, 0, 0, 15}, 16000, 100, 40},
+        AreaCase{"everything", {640, 400, 32, 18, 15}, 16000, 500, 53}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentArea, FramesOfDifferentSizesOrNoShiftGiveNone) {
+    const WindowLayout layout{400, 300, 20, 10, 12};
+    const auto page = textPage(layout.contentWidth(), 1000, 3);
+    const auto frame = scrolledFrame(*page, layout, 0);
+    const auto taller = scrolledFrame(*page, WindowLayout{400, 310, 20, 10, 12}, 10);
+    EXPECT_FALSE(detectContentArea(frame->view(), taller->view(), 10));
+    EXPECT_FALSE(detectContentArea(frame->view(), frame->view(), 0));
+}
+
+TEST(ContentArea, ShiftTooLargeForWhatRemainsGivesNone) {
+    const WindowLayout layout{400, 120, 0, 0, 0};
+    const auto page = textPage(layout.contentWidth(), 1000, 5);
+    const auto earlier = scrolledFrame(*page, layout, 0);
+    const auto later = scrolledFrame(*page, layout, 110);
+    EXPECT_FALSE(detectContentArea(earlier->view(), later->view(), 110));
+}
+
+TEST(FrozenEdges, PromptWhoseTextChangesIsFooterNotContent) {
+    // Regression: a pager's prompt line was taken for content and repeated at every seam.
+    const WindowLayout layout{400, 300, 0, 17, 0};
+    const auto page = textPage(layout.contentWidth(), 3000, 9);
+    const auto earlier = scrolledFrame(*page, layout, 190);
+    const auto later = scrolledFrame(*page, layout, 190 + 19);
+    const FrozenEdges edges = detectFrozenEdges(earlier->view(), later->view(), 19, 400);
+    EXPECT_GE(edges.footerRows, 17);
+}
+
+} // namespace
+} // namespace zentu::analysis

@@ -1,0 +1,207 @@
+#include "analysis/scroll_capture_session.h"
+#include "tests/analysis/scrolled_frames.h"
+#include "tests/analysis/synthetic_frames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zentu::analysis {
+namespace {
+
+using testing::expectedStitch;
+using testing::scrolledFrame;
+using testing::textPage;
+using testing::WindowLayout;
+
+// A window over a synthetic page that moves a fixed number of rows per wheel click.
+class FakeView final : public ScrolledView {
+  public:
+    FakeView(const Image& page, const WindowLayout& layout, int rowsPerClick)
+        : page_(page), layout_(layout), rowsPerClick_(rowsPerClick) {}
+
+    Result<ImageRef> scrollAndSettle(const ScrollStep& step) override {
+        steps.push_back(step);
+        if (failAtStep && static_cast<int>(steps.size()) == *failAtStep) {
+            return Error::platform("the window went away");
+        }
+        const int maxOffset = page_.height() - layout_.contentHeight();
+        const int move = step.clicks * rowsPerClick_;
+        const int target =
+            std::clamp(offset + (step.towardsLaterContent ? move : -move), 0, maxOffset);
+        if (pauseMidScroll) {
+            // The application stops for a moment a third of the way, then goes on.
+            pendingOffset = target;
+            offset += (target - offset) / 3;
+            return ImageRef(scrolledFrame(page_, layout_, offset));
+        }
+        offset = target;
+        if (garbleFirstMultiClickTurn && step.clicks > 1) {
+            // Caught mid-repaint: content that matches nothing before it.
+            garbleFirstMultiClickTurn = false;
+            const auto other = textPage(layout_.contentWidth(), page_.height(), 999);
+            return ImageRef(scrolledFrame(*other, layout_, offset));
+        }
+        return ImageRef(scrolledFrame(page_, layout_, offset));
+    }
+
+    Result<std::optional<ImageRef>> awaitFurtherChange() override {
+        ++extraLooks;
+        if (!pendingOffset || *pendingOffset == offset) {
+            return std::optional<ImageRef>();
+        }
+        offset = *std::exchange(pendingOffset, std::nullopt);
+        return std::optional<ImageRef>(scrolledFrame(page_, layout_, offset));
+    }
+
+    ImageRef current() const { return scrolledFrame(page_, layout_, offset); }
+
+    int offset = 0;
+    bool garbleFirstMultiClickTurn = false;
+    bool pauseMidScroll = false;
+    std::optional<int> pendingOffset;
+    int extraLooks = 0;
+    std::optional<int> failAtStep;
+    std::vector<ScrollStep> steps;
+
+  private:
+    const Image& page_;
+    WindowLayout layout_;
+    int rowsPerClick_;
+};
+
+// Rows of the stitched image that differ from the expected one (every row when the sizes differ).
+int differingRows(const ImageView& stitched, const Image& expected) {
+    if (stitched.width != expected.width() || stitched.height != expected.height()) {
+        return std::max(stitched.height, expected.height());
+    }
+    int rows = 0;
+    for (int y = 0; y < stitched.height; ++y) {
+        rows += differingPixels(stitched.row(y), expected.view().row(y), stitched.width) > 0;
+    }
+    return rows;
+}
+
+const WindowLayout browserLike{640, 400, 32, 18, 15};
+
+struct Capture {
+    Result<ScrollCapture> result;
+    std::vector<std::string> lines;
+};
+
+Capture capture(FakeView& view, int maxSteps = 100, int maxRows = 1 << 20) {
+    Capture run{Error::platform("not run"), {}};
+    run.result = runScrollCapture(view, view.current(), maxSteps, maxRows,
+                                  [&](const StepReport& r) { run.lines.push_back(describe(r)); });
+    return run;
+}
+
+TEST(ScrollCaptureSession, WholePageWithHeaderFooterAndClassicScrollbarIsExact) {
+    const auto page = textPage(browserLike.contentWidth(), 4000, 31);
+    FakeView view(*page, browserLike, 53);
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result) << run.result.error().localizedDescription();
+    const ScrollCapture& result = *run.result;
+    EXPECT_EQ(result.reason, StopReason::endOfContent);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(view.offset, maxOffset);
+    EXPECT_EQ(differingRows(result.image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    // One click to learn, then turns of up to 70% of the content height, then one that moves
+    // nothing.
+    const int contentRows = browserLike.contentHeight();
+    EXPECT_EQ(view.steps.at(1).clicks, static_cast<int>(0.7 * contentRows / 53));
+    EXPECT_LE(result.steps, 2 + (maxOffset - 53) / (contentRows / 2));
+    EXPECT_EQ(run.lines.at(0), "scroll capture step 1: moved 53 px (seam 100.0% equal), 1 click");
+    EXPECT_EQ(describe(result), "scroll capture done: " + std::to_string(result.image.height) +
+                                    " rows, " + std::to_string(result.steps) +
+                                    " steps, stopped because the content stopped moving");
+}
+
+TEST(ScrollCaptureSession, UnverifiedBigTurnGoesBackAndOnByOneClick) {
+    const auto page = textPage(browserLike.contentWidth(), 2500, 32);
+    FakeView view(*page, browserLike, 40);
+    view.garbleFirstMultiClickTurn = true;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    ASSERT_GE(view.steps.size(), 4u);
+    const int bigTurn = view.steps[1].clicks;
+    EXPECT_GT(bigTurn, 1);
+    EXPECT_FALSE(view.steps[2].towardsLaterContent);
+    EXPECT_EQ(view.steps[2].clicks, bigTurn);
+    EXPECT_EQ(view.steps[3].clicks, 1);
+    EXPECT_LE(view.steps[4].clicks, bigTurn / 2);
+    EXPECT_NE(run.lines.at(1).find("seam not verified"), std::string::npos) << run.lines.at(1);
+}
+
+TEST(ScrollCaptureSession, PauseMidScrollIsNotTakenForTheEnd) {
+    const auto page = textPage(browserLike.contentWidth(), 3000, 37);
+    FakeView view(*page, browserLike, 53);
+    view.pauseMidScroll = true;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    // Every turn paused, so every turn was looked at twice, and the clicks per turn were learnt
+    // from the whole first click.
+    EXPECT_EQ(view.steps.at(1).clicks, static_cast<int>(0.7 * browserLike.contentHeight() / 53));
+    EXPECT_GE(view.extraLooks, static_cast<int>(view.steps.size()));
+}
+
+TEST(ScrollCaptureSession, StepLimitKeepsWhatWasStitched) {
+    const auto page = textPage(browserLike.contentWidth(), 8000, 33);
+    FakeView view(*page, browserLike, 50);
+    const Capture run = capture(view, 3);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->reason, StopReason::maxSteps);
+    EXPECT_EQ(run.result->steps, 3);
+    const ImageView& image = run.result->image;
+    const int pageRows = image.height - browserLike.headerRows - browserLike.footerRows;
+    EXPECT_EQ(pageRows, view.offset + browserLike.contentHeight());
+    const auto expected = expectedStitch(*page, browserLike, view.offset);
+    // The header and the page rows seen so far, then the footer as the last frame shows it.
+    for (int y = 0; y < image.height; ++y) {
+        const int expectedRow =
+            y < image.height - browserLike.footerRows ? y : expected->height() - (image.height - y);
+        ASSERT_EQ(differingPixels(image.row(y), expected->view().row(expectedRow), image.width), 0)
+            << "row " << y;
+    }
+}
+
+TEST(ScrollCaptureSession, HeightLimitStopsTheCapture) {
+    const auto page = textPage(browserLike.contentWidth(), 8000, 34);
+    FakeView view(*page, browserLike, 50);
+    const Capture run = capture(view, 100, 1500);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->reason, StopReason::heightLimit);
+    EXPECT_EQ(run.result->image.height, 1500);
+}
+
+TEST(ScrollCaptureSession, ContentThatDoesNotScrollGivesTheFrameAsItIs) {
+    const auto page = textPage(browserLike.contentWidth(), browserLike.contentHeight(), 35);
+    FakeView view(*page, browserLike, 50);
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(run.result->steps, 1);
+    EXPECT_EQ(run.result->image.height, browserLike.height);
+    EXPECT_EQ(run.result->image.width, browserLike.width);
+}
+
+TEST(ScrollCaptureSession, ViewFailureIsAnErrorNotAnImage) {
+    const auto page = textPage(browserLike.contentWidth(), 4000, 36);
+    FakeView view(*page, browserLike, 50);
+    view.failAtStep = 3;
+    const Capture run = capture(view);
+    ASSERT_FALSE(run.result);
+    EXPECT_EQ(run.result.error().localizedDescription(), "the window went away");
+}
+
+} // namespace
+} // namespace zentu::analysis

@@ -1,0 +1,53 @@
+#include "server/scroll_capture_command.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zentu {
+namespace {
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> tokens;
+    bool parses;
+    int maxSteps;
+};
+
+class ScrollCaptureArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ScrollCaptureArguments, RequiredNumbersAndOptionalSteps) {
+    const ArgumentsCase& c = GetParam();
+    const auto request = parseScrollCapture(c.tokens);
+    ASSERT_EQ(request.has_value(), c.parses);
+    if (request) {
+        EXPECT_EQ(request->displayId, 3u);
+        EXPECT_EQ(request->x, 10.5);
+        EXPECT_EQ(request->h, 600);
+        EXPECT_EQ(request->maxSteps, c.maxSteps);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollCaptureArguments,
+    testing::Values(
+        ArgumentsCase{"defaultSteps", {"scrollcapture", "3", "10.5", "0", "800", "600"}, true, 100},
+        ArgumentsCase{
+            "givenSteps", {"scrollcapture", "3", "10.5", "0", "800", "600", "12"}, true, 12},
+        ArgumentsCase{"unparsableStepsFallBack",
+                      {"scrollcapture", "3", "10.5", "0", "800", "600", "12x"},
+                      true,
+                      100},
+        ArgumentsCase{
+            "zeroStepsFallBack", {"scrollcapture", "3", "10.5", "0", "800", "600", "0"}, true, 100},
+        ArgumentsCase{"hugeStepsCapped",
+                      {"scrollcapture", "3", "10.5", "0", "800", "600", "99999999999"},
+                      true,
+                      100000},
+        ArgumentsCase{"missingHeight", {"scrollcapture", "3", "10.5", "0", "800"}, false, 0},
+        ArgumentsCase{"badDisplay", {"scrollcapture", "-3", "10.5", "0", "800", "600"}, false, 0},
+        ArgumentsCase{"badNumber", {"scrollcapture", "3", "10,5", "0", "800", "600"}, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zentu

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tests/support/process.h"
+#include "tests/support/settled_screen.h"
+
+#include <memory>
+#include <string>
+
+namespace zentu::test {
+
+// Where a Debian application is installed; empty when it is not.
+std::string installedProgram(const std::string& name);
+
+// Chromium showing one page in a kiosk window of width x height at the top-left corner, with a
+// fresh profile and no network or background activity; alive while this lives, ended by its pid.
+class ChromiumPage {
+  public:
+    ChromiumPage(const std::string& display, const std::string& url, int width, int height);
+    Process& process() { return *process_; }
+
+  private:
+    TemporaryDirectory profile_;
+    std::unique_ptr<Process> process_;
+};
+
+// xterm of columns x rows at the top-left corner showing a man page (a roff file) in less, which
+// scrolls three lines per wheel click; the page is formatted 80 columns wide whatever the
+// terminal's size.
+class ManPageTerminal {
+  public:
+    ManPageTerminal(const std::string& display, const std::string& page, int columns, int rows);
+
+  private:
+    std::unique_ptr<Process> process_;
+};
+
+// The number of lines of a man page (a roff file) formatted as ManPageTerminal formats it.
+int manPageLines(const std::string& page);
+
+} // namespace zentu::test
