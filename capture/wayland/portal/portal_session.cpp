@@ -52,6 +52,18 @@ Result<PortalSession> PortalSession::create(PortalBus& bus, const char* interfac
     return PortalSession(bus, *created->sessionHandle);
 }
 
+Result<PortalResults> PortalSession::start(const char* interface,
+                                           std::chrono::milliseconds dialogTimeout) const {
+    return bus_->request(
+        interface, "Start",
+        [&](sd_bus_message* message) {
+            const int result = sd_bus_message_append_basic(message, 'o', handle_.c_str());
+            // No parent window: this helper has none the portal could know.
+            return result < 0 ? result : sd_bus_message_append_basic(message, 's', "");
+        },
+        {}, dialogTimeout);
+}
+
 ArgumentWriter sessionArgument(const PortalSession& session) {
     return [&session](sd_bus_message* message) {
         return sd_bus_message_append_basic(message, 'o', session.handle().c_str());

@@ -21,6 +21,11 @@ class PortalSession {
     // Closes the session on the portal, which ends its streams and input grant.
     ~PortalSession();
 
+    // Starts the session through `interface`.Start: the point where the desktop shows its dialog
+    // (unless a restore token stands in for it). Waits at most `dialogTimeout` for the user.
+    Result<PortalResults> start(const char* interface,
+                                std::chrono::milliseconds dialogTimeout) const;
+
     const std::string& handle() const { return handle_; }
     PortalBus& bus() const { return *bus_; }
     // True once the portal said the session closed (the user stopped sharing, or the portal

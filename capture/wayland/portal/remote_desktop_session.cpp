@@ -39,13 +39,7 @@ RemoteDesktopSession::start(PortalBus& bus, std::uint32_t portalVersion,
     if (!selected) {
         return selected.error();
     }
-    Result<PortalResults> started = bus.request(
-        remoteDesktopInterface, "Start",
-        [&](sd_bus_message* message) {
-            int result = sd_bus_message_append_basic(message, 'o', session->handle().c_str());
-            return result < 0 ? result : sd_bus_message_append_basic(message, 's', "");
-        },
-        {}, dialogTimeout);
+    Result<PortalResults> started = session->start(remoteDesktopInterface, dialogTimeout);
     if (!started) {
         return started.error();
     }
@@ -53,34 +47,32 @@ RemoteDesktopSession::start(PortalBus& bus, std::uint32_t portalVersion,
                                 std::move(started->streams), std::move(started->restoreToken));
 }
 
-Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
-                                    std::int32_t steps) const {
-    PortalBus& bus = session_.bus();
-    Result<MessagePtr> moved = bus.call(
-        portalPath, remoteDesktopInterface, "NotifyPointerMotionAbsolute",
-        [&](sd_bus_message* message) {
+Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& values) const {
+    Result<MessagePtr> reply = session_.bus().call(
+        portalPath, remoteDesktopInterface, method, [&](sd_bus_message* message) {
             int result = sessionArgument(session_)(message);
             if (result >= 0) {
                 result = appendOptions(message, {});
             }
-            return result < 0 ? result : sd_bus_message_append(message, "udd", stream.nodeId, x, y);
+            return result < 0 ? result : values(message);
         });
-    if (!moved) {
-        return moved.error();
-    }
-    Result<MessagePtr> turned = bus.call(
-        portalPath, remoteDesktopInterface, "NotifyPointerAxisDiscrete",
-        [&](sd_bus_message* message) {
-            int result = sessionArgument(session_)(message);
-            if (result >= 0) {
-                result = appendOptions(message, {});
-            }
-            return result < 0 ? result : sd_bus_message_append(message, "ui", verticalAxis, steps);
-        });
-    if (!turned) {
-        return turned.error();
+    if (!reply) {
+        return reply.error();
     }
     return Done{};
+}
+
+Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
+                                    std::int32_t steps) const {
+    const Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "udd", stream.nodeId, x, y);
+    });
+    if (!moved) {
+        return moved;
+    }
+    return notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "ui", verticalAxis, steps);
+    });
 }
 
 } // namespace zentu::portal

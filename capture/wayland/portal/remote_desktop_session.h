@@ -36,6 +36,9 @@ class RemoteDesktopSession {
     Status scroll(const GrantedStream& stream, double x, double y, std::int32_t steps) const;
 
   private:
+    // Calls a pointer method with the session, empty options and then `values`.
+    Status notify(const char* method, const ArgumentWriter& values) const;
+
     RemoteDesktopSession(PortalSession session, std::uint32_t devices,
                          std::vector<GrantedStream> streams, std::optional<std::string> token)
         : session_(std::move(session)), devices_(devices), streams_(std::move(streams)),

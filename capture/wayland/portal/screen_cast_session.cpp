@@ -33,15 +33,7 @@ Result<ScreenCastSession> ScreenCastSession::start(PortalBus& bus,
     if (!selected) {
         return selected.error();
     }
-    // Start shows the dialog, unless the restore token stands in for it.
-    Result<PortalResults> started = bus.request(
-        screenCastInterface, "Start",
-        [&](sd_bus_message* message) {
-            int result = sd_bus_message_append_basic(message, 'o', session->handle().c_str());
-            // No parent window: this helper has none the portal could know.
-            return result < 0 ? result : sd_bus_message_append_basic(message, 's', "");
-        },
-        {}, dialogTimeout);
+    Result<PortalResults> started = session->start(screenCastInterface, dialogTimeout);
     if (!started) {
         return started.error();
     }
