@@ -111,6 +111,24 @@ TEST_F(PortalCaptureOnMutter, FirstCaptureAsksAndKeepsTheTokenPrivately) {
     EXPECT_EQ(modeOf(tokenDirectory()), 0700u);
 }
 
+TEST_F(PortalCaptureOnMutter, FramesLeaveThePointerOut) {
+    grantOnce();
+    // A stream with the pointer drawn in shows where it is, against a still backdrop.
+    MutterRemote withPointer(true);
+    withPointer.moveTo(600, 400);
+    Result<ImageRef> backdrop = remote_->consumer().newestFrame(patience);
+    ASSERT_TRUE(backdrop);
+    ASSERT_TRUE(withPointer.waitForFrame(
+        [&](const Image& image) {
+            return pixelAt(image, 602, 402) != pixelAt(**backdrop, 602, 402);
+        },
+        patience));
+    auto service = capture();
+    Result<ImageRef> frame = service->grab(monitor);
+    ASSERT_TRUE(frame) << frame.error().localizedDescription();
+    EXPECT_EQ(pixelAt(**frame, 602, 402), pixelAt(**backdrop, 602, 402));
+}
+
 TEST_F(PortalCaptureOnMutter, LaterRunsRestoreWithoutADialogFromTheSavedToken) {
     grantOnce();
     // Twice: the token each restore hands back (new or the same) is what the next run uses.
