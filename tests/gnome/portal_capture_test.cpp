@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortalCaptureOnMutter, StreamEndedByTheDesktopFailsThenTheNextGrabStartsAgain) {
     grantOnce();
     auto service = capture();
-    Result<const portal::PipeWireConsumer*> stream = service->monitorStream(monitor);
+    Result<std::shared_ptr<const portal::PipeWireConsumer>> stream =
+        service->monitorStream(monitor);
     ASSERT_TRUE(stream) << stream.error().localizedDescription();
     ASSERT_TRUE((*stream)->newestFrame(patience));
     // Mutter lets only a session's owner stop it; the owner here is the portal's GNOME backend,

@@ -73,7 +73,8 @@ Status PortalCapture::ensureScreenCast() {
     return Done{};
 }
 
-Result<const PipeWireConsumer*> PortalCapture::monitorStream(const MonitorArea& area) {
+Result<std::shared_ptr<const PipeWireConsumer>>
+PortalCapture::monitorStream(const MonitorArea& area) {
     const Status ready = ensureScreenCast();
     if (!ready) {
         return ready.error();
@@ -86,7 +87,7 @@ Result<const PipeWireConsumer*> PortalCapture::monitorStream(const MonitorArea& 
     }
     auto known = consumers_.find(stream->nodeId);
     if (known != consumers_.end()) {
-        return known->second.get();
+        return known->second;
     }
     // Each consumer needs a PipeWire connection of its own.
     Result<int> remote = screenCast_->openPipeWireRemote();
@@ -98,11 +99,13 @@ Result<const PipeWireConsumer*> PortalCapture::monitorStream(const MonitorArea& 
     if (!consumer) {
         return consumer.error();
     }
-    return consumers_.emplace(stream->nodeId, std::move(consumer.value())).first->second.get();
+    std::shared_ptr<const PipeWireConsumer> shared = std::move(consumer.value());
+    consumers_.emplace(stream->nodeId, shared);
+    return shared;
 }
 
 Result<ImageRef> PortalCapture::grab(const MonitorArea& area) {
-    Result<const PipeWireConsumer*> consumer = monitorStream(area);
+    Result<std::shared_ptr<const PipeWireConsumer>> consumer = monitorStream(area);
     if (!consumer) {
         return consumer.error();
     }

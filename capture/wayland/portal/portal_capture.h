@@ -42,9 +42,9 @@ class PortalCapture {
     // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
     // last one ended).
     Result<ImageRef> grab(const MonitorArea& area);
-    // The consumer of the monitor's stream, for a live stream to read frames from; valid until
-    // the next call on this service.
-    Result<const PipeWireConsumer*> monitorStream(const MonitorArea& area);
+    // The consumer of the monitor's stream, for a live stream to read frames from. A holder may
+    // keep it after the session ends: it then reports the stream's end as its failure.
+    Result<std::shared_ptr<const PipeWireConsumer>> monitorStream(const MonitorArea& area);
 
     // Scrolls at (x, y) of the monitor at `area`, in its pixels. None when the wheel turned; else
     // why input was not delivered (no grant, the user refused, the portal failed): scrolling
@@ -71,7 +71,7 @@ class PortalCapture {
     // The consumers are declared after the session, so they are destroyed first: the streams end
     // before the session that carries them.
     std::optional<ScreenCastSession> screenCast_;
-    std::map<std::uint32_t, std::unique_ptr<PipeWireConsumer>> consumers_;
+    std::map<std::uint32_t, std::shared_ptr<const PipeWireConsumer>> consumers_;
     std::optional<RemoteDesktopSession> remoteDesktop_;
     std::optional<std::uint32_t> remoteDesktopVersion_;
 };
