@@ -74,7 +74,7 @@ class RunningLoop {
     }
 
   private:
-    x11::StreamState state_;
+    StreamState state_;
     std::shared_ptr<FrameRecorder> recorder_;
     std::stop_source stopper_;
     std::future<std::optional<Error>> ended_;

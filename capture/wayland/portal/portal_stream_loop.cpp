@@ -61,7 +61,7 @@ void sleepUntil(const std::stop_token& stop, Clock::time_point deadline) {
 
 } // namespace
 
-std::optional<Error> runPortalStreamLoop(std::stop_token stop, x11::StreamState& state,
+std::optional<Error> runPortalStreamLoop(std::stop_token stop, StreamState& state,
                                          const PipeWireConsumer& consumer,
                                          std::chrono::milliseconds firstFrameTimeout) {
     const StreamSettings& settings = state.settings();

@@ -5,9 +5,9 @@
 // size, at most one per minimum frame interval. A still screen sends nothing, and the frame
 // handed out last stays the stream's answer.
 
+#include "capture/common/stream_state.h"
 #include "capture/result.h"
 #include "capture/wayland/portal/pipewire_consumer.h"
-#include "capture/x11/stream/stream_state.h"
 
 #include <chrono>
 #include <optional>
@@ -18,7 +18,7 @@ namespace zentu::portal {
 // Hands out frames until a stop is requested or the consumer's stream ends. Settles the stream's
 // start (first frame out within `firstFrameTimeout`, or the error); gives the error that ended a
 // running stream.
-std::optional<Error> runPortalStreamLoop(std::stop_token stop, x11::StreamState& state,
+std::optional<Error> runPortalStreamLoop(std::stop_token stop, StreamState& state,
                                          const PipeWireConsumer& consumer,
                                          std::chrono::milliseconds firstFrameTimeout);
 
