@@ -3,6 +3,8 @@
 #include "capture/wayland/portal/portal_error.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 namespace zentu::portal {
 
@@ -49,6 +51,43 @@ std::string requestPath(std::string_view uniqueName, std::string_view handleToke
         }
     }
     return std::string(portalPath) + "/request/" + sender + "/" + std::string(handleToken);
+}
+
+bool portalReachable() {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) {
+        return false;
+    }
+    const BusPtr bus(raw);
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ListActivatableNames", error.get(), &reply,
+                           "") >= 0) {
+        const MessagePtr names(reply);
+        char** list = nullptr;
+        if (sd_bus_message_read_strv(reply, &list) >= 0 && list != nullptr) {
+            bool found = false;
+            for (char** name = list; *name != nullptr; ++name) {
+                found = found || std::string_view(*name) == portalService;
+                std::free(*name);
+            }
+            std::free(list);
+            if (found) {
+                return true;
+            }
+        }
+    }
+    reply = nullptr;
+    BusError ownerError;
+    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", ownerError.get(), &reply, "s",
+                           portalService) < 0) {
+        return false;
+    }
+    const MessagePtr owned(reply);
+    int hasOwner = 0;
+    return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner != 0;
 }
 
 Result<std::unique_ptr<PortalBus>> PortalBus::connectToSessionBus() {

@@ -58,6 +58,10 @@ class PortalBus {
     std::uint64_t nextToken_ = 0;
 };
 
+// True when the session bus can be reached and the desktop portal runs on it or can be started
+// through it.
+bool portalReachable();
+
 // The object path of the Request a call with `handleToken` creates for the sender whose unique
 // bus name is `uniqueName` (":1.42" gives ".../request/1_42/<token>").
 std::string requestPath(std::string_view uniqueName, std::string_view handleToken);
