@@ -1,6 +1,8 @@
 #include "capture/wayland/backend_choice.h"
 
 #include "capture/wayland/connection.h"
+#include "capture/wayland/portal/portal_bus.h"
+#include "capture/wayland/portal_backend.h"
 #include "capture/wayland/wlroots_backend.h"
 
 #include <cstdlib>
@@ -19,8 +21,12 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     if (wlroots) {
         return makeWlrootsBackend(connection, outputs, std::move(swaySocket));
     }
-    // No other backend yet: on a compositor without the wlroots globals (GNOME, KDE, weston) the
-    // wlroots backend fails each operation with a line naming the global it lacks.
+    // Without the wlroots globals (GNOME, KDE) the desktop portal is the sanctioned way in. Where
+    // no portal can be reached either (a bare weston), the wlroots backend fails each operation
+    // with a line naming the global it lacks.
+    if (portal::portalReachable()) {
+        return makePortalBackend(outputs);
+    }
     return makeWlrootsBackend(connection, outputs, std::nullopt);
 }
 

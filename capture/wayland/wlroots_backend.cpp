@@ -3,6 +3,7 @@
 #include "capture/wayland/connection.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/screencopy.h"
+#include "capture/wayland/stream/screencopy_loop.h"
 #include "capture/wayland/stream/wayland_live_stream.h"
 #include "capture/wayland/sway_ipc.h"
 #include "capture/wayland/toplevels.h"
@@ -71,7 +72,7 @@ class WlrootsBackend final : public Backend {
         if (!connection_.find(screencopyGlobal)) {
             return missingGlobal("stream the screen", screencopyGlobal);
         }
-        return createWaylandLiveStream(settings, std::move(delegate));
+        return createWaylandLiveStream(settings, std::move(delegate), runScreencopyLoop);
     }
 
     Result<std::vector<PlacedWindow>> windows() override {

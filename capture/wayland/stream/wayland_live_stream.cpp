@@ -1,7 +1,6 @@
 #include "capture/wayland/stream/wayland_live_stream.h"
 
 #include "capture/common/wake_signal.h"
-#include "capture/wayland/stream/screencopy_loop.h"
 #include "capture/x11/stream/stream_geometry.h"
 
 #include <pthread.h>
@@ -11,7 +10,7 @@ namespace zentu::wayland {
 
 namespace {
 
-void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state) {
+void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state, CaptureLoop loop) {
     // The name shows in debuggers and `top -H`.
     pthread_setname_np(pthread_self(), "zentu.stream");
     std::optional<Error> error;
@@ -24,7 +23,7 @@ void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state) 
             const std::stop_callback wakeOnStop(stop, [&wakeSignal] { wakeSignal.notify(); });
             // The connection and buffers are gone once this returns, before anyone hears that
             // the stream ended.
-            error = runScreencopyLoop(stop, *state, wakeSignal);
+            error = loop(stop, *state, wakeSignal);
         }
     }
     if (error) {
@@ -36,8 +35,9 @@ void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state) 
 } // namespace
 
 WaylandLiveStream::WaylandLiveStream(StreamSettings settings,
-                                     std::shared_ptr<StreamOutput> delegate)
-    : state_(std::make_shared<StreamState>(std::move(settings), std::move(delegate))) {}
+                                     std::shared_ptr<StreamOutput> delegate, CaptureLoop loop)
+    : state_(std::make_shared<StreamState>(std::move(settings), std::move(delegate))),
+      loop_(std::move(loop)) {}
 
 WaylandLiveStream::~WaylandLiveStream() {
     std::lock_guard<std::mutex> hold(threadMutex_);
@@ -70,7 +70,7 @@ std::optional<Error> WaylandLiveStream::startCapture() {
             return Error{"Wayland", -1, "the stream was started before"};
         }
         started_ = true;
-        thread_ = std::jthread(runCaptureThread, state_);
+        thread_ = std::jthread(runCaptureThread, state_, loop_);
     }
     return state_->awaitStart();
 }
@@ -90,13 +90,14 @@ void WaylandLiveStream::stopCapture(Completion completion) {
     }
 }
 
-Result<std::shared_ptr<LiveStream>>
-createWaylandLiveStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) {
+Result<std::shared_ptr<LiveStream>> createWaylandLiveStream(const StreamSettings& settings,
+                                                            std::shared_ptr<StreamOutput> delegate,
+                                                            CaptureLoop loop) {
     if (Status checked = x11::checkStreamSettings(settings); !checked) {
         return checked.error();
     }
     return std::shared_ptr<LiveStream>(
-        std::make_shared<WaylandLiveStream>(settings, std::move(delegate)));
+        std::make_shared<WaylandLiveStream>(settings, std::move(delegate), std::move(loop)));
 }
 
 } // namespace zentu::wayland

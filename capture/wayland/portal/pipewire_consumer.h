@@ -1,0 +1,82 @@
+#pragma once
+
+// Reads one screen-cast stream from PipeWire on a thread loop of its own: negotiates a
+// shared-memory BGRx/BGRA/RGBx/RGBA format, turns each buffer that carries a picture into an
+// image and keeps the newest in a mailbox.
+
+#include "capture/result.h"
+#include "capture/wayland/portal/frame_mailbox.h"
+#include "capture/wayland/portal/pipewire_owners.h"
+#include "capture/wayland/portal/stream_params.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <spa/utils/hook.h>
+
+namespace zentu::portal {
+
+// Called on the stream's thread with each new frame.
+using FrameListener = std::function<void(const ImageRef&)>;
+// Called on the stream's thread once, when the stream ends or fails.
+using FailureListener = std::function<void(const Error&)>;
+
+class PipeWireConsumer {
+  public:
+    // Connects to the PipeWire remote on `remoteFd` (taken over; -1 for the user's PipeWire
+    // daemon) and starts reading node `nodeId`. The listeners, if given, are called from the
+    // stream's thread.
+    static Result<std::unique_ptr<PipeWireConsumer>> connect(int remoteFd, std::uint32_t nodeId,
+                                                             FrameListener onFrame = {},
+                                                             FailureListener onFailure = {});
+    ~PipeWireConsumer();
+    PipeWireConsumer(const PipeWireConsumer&) = delete;
+    PipeWireConsumer& operator=(const PipeWireConsumer&) = delete;
+
+    // The newest frame, waiting at most `timeout` for the first one.
+    Result<ImageRef> newestFrame(std::chrono::milliseconds timeout) const;
+    // Frames as they come, and the failure once the stream has ended.
+    const FrameMailbox& frames() const { return mailbox_; }
+    // The format the stream settled on, once it has.
+    std::optional<FixedFormat> format() const;
+    // Buffers dropped for being damaged or unreadable, since the start.
+    std::uint64_t droppedBuffers() const { return dropped_.load(); }
+
+  private:
+    PipeWireConsumer(FrameListener onFrame, FailureListener onFailure);
+    Status start(int remoteFd, std::uint32_t nodeId);
+
+    // Stream and core events, on the stream's thread.
+    static void onStateChanged(void* self, pw_stream_state old, pw_stream_state state,
+                               const char* error);
+    static void onParamChanged(void* self, std::uint32_t id, const spa_pod* param);
+    static void onProcess(void* self);
+    static void onGlobalRemoved(void* self, std::uint32_t id);
+    static void onCoreError(void* self, std::uint32_t id, int seq, int res, const char* message);
+
+    void takeBuffer(pw_buffer* buffer);
+    void failWith(Error error);
+
+    FrameListener onFrame_;
+    FailureListener onFailure_;
+    FrameMailbox mailbox_;
+    std::atomic<std::uint64_t> dropped_{0};
+    // Written on the stream's thread under the loop lock; read by others under it.
+    std::optional<FixedFormat> format_;
+    bool streaming_ = false;
+    std::uint32_t nodeId_ = 0;
+
+    ThreadLoopPtr loop_;
+    ContextPtr context_;
+    CorePtr core_;
+    RegistryPtr registry_;
+    StreamPtr stream_;
+    spa_hook coreListener_{};
+    spa_hook registryListener_{};
+    spa_hook streamListener_{};
+};
+
+} // namespace zentu::portal

@@ -1,0 +1,215 @@
+#include "capture/wayland/portal/portal_bus.h"
+
+#include "capture/wayland/portal/portal_error.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace zentu::portal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* requestInterface = "org.freedesktop.portal.Request";
+// How long a method that answers at once may take before the call counts as failed.
+constexpr std::uint64_t callTimeoutMicroseconds = 10'000'000;
+
+// Keeps the Response signal of one request when it arrives.
+int keepResponse(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    static_cast<MessagePtr*>(userdata)->reset(sd_bus_message_ref(message));
+    return 0;
+}
+
+Error responseError(std::uint32_t code) {
+    // 1: the user cancelled the dialog; 2: the request ended some other way (e.g. the portal
+    // could not show the dialog).
+    std::string text = notGrantedText;
+    text += code == 1 ? " (the user refused)" : " (the portal ended the request)";
+    return portalError(std::move(text), static_cast<int>(code));
+}
+
+// Watches the Response signal on `path`; the match is made before the call so no answer is lost.
+Result<SlotPtr> watchResponse(sd_bus* bus, const std::string& path, MessagePtr& response) {
+    sd_bus_slot* slot = nullptr;
+    const int result = sd_bus_match_signal(bus, &slot, nullptr, path.c_str(), requestInterface,
+                                           "Response", keepResponse, &response);
+    if (result < 0) {
+        return errnoError("cannot watch the portal's answer", result);
+    }
+    return SlotPtr(slot);
+}
+
+} // namespace
+
+std::string requestPath(std::string_view uniqueName, std::string_view handleToken) {
+    std::string sender(uniqueName.substr(uniqueName.starts_with(':') ? 1 : 0));
+    for (char& c : sender) {
+        if (c == '.') {
+            c = '_';
+        }
+    }
+    return std::string(portalPath) + "/request/" + sender + "/" + std::string(handleToken);
+}
+
+bool portalReachable() {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) {
+        return false;
+    }
+    const BusPtr bus(raw);
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ListActivatableNames", error.get(), &reply,
+                           "") >= 0) {
+        const MessagePtr names(reply);
+        char** list = nullptr;
+        if (sd_bus_message_read_strv(reply, &list) >= 0 && list != nullptr) {
+            bool found = false;
+            for (char** name = list; *name != nullptr; ++name) {
+                found = found || std::string_view(*name) == portalService;
+                std::free(*name);
+            }
+            std::free(list);
+            if (found) {
+                return true;
+            }
+        }
+    }
+    reply = nullptr;
+    BusError ownerError;
+    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", ownerError.get(), &reply, "s",
+                           portalService) < 0) {
+        return false;
+    }
+    const MessagePtr owned(reply);
+    int hasOwner = 0;
+    return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner != 0;
+}
+
+Result<std::unique_ptr<PortalBus>> PortalBus::connectToSessionBus() {
+    sd_bus* bus = nullptr;
+    const int result = sd_bus_open_user(&bus);
+    if (result < 0) {
+        return errnoError("cannot connect to the session bus", result);
+    }
+    return std::unique_ptr<PortalBus>(new PortalBus(BusPtr(bus)));
+}
+
+Result<MessagePtr> PortalBus::call(const char* path, const char* interface, const char* method,
+                                   const ArgumentWriter& arguments) {
+    const std::string what = std::string(interface) + "." + method;
+    sd_bus_message* raw = nullptr;
+    int result =
+        sd_bus_message_new_method_call(bus(), &raw, portalService, path, interface, method);
+    const MessagePtr message(raw);
+    if (result >= 0) {
+        result = arguments(message.get());
+    }
+    if (result < 0) {
+        return errnoError("cannot build " + what, result);
+    }
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    result = sd_bus_call(bus(), message.get(), callTimeoutMicroseconds, error.get(), &reply);
+    if (result < 0) {
+        return busCallError(what, result, error);
+    }
+    return MessagePtr(reply);
+}
+
+Result<PortalResults> PortalBus::request(const char* interface, const char* method,
+                                         const ArgumentWriter& leadingArguments, Options options,
+                                         std::chrono::milliseconds timeout) {
+    const char* uniqueName = nullptr;
+    int result = sd_bus_get_unique_name(bus(), &uniqueName);
+    if (result < 0) {
+        return errnoError("cannot learn this program's bus name", result);
+    }
+    const std::string token = newToken();
+    std::string path = requestPath(uniqueName, token);
+    MessagePtr response;
+    Result<SlotPtr> watch = watchResponse(bus(), path, response);
+    if (!watch) {
+        return watch.error();
+    }
+    options.push_back({"handle_token", token});
+    Result<MessagePtr> reply = call(portalPath, interface, method, [&](sd_bus_message* message) {
+        const int written = leadingArguments(message);
+        return written < 0 ? written : appendOptions(message, options);
+    });
+    if (!reply) {
+        return reply.error();
+    }
+    const char* handle = nullptr;
+    result = sd_bus_message_read(reply->get(), "o", &handle);
+    if (result < 0) {
+        return errnoError("cannot read the portal's request handle", result);
+    }
+    if (path != handle) {
+        // A portal older than the handle_token convention picks its own path: watch that one.
+        path = handle;
+        watch = watchResponse(bus(), path, response);
+        if (!watch) {
+            return watch.error();
+        }
+    }
+
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!response) {
+        result = sd_bus_process(bus(), nullptr);
+        if (result < 0) {
+            return errnoError("lost the session bus while waiting for the desktop", result);
+        }
+        if (result > 0) {
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            // Nobody answered: close the request so its dialog does not linger.
+            call(path.c_str(), requestInterface, "Close", [](sd_bus_message*) { return 0; });
+            return portalError(notGrantedText);
+        }
+        result = sd_bus_wait(bus(), static_cast<std::uint64_t>(left.count()));
+        if (result < 0 && result != -EINTR) {
+            return errnoError("lost the session bus while waiting for the desktop", result);
+        }
+    }
+
+    std::uint32_t code = 0;
+    result = sd_bus_message_read(response.get(), "u", &code);
+    if (result < 0) {
+        return errnoError("cannot read the portal's answer", result);
+    }
+    if (code != 0) {
+        return responseError(code);
+    }
+    return readResults(response.get());
+}
+
+Result<std::uint32_t> PortalBus::interfaceVersion(const char* interface) {
+    BusError error;
+    std::uint32_t version = 0;
+    const int result = sd_bus_get_property_trivial(bus(), portalService, portalPath, interface,
+                                                   "version", error.get(), 'u', &version);
+    if (result < 0) {
+        return busCallError(std::string("the version of ") + interface, result, error);
+    }
+    return version;
+}
+
+Status PortalBus::dispatchPending() {
+    int result = 0;
+    while ((result = sd_bus_process(bus(), nullptr)) > 0) {
+    }
+    if (result < 0) {
+        return errnoError("lost the session bus", result);
+    }
+    return Done{};
+}
+
+} // namespace zentu::portal

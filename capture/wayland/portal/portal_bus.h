@@ -1,0 +1,69 @@
+#pragma once
+
+// The session bus connection to the desktop portal, and the portal's request pattern: a call
+// returns a Request object at once, and the answer (after the user's dialog, if any) comes later
+// as that object's Response signal.
+
+#include "capture/result.h"
+#include "capture/wayland/portal/bus_owners.h"
+#include "capture/wayland/portal/vardict.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zentu::portal {
+
+inline constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+inline constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+
+// Appends a call's arguments that come before its options; a negative errno on failure.
+using ArgumentWriter = std::function<int(sd_bus_message*)>;
+
+// One connection to the session bus, used from one thread at a time.
+class PortalBus {
+  public:
+    // Connects to the user's session bus (DBUS_SESSION_BUS_ADDRESS, else the user's default).
+    static Result<std::unique_ptr<PortalBus>> connectToSessionBus();
+
+    sd_bus* bus() const { return bus_.get(); }
+
+    // Calls a portal method whose answer comes as a Response signal, and waits for it at most
+    // `timeout`. The options get a handle_token of their own. A refusal, an answer other than
+    // success, or no answer in time is an error value; a request left unanswered is closed, so
+    // its dialog goes away.
+    Result<PortalResults> request(const char* interface, const char* method,
+                                  const ArgumentWriter& leadingArguments, Options options,
+                                  std::chrono::milliseconds timeout);
+
+    // Calls a method that answers at once, and gives its reply.
+    Result<MessagePtr> call(const char* path, const char* interface, const char* method,
+                            const ArgumentWriter& arguments);
+
+    // The "version" property of a portal interface; 0 when the portal does not offer it.
+    Result<std::uint32_t> interfaceVersion(const char* interface);
+
+    // A token no earlier call on this connection used, for request and session handles.
+    std::string newToken() { return "zentu" + std::to_string(++nextToken_); }
+
+    // Lets sd-bus handle whatever has arrived (signals for match slots), without waiting.
+    Status dispatchPending();
+
+  private:
+    explicit PortalBus(BusPtr bus) : bus_(std::move(bus)) {}
+
+    BusPtr bus_;
+    std::uint64_t nextToken_ = 0;
+};
+
+// True when the session bus can be reached and the desktop portal runs on it or can be started
+// through it.
+bool portalReachable();
+
+// The object path of the Request a call with `handleToken` creates for the sender whose unique
+// bus name is `uniqueName` (":1.42" gives ".../request/1_42/<token>").
+std::string requestPath(std::string_view uniqueName, std::string_view handleToken);
+
+} // namespace zentu::portal

@@ -1,0 +1,79 @@
+#pragma once
+
+// The desktop portal as one capture service: a ScreenCast session of the monitors, started on
+// first need (its restore token saved, so later runs start without a dialog), one PipeWire
+// consumer per monitor, and a RemoteDesktop session of its own for the pointer, opened on the
+// first scroll. Used from one thread at a time (the command thread); frames arrive on the
+// consumers' own threads.
+
+#include "capture/wayland/portal/monitor_streams.h"
+#include "capture/wayland/portal/pipewire_consumer.h"
+#include "capture/wayland/portal/remote_desktop_session.h"
+#include "capture/wayland/portal/restore_token_store.h"
+#include "capture/wayland/portal/screen_cast_session.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zentu::portal {
+
+// How long the service waits for what it cannot hurry.
+struct PortalTimeouts {
+    // For the user to answer the desktop's dialog; then the command fails.
+    std::chrono::milliseconds dialog{60000};
+    // For a new stream's first frame.
+    std::chrono::milliseconds firstFrame{5000};
+};
+
+// The token file names in the token directory.
+inline constexpr const char* screenCastTokenName = "screencast-token";
+inline constexpr const char* remoteDesktopTokenName = "remotedesktop-token";
+
+class PortalCapture {
+  public:
+    // Connects to the session bus; nothing is asked of the portal yet. Without a token store
+    // (no usable home) grants are not remembered.
+    static Result<std::unique_ptr<PortalCapture>> connect(std::optional<RestoreTokenStore> tokens,
+                                                          PortalTimeouts timeouts = {});
+
+    // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
+    // last one ended).
+    Result<ImageRef> grab(const MonitorArea& area);
+    // The consumer of the monitor's stream, for a live stream to read frames from. A holder may
+    // keep it after the session ends: it then reports the stream's end as its failure.
+    Result<std::shared_ptr<const PipeWireConsumer>> monitorStream(const MonitorArea& area);
+
+    // Scrolls at (x, y) of the monitor at `area`, in its pixels. None when the wheel turned; else
+    // why input was not delivered (no grant, the user refused, the portal failed): scrolling
+    // never fails a command.
+    std::optional<std::string> scroll(const MonitorArea& area, double x, double y,
+                                      std::int32_t amount);
+    // True while a pointer grant is held, or where the portal can persist one, a stored token
+    // can restore it without a dialog.
+    bool inputTrusted();
+
+  private:
+    PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,
+                  PortalTimeouts timeouts)
+        : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts) {}
+
+    Status ensureScreenCast();
+    void keepToken(const char* name, const std::optional<std::string>& token);
+    std::optional<std::string> storedToken(const char* name) const;
+    std::uint32_t remoteDesktopVersion();
+
+    std::unique_ptr<PortalBus> bus_;
+    std::optional<RestoreTokenStore> tokens_;
+    PortalTimeouts timeouts_;
+    // The consumers are declared after the session, so they are destroyed first: the streams end
+    // before the session that carries them.
+    std::optional<ScreenCastSession> screenCast_;
+    std::map<std::uint32_t, std::shared_ptr<const PipeWireConsumer>> consumers_;
+    std::optional<RemoteDesktopSession> remoteDesktop_;
+    std::optional<std::uint32_t> remoteDesktopVersion_;
+};
+
+} // namespace zentu::portal

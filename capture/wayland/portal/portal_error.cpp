@@ -1,0 +1,32 @@
+#include "capture/wayland/portal/portal_error.h"
+
+#include "capture/wayland/portal/bus_owners.h"
+
+#include <cstring>
+
+namespace zentu::portal {
+
+Error portalError(std::string text, int code) {
+    return Error{portalDomain, code, std::move(text)};
+}
+
+Error busCallError(std::string_view what, int result, const BusError& error) {
+    std::string text(what);
+    if (error.isSet()) {
+        text += ": ";
+        text += error.name() != nullptr ? error.name() : "unnamed D-Bus error";
+        if (error.message() != nullptr) {
+            text += ": ";
+            text += error.message();
+        }
+        return portalError(std::move(text), result);
+    }
+    return errnoError(what, result);
+}
+
+Error errnoError(std::string_view what, int result) {
+    return portalError(std::string(what) + ": " + std::strerror(result < 0 ? -result : result),
+                       result);
+}
+
+} // namespace zentu::portal

@@ -1,0 +1,31 @@
+#pragma once
+
+// Errors of the desktop portal path (D-Bus and PipeWire) as values naming what failed.
+
+#include "capture/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace zentu::portal {
+
+class BusError;
+
+// The domain of every error this module makes.
+inline constexpr const char* portalDomain = "Portal";
+
+// Why a command failed when the desktop did not grant screen capture in time; on standard error
+// it reads "zentu-capture: the desktop did not grant screen capture".
+inline constexpr const char* notGrantedText = "the desktop did not grant screen capture";
+
+// An error with a text a user understands.
+Error portalError(std::string text, int code = -1);
+
+// "<what>: <D-Bus error name>: <message>", or the errno text when the call failed locally
+// (negative return of an sd-bus function).
+Error busCallError(std::string_view what, int result, const BusError& error);
+
+// "<what>: <errno text>" for a negative sd-bus or PipeWire return value.
+Error errnoError(std::string_view what, int result);
+
+} // namespace zentu::portal

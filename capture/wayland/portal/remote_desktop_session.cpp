@@ -1,0 +1,78 @@
+#include "capture/wayland/portal/remote_desktop_session.h"
+
+#include "capture/wayland/portal/portal_error.h"
+#include "capture/wayland/portal/screen_cast_session.h"
+
+namespace zentu::portal {
+
+namespace {
+
+constexpr std::chrono::milliseconds quickAnswer{10000};
+// The vertical axis of NotifyPointerAxisDiscrete.
+constexpr std::uint32_t verticalAxis = 0;
+
+} // namespace
+
+Result<RemoteDesktopSession>
+RemoteDesktopSession::start(PortalBus& bus, std::uint32_t portalVersion,
+                            const std::optional<std::string>& restoreToken,
+                            std::chrono::milliseconds dialogTimeout) {
+    Result<PortalSession> session = PortalSession::create(bus, remoteDesktopInterface, quickAnswer);
+    if (!session) {
+        return session.error();
+    }
+    Options devices = {{"types", pointerDevice}};
+    if (portalVersion >= 2) {
+        devices.push_back({"persist_mode", persistUntilRevoked});
+        if (restoreToken) {
+            devices.push_back({"restore_token", *restoreToken});
+        }
+    }
+    Result<PortalResults> selected = bus.request(remoteDesktopInterface, "SelectDevices",
+                                                 sessionArgument(*session), devices, quickAnswer);
+    if (!selected) {
+        return selected.error();
+    }
+    // The monitors are chosen through the ScreenCast interface on the same session.
+    selected = bus.request(screenCastInterface, "SelectSources", sessionArgument(*session),
+                           {{"types", monitorSource}, {"multiple", true}}, quickAnswer);
+    if (!selected) {
+        return selected.error();
+    }
+    Result<PortalResults> started = session->start(remoteDesktopInterface, dialogTimeout);
+    if (!started) {
+        return started.error();
+    }
+    return RemoteDesktopSession(std::move(session.value()), started->devices.value_or(0),
+                                std::move(started->streams), std::move(started->restoreToken));
+}
+
+Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& values) const {
+    Result<MessagePtr> reply = session_.bus().call(
+        portalPath, remoteDesktopInterface, method, [&](sd_bus_message* message) {
+            int result = sessionArgument(session_)(message);
+            if (result >= 0) {
+                result = appendOptions(message, {});
+            }
+            return result < 0 ? result : values(message);
+        });
+    if (!reply) {
+        return reply.error();
+    }
+    return Done{};
+}
+
+Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
+                                    std::int32_t steps) const {
+    const Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "udd", stream.nodeId, x, y);
+    });
+    if (!moved) {
+        return moved;
+    }
+    return notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "ui", verticalAxis, steps);
+    });
+}
+
+} // namespace zentu::portal

@@ -1,0 +1,126 @@
+#include "capture/wayland/portal_backend.h"
+
+#include "capture/wayland/outputs.h"
+#include "capture/wayland/portal/portal_capture.h"
+#include "capture/wayland/portal/portal_stream_loop.h"
+#include "capture/wayland/stream/wayland_live_stream.h"
+#include "capture/wayland/wayland_error.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zentu::wayland {
+
+namespace {
+
+portal::MonitorArea areaOf(const Display& display) {
+    return {display.x, display.y, display.width, display.height};
+}
+
+class PortalBackend final : public Backend {
+  public:
+    explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {}
+
+    Result<ImageRef> grabDisplay(const Display& display) override {
+        Result<portal::PortalCapture*> service = capture();
+        if (!service) {
+            return service.error();
+        }
+        return (*service)->grab(areaOf(display));
+    }
+
+    Result<std::shared_ptr<LiveStream>>
+    createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        Result<portal::PortalCapture*> service = capture();
+        if (!service) {
+            return service.error();
+        }
+        Result<std::shared_ptr<const portal::PipeWireConsumer>> consumer =
+            (*service)->monitorStream(areaOf(settings.display));
+        if (!consumer) {
+            return consumer.error();
+        }
+        return createWaylandLiveStream(
+            settings, std::move(delegate),
+            [consumer = consumer.value()](std::stop_token stop, StreamState& state,
+                                          const WakeSignal&) {
+                return portal::runPortalStreamLoop(stop, state, *consumer,
+                                                   portal::PortalTimeouts{}.firstFrame);
+            });
+    }
+
+    Result<std::vector<PlacedWindow>> windows() override {
+        return waylandError("GNOME shows its window list only to its own portal backends: "
+                            "there are no windows to list");
+    }
+
+    Status inputPermitted() override {
+        Result<portal::PortalCapture*> service = capture();
+        if (!service) {
+            return service.error();
+        }
+        if ((*service)->inputTrusted()) {
+            return Done{};
+        }
+        return waylandError("input is not permitted until the desktop grants remote interaction "
+                            "(asked at the first scroll)");
+    }
+
+    Status scroll(double x, double y, std::int32_t amount) override {
+        const Display* display = displayAt(x, y);
+        if (display == nullptr) {
+            return waylandError("input was not delivered: no display at that point");
+        }
+        Result<portal::PortalCapture*> service = capture();
+        if (!service) {
+            return waylandError("input was not delivered: " +
+                                service.error().localizedDescription());
+        }
+        const std::optional<std::string> notDelivered =
+            (*service)->scroll(areaOf(*display), x - display->x, y - display->y, amount);
+        if (notDelivered) {
+            return waylandError(*notDelivered);
+        }
+        return Done{};
+    }
+
+  private:
+    const Display* displayAt(double x, double y) const {
+        for (const Display& display : outputs_.displays()) {
+            if (x >= display.x && y >= display.y && x < display.x + display.width &&
+                y < display.y + display.height) {
+                return &display;
+            }
+        }
+        return nullptr;
+    }
+
+    // The portal service, connected on first need.
+    Result<portal::PortalCapture*> capture() {
+        if (!capture_) {
+            std::optional<portal::RestoreTokenStore> tokens;
+            if (const std::optional<std::filesystem::path> directory =
+                    portal::tokenDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))) {
+                tokens.emplace(*directory);
+            }
+            Result<std::unique_ptr<portal::PortalCapture>> connected =
+                portal::PortalCapture::connect(std::move(tokens));
+            if (!connected) {
+                return connected.error();
+            }
+            capture_ = std::move(connected.value());
+        }
+        return capture_.get();
+    }
+
+    const Outputs& outputs_;
+    std::unique_ptr<portal::PortalCapture> capture_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs) {
+    return std::make_unique<PortalBackend>(outputs);
+}
+
+} // namespace zentu::wayland

@@ -1,0 +1,18 @@
+#pragma once
+
+// The backend for compositors without the wlroots protocols (GNOME, and others that implement the
+// desktop portal): grabs and streams through a ScreenCast portal session and its PipeWire
+// streams, the wheel through a RemoteDesktop portal session, no window list.
+
+#include "capture/wayland/backend.h"
+
+#include <memory>
+
+namespace zentu::wayland {
+
+class Outputs;
+
+// A portal backend; it connects to the session bus and asks the portal on first need.
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs);
+
+} // namespace zentu::wayland

@@ -1,0 +1,33 @@
+#include "tests/gnome/bus_names.h"
+
+#include "capture/wayland/portal/bus_owners.h"
+
+#include <thread>
+
+namespace zentu::test {
+
+bool waitForBusName(const std::string& name, std::chrono::milliseconds timeout) {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) {
+        return false;
+    }
+    const portal::BusPtr bus(raw);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        portal::BusError error;
+        sd_bus_message* reply = nullptr;
+        if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "NameHasOwner", error.get(), &reply, "s",
+                               name.c_str()) >= 0) {
+            const portal::MessagePtr owned(reply);
+            int owned_ = 0;
+            if (sd_bus_message_read(reply, "b", &owned_) >= 0 && owned_ != 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+} // namespace zentu::test

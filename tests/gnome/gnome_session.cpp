@@ -1,0 +1,169 @@
+#include "tests/gnome/gnome_session.h"
+
+#include "tests/gnome/bus_names.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+
+namespace zentu::test {
+
+namespace {
+
+bool waitForPath(const std::string& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    struct stat info {};
+    while (::stat(path.c_str(), &info) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void require(bool ready, const std::string& what) {
+    if (!ready) {
+        throw std::runtime_error(what + " did not come up");
+    }
+}
+
+// The portal's processes and the bus name each takes once it is ready, in start order: the
+// backends before the portal that looks for them.
+const std::pair<const char*, const char*> portalParts[] = {
+    {"/usr/libexec/xdg-permission-store", "org.freedesktop.impl.portal.PermissionStore"},
+    {"/usr/libexec/xdg-desktop-portal-gnome", "org.freedesktop.impl.portal.desktop.gnome"},
+    {"/usr/libexec/xdg-desktop-portal-gtk", "org.freedesktop.impl.portal.desktop.gtk"},
+    {"/usr/libexec/xdg-desktop-portal", "org.freedesktop.portal.Desktop"},
+};
+
+} // namespace
+
+GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
+    : width_(monitorWidth), height_(monitorHeight) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zentu-gnome-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create the session directory");
+    }
+    root_ = pattern;
+    const std::string runtime = root_ + "/runtime";
+    for (const char* part : {"/runtime", "/home", "/state"}) {
+        std::filesystem::create_directory(root_ + part);
+        ::chmod((root_ + part).c_str(), 0700);
+    }
+    environment_ = {
+        {"XDG_RUNTIME_DIR", runtime},
+        {"HOME", root_ + "/home"},
+        {"XDG_STATE_HOME", root_ + "/state"},
+        {"XDG_CONFIG_HOME", root_ + "/home/.config"},
+        {"XDG_DATA_HOME", root_ + "/home/.local/share"},
+        {"XDG_CURRENT_DESKTOP", "GNOME"},
+        {"XDG_SESSION_TYPE", "wayland"},
+        // Settings live in memory: nothing reads or writes the user's dconf database.
+        {"GSETTINGS_BACKEND", "memory"},
+        // No accessibility bus: GTK would have it started through the bus, outside our control.
+        {"NO_AT_BRIDGE", "1"},
+        {"GTK_A11Y", "none"},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+    };
+    try {
+        ProcessOptions busOptions;
+        busOptions.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"};
+        busOptions.environment = environment_;
+        busOptions.stdinMode = StreamMode::discard;
+        busOptions.stderrMode = StreamMode::discard;
+        bus_ = std::make_unique<Process>(busOptions);
+        const std::optional<std::string> address = bus_->readLine();
+        require(address.has_value() && !address->empty(), "dbus-daemon");
+        environment_["DBUS_SESSION_BUS_ADDRESS"] = *address;
+
+        start({"/usr/bin/pipewire"});
+        require(waitForPath(runtime + "/pipewire-0", patience), "pipewire");
+        start({"/usr/bin/wireplumber"});
+        start({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+               std::to_string(width_) + "x" + std::to_string(height_)});
+        require(waitForPath(runtime + "/wayland-0", patience), "mutter");
+        environment_["WAYLAND_DISPLAY"] = "wayland-0";
+
+        // This process now talks to the private desktop.
+        for (const auto& [name, value] : environment_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        require(waitForBusName("org.gnome.Mutter.ScreenCast", patience) &&
+                    waitForBusName("org.gnome.Mutter.RemoteDesktop", patience),
+                "mutter's D-Bus services");
+        startPortal();
+    } catch (...) {
+        stopAll();
+        throw;
+    }
+}
+
+GnomeSession::~GnomeSession() {
+    stopAll();
+}
+
+std::string GnomeSession::tokenDirectory() const {
+    return root_ + "/state/zentu-capture";
+}
+
+Process& GnomeSession::start(std::vector<std::string> argv) {
+    ProcessOptions options;
+    options.argv = std::move(argv);
+    options.environment = environment_;
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    services_.push_back(std::make_unique<Process>(options));
+    return *services_.back();
+}
+
+void GnomeSession::startPortal() {
+    for (const auto& [program, busName] : portalParts) {
+        ProcessOptions options;
+        options.argv = {program};
+        options.environment = environment_;
+        options.stdinMode = StreamMode::discard;
+        options.stdoutMode = StreamMode::discard;
+        options.stderrMode = StreamMode::discard;
+        portal_.push_back(std::make_unique<Process>(options));
+        require(waitForBusName(busName, patience), program);
+    }
+}
+
+void GnomeSession::restartPortal() {
+    while (!portal_.empty()) {
+        portal_.back()->stop();
+        portal_.pop_back();
+    }
+    startPortal();
+}
+
+void GnomeSession::stopAll() {
+    while (!portal_.empty()) {
+        portal_.back()->stop();
+        portal_.pop_back();
+    }
+    while (!services_.empty()) {
+        services_.back()->stop();
+        services_.pop_back();
+    }
+    if (bus_) {
+        bus_->stop();
+        bus_.reset();
+    }
+    if (!root_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+}
+
+} // namespace zentu::test

@@ -1,0 +1,239 @@
+#include "tests/gnome/mutter_remote.h"
+
+#include <cstdarg>
+#include <stdexcept>
+#include <thread>
+
+namespace zentu::test {
+
+namespace {
+
+constexpr const char* remoteService = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* remoteSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* castService = "org.gnome.Mutter.ScreenCast";
+constexpr const char* castSessionInterface = "org.gnome.Mutter.ScreenCast.Session";
+constexpr std::chrono::milliseconds patienceForMutter{15000};
+// Linux input event code of the left button (BTN_LEFT).
+constexpr int leftButton = 0x110;
+
+[[noreturn]] void fail(const std::string& what, const portal::BusError& error) {
+    throw std::runtime_error(what + ": " +
+                             (error.message() != nullptr ? error.message() : "failed"));
+}
+
+std::string readPath(sd_bus_message* reply, const std::string& what) {
+    const char* path = nullptr;
+    if (sd_bus_message_read(reply, "o", &path) < 0) {
+        throw std::runtime_error("cannot read the reply of " + what);
+    }
+    return path;
+}
+
+int keepNodeId(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    std::uint32_t node = 0;
+    if (sd_bus_message_read(message, "u", &node) >= 0) {
+        *static_cast<std::uint32_t*>(userdata) = node;
+    }
+    return 0;
+}
+
+bool isSaturatedBlue(std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xff) < 0x80 && (rgb & 0xff) > 0xc0;
+}
+
+} // namespace
+
+std::uint32_t pixelAt(const Image& image, int x, int y) {
+    const std::uint8_t* pixel = image.view().row(y) + static_cast<std::size_t>(x) * 4;
+    return (std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[0];
+}
+
+MutterRemote::MutterRemote(bool cursorInFrames) {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) {
+        throw std::runtime_error("cannot reach the session bus");
+    }
+    bus_.reset(raw);
+    portal::BusError error;
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(bus_.get(), remoteService, "/org/gnome/Mutter/RemoteDesktop",
+                           remoteService, "CreateSession", error.get(), &reply, "") < 0) {
+        fail("RemoteDesktop.CreateSession", error);
+    }
+    remoteSession_ = readPath(portal::MessagePtr(reply).get(), "RemoteDesktop.CreateSession");
+    char* sessionId = nullptr;
+    if (sd_bus_get_property_string(bus_.get(), remoteService, remoteSession_.c_str(),
+                                   remoteSessionInterface, "SessionId", error.get(),
+                                   &sessionId) < 0) {
+        fail("RemoteDesktop SessionId", error);
+    }
+    const std::string id = sessionId;
+    std::free(sessionId);
+
+    reply = nullptr;
+    if (sd_bus_call_method(bus_.get(), castService, "/org/gnome/Mutter/ScreenCast", castService,
+                           "CreateSession", error.get(), &reply, "a{sv}", 1,
+                           "remote-desktop-session-id", "s", id.c_str()) < 0) {
+        fail("ScreenCast.CreateSession", error);
+    }
+    castSession_ = readPath(portal::MessagePtr(reply).get(), "ScreenCast.CreateSession");
+    reply = nullptr;
+    // cursor-mode 0: the cursor stays out of the frames; 1: it is drawn into them.
+    if (sd_bus_call_method(bus_.get(), castService, castSession_.c_str(), castSessionInterface,
+                           "RecordMonitor", error.get(), &reply, "sa{sv}", "", 1, "cursor-mode",
+                           "u", cursorInFrames ? 1u : 0u) < 0) {
+        fail("ScreenCast.RecordMonitor", error);
+    }
+    stream_ = readPath(portal::MessagePtr(reply).get(), "ScreenCast.RecordMonitor");
+
+    sd_bus_slot* rawSlot = nullptr;
+    if (sd_bus_match_signal(bus_.get(), &rawSlot, nullptr, stream_.c_str(),
+                            "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", keepNodeId,
+                            &nodeId_) < 0) {
+        throw std::runtime_error("cannot watch the stream's node");
+    }
+    const portal::SlotPtr slot(rawSlot);
+    callSession("Start", "");
+    const auto deadline = std::chrono::steady_clock::now() + patienceForMutter;
+    while (nodeId_ == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (sd_bus_process(bus_.get(), nullptr) > 0) {
+            continue;
+        }
+        sd_bus_wait(bus_.get(), 100'000);
+    }
+    if (nodeId_ == 0) {
+        throw std::runtime_error("mutter announced no PipeWire stream");
+    }
+    Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
+        portal::PipeWireConsumer::connect(-1, nodeId_);
+    if (!consumer) {
+        throw std::runtime_error(consumer.error().localizedDescription());
+    }
+    consumer_ = std::move(consumer.value());
+}
+
+MutterRemote::~MutterRemote() {
+    consumer_.reset();
+    if (!stopped_) {
+        portal::BusError error;
+        sd_bus_call_method(bus_.get(), remoteService, remoteSession_.c_str(),
+                           remoteSessionInterface, "Stop", error.get(), nullptr, "");
+    }
+}
+
+void MutterRemote::stop() {
+    callSession("Stop", "");
+    stopped_ = true;
+}
+
+void MutterRemote::callSession(const char* method, const char* types, ...) {
+    portal::BusError error;
+    va_list arguments;
+    va_start(arguments, types);
+    const int result =
+        sd_bus_call_methodv(bus_.get(), remoteService, remoteSession_.c_str(),
+                            remoteSessionInterface, method, error.get(), nullptr, types, arguments);
+    va_end(arguments);
+    if (result < 0) {
+        fail(std::string("RemoteDesktop.Session.") + method, error);
+    }
+}
+
+bool MutterRemote::waitForFrame(const std::function<bool(const Image&)>& wanted,
+                                std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::uint64_t seen = 0;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        Result<portal::NumberedFrame> frame =
+            consumer_->frames().frameAfter(seen, left, Error{"test", 0, std::string("no frame")});
+        if (!frame) {
+            return false;
+        }
+        if (wanted(*frame->image)) {
+            return true;
+        }
+        seen = frame->sequence;
+    }
+}
+
+void MutterRemote::moveTo(double x, double y) {
+    callSession("NotifyPointerMotionAbsolute", "sdd", stream_.c_str(), x, y);
+}
+
+void MutterRemote::click(double x, double y) {
+    moveTo(x, y);
+    // Let the client see the pointer arrive before the button goes down.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    callSession("NotifyPointerButton", "ib", leftButton, 1);
+    callSession("NotifyPointerButton", "ib", leftButton, 0);
+}
+
+void MutterRemote::scroll(int clicks) {
+    // Axis 0 is vertical.
+    callSession("NotifyPointerAxisDiscrete", "ui", 0u, clicks);
+}
+
+bool ShareDialog::isOpen(const Image& image) const {
+    // The dialog's light body sits where the desktop behind it is dark.
+    const std::uint32_t body = pixelAt(image, centreX_, centreY_ + 120);
+    return ((body >> 16) & 0xff) > 0xe0 && (body & 0xff) > 0xe0;
+}
+
+bool ShareDialog::appears(std::chrono::milliseconds timeout) {
+    return remote_.waitForFrame([&](const Image& image) { return isOpen(image); }, timeout);
+}
+
+bool ShareDialog::clickUntil(int dx, int dy, const std::function<bool(const Image&)>& done) {
+    // A click that lands while the dialog is still mapping is lost: click again when nothing
+    // changed after a while. Rows and switches toggle, so only once the click surely failed.
+    const auto deadline = std::chrono::steady_clock::now() + patienceForMutter;
+    while (std::chrono::steady_clock::now() < deadline) {
+        remote_.click(centreX_ + dx, centreY_ + dy);
+        if (remote_.waitForFrame(done, std::chrono::milliseconds(1500))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ShareDialog::clickAndWaitUntilClosed(int dx, int dy) {
+    return clickUntil(dx, dy, [&](const Image& image) { return !isOpen(image); });
+}
+
+bool ShareDialog::shareMonitor() {
+    if (!appears(patienceForMutter)) {
+        return false;
+    }
+    // The monitor row, until Share turns from pale to full blue (enabled); then Share.
+    return clickUntil(0, 26,
+                      [&](const Image& image) {
+                          return isSaturatedBlue(pixelAt(image, centreX_ + 180, centreY_ - 127));
+                      }) &&
+           clickAndWaitUntilClosed(213, -127);
+}
+
+bool ShareDialog::shareWithInteraction() {
+    if (!appears(patienceForMutter)) {
+        return false;
+    }
+    // The "Allow remote interaction" switch, until its track turns blue; then Share.
+    return clickUntil(190, 72,
+                      [&](const Image& image) {
+                          return isSaturatedBlue(pixelAt(image, centreX_ + 175, centreY_ + 72));
+                      }) &&
+           clickAndWaitUntilClosed(213, -127);
+}
+
+bool ShareDialog::cancel() {
+    if (!appears(patienceForMutter)) {
+        return false;
+    }
+    return clickAndWaitUntilClosed(-210, -127);
+}
+
+} // namespace zentu::test

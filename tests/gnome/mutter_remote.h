@@ -1,0 +1,89 @@
+#pragma once
+
+#include "capture/wayland/portal/bus_owners.h"
+#include "capture/wayland/portal/pipewire_consumer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zentu::test {
+
+// Mutter's own remote-desktop D-Bus API (org.gnome.Mutter.RemoteDesktop), which needs no consent
+// dialog: a remote-desktop session with a screen-cast stream of the primary monitor. The test
+// sees the screen through that stream and moves, clicks and scrolls the pointer in monitor
+// pixels, as a user at the machine would. Its frames come through the PipeWire consumer under
+// test, with the cursor left out.
+class MutterRemote {
+  public:
+    // Throws std::runtime_error when mutter does not grant the session. With `cursorInFrames`
+    // the pointer is drawn into the frames, so moving it changes them.
+    explicit MutterRemote(bool cursorInFrames = false);
+    ~MutterRemote();
+    MutterRemote(const MutterRemote&) = delete;
+    MutterRemote& operator=(const MutterRemote&) = delete;
+
+    // The PipeWire node of the monitor stream, and the consumer reading it.
+    std::uint32_t nodeId() const { return nodeId_; }
+    portal::PipeWireConsumer& consumer() { return *consumer_; }
+
+    // Waits at most `timeout` for a frame that satisfies `wanted`; true when one came.
+    bool waitForFrame(const std::function<bool(const Image&)>& wanted,
+                      std::chrono::milliseconds timeout);
+
+    void moveTo(double x, double y);
+    void click(double x, double y);
+    // Wheel clicks at the pointer; positive is down.
+    void scroll(int clicks);
+
+    // Ends this session, as the user would by stopping the share; its stream ends with it.
+    void stop();
+
+  private:
+    void callSession(const char* method, const char* types, ...);
+
+    portal::BusPtr bus_;
+    std::string remoteSession_;
+    std::string castSession_;
+    std::string stream_;
+    std::uint32_t nodeId_ = 0;
+    bool stopped_ = false;
+    std::unique_ptr<portal::PipeWireConsumer> consumer_;
+};
+
+// The colour at (x, y) as 0xRRGGBB.
+std::uint32_t pixelAt(const Image& image, int x, int y);
+
+// Answers the desktop portal's dialogs the way a user would, by clicking them through mutter.
+// The GNOME backend centres its dialog on the monitor at a fixed size, so its controls sit at
+// fixed offsets from the monitor's centre. Each waits for the dialog to show and to go away;
+// false when it did not.
+class ShareDialog {
+  public:
+    ShareDialog(MutterRemote& remote, int monitorWidth, int monitorHeight)
+        : remote_(remote), centreX_(monitorWidth / 2), centreY_(monitorHeight / 2) {}
+
+    // The screen-cast dialog: picks the monitor, then Share.
+    bool shareMonitor();
+    // The remote-desktop dialog: switches "Allow remote interaction" on (it starts off), then
+    // Share.
+    bool shareWithInteraction();
+    // Either dialog: Cancel.
+    bool cancel();
+    // True when a dialog shows now or within `timeout`.
+    bool appears(std::chrono::milliseconds timeout);
+
+  private:
+    bool isOpen(const Image& image) const;
+    // Clicks at an offset from the centre until a frame shows `done`; false when none did.
+    bool clickUntil(int dx, int dy, const std::function<bool(const Image&)>& done);
+    bool clickAndWaitUntilClosed(int dx, int dy);
+
+    MutterRemote& remote_;
+    int centreX_;
+    int centreY_;
+};
+
+} // namespace zentu::test

@@ -1,0 +1,104 @@
+// The PipeWire consumer alone, reading mutter's own screen-cast streams (no portal, no dialog).
+
+#include "tests/gnome/gnome_session.h"
+#include "tests/gnome/mutter_remote.h"
+
+#include <gtest/gtest.h>
+
+namespace zentu::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PipeWireConsumerOnMutter : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { desktop_ = new GnomeSession(640, 480); }
+    static void TearDownTestSuite() {
+        delete desktop_;
+        desktop_ = nullptr;
+    }
+
+    // Waits until no frame has come for `quiet`; the newest frame then.
+    static portal::NumberedFrame settledFrame(const portal::FrameMailbox& frames,
+                                              std::chrono::milliseconds quiet) {
+        Result<portal::NumberedFrame> newest = frames.frameAfter(0, patience, Error{});
+        EXPECT_TRUE(newest);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Result<portal::NumberedFrame> later =
+                frames.frameAfter(newest->sequence, quiet, Error{"test", 0, "quiet"});
+            if (!later) {
+                break;
+            }
+            newest = later;
+        }
+        return newest.value();
+    }
+
+    static GnomeSession* desktop_;
+};
+GnomeSession* PipeWireConsumerOnMutter::desktop_ = nullptr;
+
+TEST_F(PipeWireConsumerOnMutter, NegotiatesSharedMemoryFramesOfTheMonitorSize) {
+    MutterRemote remote;
+    Result<ImageRef> frame = remote.consumer().newestFrame(patience);
+    ASSERT_TRUE(frame) << frame.error().localizedDescription();
+    EXPECT_EQ((*frame)->width(), 640);
+    EXPECT_EQ((*frame)->height(), 480);
+    const std::optional<portal::FixedFormat> format = remote.consumer().format();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->width, 640u);
+    EXPECT_EQ(format->height, 480u);
+    EXPECT_EQ(remote.consumer().droppedBuffers(), 0u);
+    // Mutter's default backdrop is a dark blue: no channel mix-up (red and blue swapped would
+    // make it brown).
+    const std::uint32_t centre = pixelAt(**frame, 320, 240);
+    EXPECT_GT(centre & 0xff, (centre >> 16) & 0xff) << std::hex << centre;
+}
+
+TEST_F(PipeWireConsumerOnMutter, FramesComeOnChangeAndTheNewestStaysWhileTheScreenIsStill) {
+    MutterRemote remote(true);
+    remote.moveTo(100, 100);
+    const portal::NumberedFrame still = settledFrame(remote.consumer().frames(), 500ms);
+
+    // A still screen sends nothing new, and the newest frame keeps being the answer.
+    Result<portal::NumberedFrame> idle = remote.consumer().frames().frameAfter(
+        still.sequence, 1000ms, Error{"test", 0, "no new frame"});
+    EXPECT_FALSE(idle);
+    Result<ImageRef> newest = remote.consumer().newestFrame(0ms);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->get(), still.image.get());
+
+    // Moving the drawn pointer changes the screen: a new frame comes, with the change in it.
+    remote.moveTo(400, 300);
+    Result<portal::NumberedFrame> moved =
+        remote.consumer().frames().frameAfter(still.sequence, patience, Error{"test", 0, "none"});
+    ASSERT_TRUE(moved) << moved.error().localizedDescription();
+    ASSERT_TRUE(remote.waitForFrame(
+        [&](const Image& image) {
+            return pixelAt(image, 402, 302) != pixelAt(*still.image, 402, 302);
+        },
+        patience));
+}
+
+TEST_F(PipeWireConsumerOnMutter, StreamEndedByTheDesktopIsAFailure) {
+    MutterRemote remote;
+    ASSERT_TRUE(remote.consumer().newestFrame(patience));
+    remote.stop();
+    Result<portal::NumberedFrame> after = remote.consumer().frames().frameAfter(
+        ~std::uint64_t{0} - 1, patience, Error{"test", 0, "the stream went on"});
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().domain, "Portal");
+    EXPECT_TRUE(remote.consumer().frames().failure());
+}
+
+TEST_F(PipeWireConsumerOnMutter, UnknownNodeDeliversNothingAndTimesOut) {
+    Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
+        portal::PipeWireConsumer::connect(-1, 999999);
+    ASSERT_TRUE(consumer) << consumer.error().localizedDescription();
+    Result<ImageRef> frame = (*consumer)->newestFrame(1000ms);
+    ASSERT_FALSE(frame);
+}
+
+} // namespace
+} // namespace zentu::test
