@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Captures the window under the pointer: a screenshot of it, and the frames of a scrolling
-// capture with the offsets that stitch them (scrolled by the wheel, measured by the helper).
+// Captures the window under the pointer: a screenshot of it, and a scrolling capture of it (the
+// helper turns the wheel until the content ends and stitches one tall PNG).
 //
 //   node capture-window.mjs [--pointer X Y] [--out DIR] [--steps N]
 //
@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { listDisplays, listWindows, ZentuCapture } from 'zentu-capture';
 
 function options(argv) {
-  const chosen = { out: 'capture', steps: 8, pointer: undefined };
+  const chosen = { out: 'capture', steps: 100, pointer: undefined };
   for (let i = 0; i < argv.length; i += 1) {
     if (argv[i] === '--out') chosen.out = argv[++i];
     else if (argv[i] === '--steps') chosen.steps = Number(argv[++i]);
@@ -21,28 +21,6 @@ function options(argv) {
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   return chosen;
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Waits until the stream shows something other than `previous`, then until it stops changing, so
-// the frame is measured at rest; false when nothing changed within a second and a half.
-async function changedAndAtRest(zc, previous) {
-  const deadline = Date.now() + 1500;
-  let latest = await zc.streamFrame();
-  while (latest.equals(previous)) {
-    if (Date.now() >= deadline) return false;
-    await sleep(30);
-    latest = await zc.streamFrame();
-  }
-  // A window that never stops changing is measured as it is after a few seconds.
-  for (const restDeadline = Date.now() + 5000; Date.now() < restDeadline;) {
-    await sleep(80);
-    const next = await zc.streamFrame();
-    if (next.equals(latest)) break;
-    latest = next;
-  }
-  return true;
 }
 
 const contains = (r, p) => p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h;
@@ -69,8 +47,8 @@ const area = { x: left - display.x, y: top - display.y, w: right - left, h: bott
 
 await mkdir(out, { recursive: true });
 const zc = await ZentuCapture.start();
-const frames = [];
 try {
+  // A stream of the window's rectangle gives a picture of just the window.
   await zc.streamStart({
     displayId: display.id,
     ...area,
@@ -79,30 +57,15 @@ try {
   });
   const screenshot = join(out, 'window.png');
   await writeFile(screenshot, await zc.streamFrame());
+  await zc.streamStop();
   console.log(`screenshot of "${target.title}" (${target.name}): ${screenshot}`);
 
-  // Scrolling capture: wheel down a step at a time; each frame's offset says how far the content
-  // moved since the previous frame, and header and scrollbar say what to leave out when stitching.
-  let last = await zc.streamFrame();
-  await zc.setScrollReference();
-  for (let step = 1; step <= steps; step += 1) {
-    await zc.scroll({ x: centre.x, y: centre.y, amount: -120 });
-    if (!(await changedAndAtRest(zc, last))) break; // nothing moved: the end of the content
-    const frame = await zc.scrollFrame();
-    last = frame.image;
-    const file = `frame-${String(step).padStart(2, '0')}.png`;
-    await writeFile(join(out, file), frame.image);
-    const { offset, headerHeight, scrollbarWidth } = frame;
-    frames.push({ file, offset, headerHeight, scrollbarWidth });
-  }
-  await zc.streamStop();
+  const scrolled = join(out, 'page.png');
+  await writeFile(
+    scrolled,
+    await zc.scrollCapture({ displayId: display.id, ...area, maxSteps: steps }),
+  );
+  console.log(`scrolling capture: ${scrolled}`);
 } finally {
   await zc.close();
 }
-const manifest = join(out, 'scroll.json');
-await writeFile(manifest, `${JSON.stringify({ first: 'window.png', frames }, null, 2)}\n`);
-console.log(`scrolling capture: ${frames.length} frames with their offsets in ${manifest}`);
-console.log(
-  'This helper has no single-image scrolling capture yet; stitch the frames with the offsets ' +
-    '(each frame shows the content `offset` pixels further down, below `headerHeight` rows).',
-);

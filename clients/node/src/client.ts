@@ -4,6 +4,7 @@ import { EventEmitter } from 'node:events';
 import { locateBinary } from './binary-path.js';
 import { CommandChannel, type Reply } from './command-channel.js';
 import {
+  scrollCaptureCommand,
   scrollCommand,
   scrollFrameCommand,
   screenshotCommand,
@@ -13,6 +14,7 @@ import {
   streamStopCommand,
   type FrameFormat,
   type ScreenshotArgs,
+  type ScrollCaptureArgs,
   type ScrollArgs,
   type StreamStartArgs,
 } from './command-line.js';
@@ -64,6 +66,8 @@ export interface ZentuCaptureEvents {
 
 const defaultCommandTimeoutMs = 10_000;
 const defaultHardTimeoutMs = 30_000;
+// A scrolling capture turns the wheel up to 100 times and waits for the window to settle each time.
+const defaultScrollCaptureTimeoutMs = 120_000;
 const defaultCloseTimeoutMs = 3_000;
 const terminateGraceMs = 1_000;
 const maxTimerMs = 0x7fff_ffff;
@@ -116,18 +120,17 @@ export class ZentuCapture extends EventEmitter {
 
   /** A PNG of a display (the main display by default), at its own size or the one given. */
   async screenshot(args: ScreenshotArgs & CallOptions = {}): Promise<Buffer> {
-    // The helper stops a running stream before it captures, whether the capture works or not.
-    const streamStopped = () => {
-      if (this.stream.kind === 'running') this.stream = { kind: 'none' };
-    };
-    try {
-      const reply = await this.send(screenshotCommand(args), args);
-      streamStopped();
-      return reply.payload;
-    } catch (error) {
-      if (error instanceof ZentuError && error.code === 'ERR_HELPER_REPLY') streamStopped();
-      throw error;
-    }
+    return this.captureStoppingStream(screenshotCommand(args), args);
+  }
+
+  /**
+   * One tall PNG of a scrolling region: the helper turns the wheel at the region's centre until
+   * the content ends (or `maxSteps`), and stitches the verified frames. Its default timeout is two
+   * minutes, or `commandTimeoutMs` when that is longer.
+   */
+  async scrollCapture(args: ScrollCaptureArgs & CallOptions): Promise<Buffer> {
+    const timeoutMs = args.timeoutMs ?? Math.max(this.timeoutOf({}), defaultScrollCaptureTimeoutMs);
+    return this.captureStoppingStream(scrollCaptureCommand(args), { ...args, timeoutMs });
   }
 
   /** Turns the wheel at a root point; a negative amount scrolls towards later content. */
@@ -200,6 +203,21 @@ export class ZentuCapture extends EventEmitter {
   ): this;
   override once(event: string | symbol, listener: (...args: any[]) => void): this {
     return super.once(event, listener);
+  }
+
+  // The helper stops a running stream before these captures, whether they work or not.
+  private async captureStoppingStream(line: string, options: CallOptions): Promise<Buffer> {
+    const streamStopped = () => {
+      if (this.stream.kind === 'running') this.stream = { kind: 'none' };
+    };
+    try {
+      const reply = await this.send(line, options);
+      streamStopped();
+      return reply.payload;
+    } catch (error) {
+      if (error instanceof ZentuError && error.code === 'ERR_HELPER_REPLY') streamStopped();
+      throw error;
+    }
   }
 
   private timeoutOf(options: CallOptions): number {

@@ -117,6 +117,35 @@ export function streamStartCommand(args: StreamStartArgs): string {
   ].join(' ');
 }
 
+export interface ScrollCaptureArgs {
+  displayId: number;
+  /** The scrolling region in the display's own pixels, origin at its top-left. */
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  /** At most this many wheel turns (the helper's default is 100). */
+  maxSteps?: number;
+}
+
+// The helper takes at most 100000 wheel turns and reads anything below 1 as its default.
+const stepCountField: IntegerField = { min: 1, max: 100_000 };
+
+/** The scrolling capture: `scrollcapture display x y w h [maxsteps]`. */
+export function scrollCaptureCommand(args: ScrollCaptureArgs): string {
+  const words = [
+    'scrollcapture',
+    formatDisplayId(args.displayId),
+    formatDecimal('x', args.x),
+    formatDecimal('y', args.y),
+    formatDecimal('w', args.w),
+    formatDecimal('h', args.h),
+  ];
+  if (args.maxSteps !== undefined)
+    words.push(formatInteger('maxSteps', args.maxSteps, stepCountField));
+  return words.join(' ');
+}
+
 export const streamFrameCommand = (format?: FrameFormat) => `streamframe${formatWord(format)}`;
 export const scrollFrameCommand = (format?: FrameFormat) => `scrollframe${formatWord(format)}`;
 export const setScrollReferenceCommand = () => 'scrollframesetprev';

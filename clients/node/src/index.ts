@@ -8,7 +8,13 @@ export type {
   StartOptions,
   ZentuCaptureEvents,
 } from './client.js';
-export type { FrameFormat, ScreenshotArgs, ScrollArgs, StreamStartArgs } from './command-line.js';
+export type {
+  FrameFormat,
+  ScreenshotArgs,
+  ScrollArgs,
+  ScrollCaptureArgs,
+  StreamStartArgs,
+} from './command-line.js';
 export { ZentuError } from './errors.js';
 export type { HelperExit, ZentuErrorCode } from './errors.js';
 export type { RestartPolicy } from './restart-budget.js';

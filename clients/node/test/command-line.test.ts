@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import {
   plainDecimal,
   screenshotCommand,
+  scrollCaptureCommand,
   scrollCommand,
   scrollFrameCommand,
   streamFrameCommand,
@@ -68,6 +69,14 @@ test('command lines', () => {
       }),
       'streamstart 66 10 20.5 1280 800 640 400',
     ],
+    [
+      scrollCaptureCommand({ displayId: 66, x: 10, y: 10, w: 800, h: 600 }),
+      'scrollcapture 66 10 10 800 600',
+    ],
+    [
+      scrollCaptureCommand({ displayId: 0, x: 0.5, y: 0, w: 640, h: 480, maxSteps: 100000 }),
+      'scrollcapture 0 0.5 0 640 480 100000',
+    ],
     [streamFrameCommand(), 'streamframe'],
     [streamFrameCommand('png'), 'streamframe'],
     [streamFrameCommand('jpeg'), 'streamframe jpeg'],
@@ -89,6 +98,8 @@ test('values a field cannot hold are refused before anything is sent', () => {
     () => scrollCommand({ x: 0, y: 0, amount: 2147483648 }),
     () => scrollCommand({ x: 0, y: 0, amount: -0.5 }),
     () => streamFrameCommand('gif' as 'png'),
+    () => scrollCaptureCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 0 }),
+    () => scrollCaptureCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 100001 }),
     () =>
       streamStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, width: 10, height: Number.NaN }),
   ];

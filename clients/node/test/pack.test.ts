@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { decodePng } from './support/png.js';
 import { helperBinary, TestWindow, Xvfb } from './support/processes.js';
 
 const packageRoot = fileURLToPath(new URL('../../', import.meta.url));
@@ -58,30 +59,16 @@ test('the packed tarball installs into an empty folder and its example captures 
     const out = join(scratch, 'capture');
     const printed = execFileSync(
       process.execPath,
-      [
-        join(installed, 'examples', 'capture-window.mjs'),
-        '--pointer',
-        '300',
-        '300',
-        '--out',
-        out,
-        '--steps',
-        '3',
-      ],
+      [join(installed, 'examples', 'capture-window.mjs'), '--pointer', '300', '300', '--out', out],
       { cwd: host, env: { ...xvfb.env, ZENTU_CAPTURE_PATH: helperBinary() }, encoding: 'utf8' },
     );
     assert.match(printed, /screenshot of "Long page"/);
-    const manifest = JSON.parse(readFileSync(join(out, 'scroll.json'), 'utf8'));
-    assert.deepEqual(
-      manifest.frames.map((frame: { offset: number }) => frame.offset),
-      [120, 120, 120],
-    );
-    for (const file of [
-      'window.png',
-      ...manifest.frames.map((frame: { file: string }) => frame.file),
-    ]) {
-      assert.equal(readFileSync(join(out, file)).subarray(1, 4).toString(), 'PNG', file);
-    }
+    assert.match(printed, /scrolling capture: /);
+    const window = decodePng(readFileSync(join(out, 'window.png')));
+    assert.deepEqual([window.width, window.height], [600, 500]);
+    // The whole page, 900 rows, where the window shows 500.
+    const stitched = decodePng(readFileSync(join(out, 'page.png')));
+    assert.deepEqual([stitched.width, stitched.height], [600, 900]);
   } finally {
     await page.close();
     await xvfb.stop();

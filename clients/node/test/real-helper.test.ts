@@ -202,3 +202,68 @@ test('scroll frames measure the exact wheel offsets on the test page', async () 
     await page.close();
   }
 });
+
+test('a scrolling capture equals the whole page drawn on a screen tall enough for it', async () => {
+  const page = { rows: 1500, header: 40, scrollbar: 6, width: 800, height: 600 };
+  const stitchedRows = page.header + page.rows;
+  const contentWidth = page.width - page.scrollbar;
+  const pageArguments = (height: number) => [
+    '--geometry',
+    `${page.width}x${height}+10+10`,
+    '--class',
+    'Reader',
+    '--page',
+    String(page.rows),
+    '--step',
+    '53',
+    '--header',
+    String(page.header),
+    '--scrollbar',
+    String(page.scrollbar),
+  ];
+
+  const tall = await Xvfb.start(`1024x${stitchedRows + 20}x24`);
+  let reference;
+  try {
+    const whole = await TestWindow.open(tall, pageArguments(stitchedRows));
+    await using shooter = await ZentuCapture.start({ binaryPath, env: tall.env });
+    reference = decodePng(await shooter.screenshot());
+    await whole.close();
+  } finally {
+    await tall.stop();
+  }
+
+  const window = await TestWindow.open(xvfb, pageArguments(page.height));
+  const zc = await start();
+  const notices: string[] = [];
+  zc.on('notice', (text) => notices.push(text));
+  try {
+    const region = { displayId: display.id, x: 10, y: 10, w: page.width, h: page.height };
+    const stitched = decodePng(await zc.scrollCapture(region));
+    assert.deepEqual(
+      [stitched.width, stitched.height],
+      [contentWidth, stitchedRows],
+      notices.join('\n'),
+    );
+    let differingRows = 0;
+    for (let y = 0; y < stitchedRows; y += 1) {
+      for (let x = 0; x < contentWidth; x += 1) {
+        const [a, b] = [stitched.at(x, y), reference.at(10 + x, 10 + y)];
+        if (a.r !== b.r || a.g !== b.g || a.b !== b.b) {
+          differingRows += 1;
+          break;
+        }
+      }
+    }
+    assert.equal(differingRows, 0, notices.join('\n'));
+    assert.ok(notices.some((text) => text.startsWith(`scroll capture done: ${stitchedRows} rows`)));
+    await assert.rejects(zc.scrollCapture({ ...region, x: 1000 }), (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.match(error.reason ?? '', /^scrollcapture: the region must lie inside display/);
+      return true;
+    });
+  } finally {
+    await zc.close();
+    await window.close();
+  }
+});
