@@ -2,6 +2,7 @@
 
 #include "capture/x11/exclusion_plan.h"
 
+#include <cstdlib>
 #include <xcb/composite.h>
 
 namespace zentu::x11 {
@@ -28,7 +29,10 @@ void redirectTopLevelWindows(const Connection& connection) {
         xcb_composite_redirect_subwindows(connection.get(), screen->root,
                                           XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     }
-    xcb_flush(connection.get());
+    // One round trip, so the redirect is in force when this returns: drawing that another client
+    // sends afterwards into a covered window is then kept in the window's pixmap, not lost.
+    std::free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()),
+                                        nullptr));
 }
 
 ExclusionPainter::ExclusionPainter(const Connection& connection, int screen)

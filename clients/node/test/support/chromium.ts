@@ -124,7 +124,9 @@ export class Chromium {
       await ended;
       clearTimeout(timer);
     }
-    rmSync(this.profile, { recursive: true, force: true });
+    // Chromium's helper processes can still be writing into the profile for a moment after the
+    // browser itself has exited, so the removal retries while the folder fills again.
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 
   private send(method: string, params: object = {}): Promise<any> {
