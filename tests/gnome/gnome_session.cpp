@@ -161,8 +161,15 @@ void GnomeSession::stopAll() {
         bus_.reset();
     }
     if (!root_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        // The document portal, which the bus started on the portal's behalf, mounts a folder in
+        // the runtime directory and leaves only once the bus has gone: wait for it to let go.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::error_code error;
+        std::filesystem::remove_all(root_, error);
+        while (error && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::filesystem::remove_all(root_, error);
+        }
     }
 }
 
