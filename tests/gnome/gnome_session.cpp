@@ -34,6 +34,9 @@ void require(bool ready, const std::string& what) {
 // backends before the portal that looks for them.
 const std::pair<const char*, const char*> portalParts[] = {
     {"/usr/libexec/xdg-permission-store", "org.freedesktop.impl.portal.PermissionStore"},
+    // Started here rather than by the bus, so it is stopped by its pid before its mount folder
+    // in the runtime directory is removed.
+    {"/usr/libexec/xdg-document-portal", "org.freedesktop.portal.Documents"},
     {"/usr/libexec/xdg-desktop-portal-gnome", "org.freedesktop.impl.portal.desktop.gnome"},
     {"/usr/libexec/xdg-desktop-portal-gtk", "org.freedesktop.impl.portal.desktop.gtk"},
     {"/usr/libexec/xdg-desktop-portal", "org.freedesktop.portal.Desktop"},
@@ -161,8 +164,14 @@ void GnomeSession::stopAll() {
         bus_.reset();
     }
     if (!root_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        // A FUSE mount of the document portal may take a moment to go after the portal ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::error_code error;
+        std::filesystem::remove_all(root_, error);
+        while (error && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::filesystem::remove_all(root_, error);
+        }
     }
 }
 
