@@ -20,7 +20,7 @@ struct ScreencopyFrame::Listener {
             frame.anyBuffer_ = true;
             if (isBgrxInMemory(format)) {
                 frame.bgrx_ =
-                    BufferSpec{format, static_cast<int>(width), static_cast<int>(height), stride};
+                    BufferLayout{format, static_cast<int>(width), static_cast<int>(height), stride};
             } else {
                 frame.otherFormat_ = format;
             }
@@ -69,7 +69,7 @@ bool ScreencopyFrame::described() const {
                              ZWLR_SCREENCOPY_FRAME_V1_BUFFER_DONE_SINCE_VERSION;
 }
 
-Result<BufferSpec> ScreencopyFrame::bgrxSpec() const {
+Result<BufferLayout> ScreencopyFrame::bgrxLayout() const {
     if (failed_) {
         return waylandError("the compositor could not capture the output");
     }
@@ -91,14 +91,14 @@ void ScreencopyFrame::copyInto(const ShmBuffer& buffer, bool withDamage) {
 }
 
 void flipRows(const ShmBuffer& buffer) {
-    const BufferSpec& spec = buffer.spec();
-    std::vector<std::uint8_t> spare(spec.strideBytes);
-    for (int top = 0, bottom = spec.height - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t* upper = buffer.data() + static_cast<std::size_t>(top) * spec.strideBytes;
-        std::uint8_t* lower = buffer.data() + static_cast<std::size_t>(bottom) * spec.strideBytes;
-        std::memcpy(spare.data(), upper, spec.strideBytes);
-        std::memcpy(upper, lower, spec.strideBytes);
-        std::memcpy(lower, spare.data(), spec.strideBytes);
+    const BufferLayout& layout = buffer.layout();
+    std::vector<std::uint8_t> spare(layout.strideBytes);
+    for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* upper = buffer.data() + static_cast<std::size_t>(top) * layout.strideBytes;
+        std::uint8_t* lower = buffer.data() + static_cast<std::size_t>(bottom) * layout.strideBytes;
+        std::memcpy(spare.data(), upper, layout.strideBytes);
+        std::memcpy(upper, lower, layout.strideBytes);
+        std::memcpy(lower, spare.data(), layout.strideBytes);
     }
 }
 
@@ -113,13 +113,13 @@ Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
         !described) {
         return described.error();
     }
-    Result<BufferSpec> spec = frame->bgrxSpec();
-    if (!spec) {
-        return spec.error();
+    Result<BufferLayout> layout = frame->bgrxLayout();
+    if (!layout) {
+        return layout.error();
     }
     std::unique_ptr<ShmBuffer> buffer = std::move(reuse);
-    if (!buffer || buffer->spec() != *spec) {
-        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(shm, *spec);
+    if (!buffer || buffer->layout() != *layout) {
+        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(shm, *layout);
         if (!made) {
             return made.error();
         }

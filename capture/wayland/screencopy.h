@@ -45,7 +45,7 @@ class ScreencopyFrame {
     // True once the compositor has described every buffer layout it can fill (or failed).
     bool described() const;
     // The BGRX layout the compositor offered, or why there is none.
-    Result<BufferSpec> bgrxSpec() const;
+    Result<BufferLayout> bgrxLayout() const;
     // Sends the copy into `buffer`. With damage the compositor waits until the output changed
     // since the previous copy of this client and reports the changed rectangles.
     void copyInto(const ShmBuffer& buffer, bool withDamage);
@@ -62,7 +62,7 @@ class ScreencopyFrame {
     struct Listener;
 
     zwlr_screencopy_frame_v1* frame_ = nullptr;
-    std::optional<BufferSpec> bgrx_;
+    std::optional<BufferLayout> bgrx_;
     std::uint32_t otherFormat_ = 0;
     bool anyBuffer_ = false;
     bool bufferDone_ = false;

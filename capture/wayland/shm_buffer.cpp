@@ -37,15 +37,16 @@ bool isBgrxInMemory(std::uint32_t shmFormat) {
     return shmFormat == WL_SHM_FORMAT_XRGB8888 || shmFormat == WL_SHM_FORMAT_ARGB8888;
 }
 
-Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferSpec& spec) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.width > maxImageSide ||
-        spec.height > maxImageSide || spec.strideBytes < static_cast<std::size_t>(spec.width) * 4 ||
-        spec.strideBytes > std::size_t{maxImageSide} * 8) {
+Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLayout& layout) {
+    if (layout.width <= 0 || layout.height <= 0 || layout.width > maxImageSide ||
+        layout.height > maxImageSide ||
+        layout.strideBytes < static_cast<std::size_t>(layout.width) * 4 ||
+        layout.strideBytes > std::size_t{maxImageSide} * 8) {
         return waylandError("the compositor asked for an unusable buffer of " +
-                            std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-                            ", stride " + std::to_string(spec.strideBytes));
+                            std::to_string(layout.width) + "x" + std::to_string(layout.height) +
+                            ", stride " + std::to_string(layout.strideBytes));
     }
-    const std::size_t bytes = spec.strideBytes * static_cast<std::size_t>(spec.height);
+    const std::size_t bytes = layout.strideBytes * static_cast<std::size_t>(layout.height);
     if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return waylandError("a buffer of " + std::to_string(bytes) +
                             " bytes is more than wl_shm can share");
@@ -65,11 +66,12 @@ Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferSp
         return systemError("cannot map a shared-memory file");
     }
     wl_shm_pool* pool = wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(bytes));
-    wl_buffer* buffer = wl_shm_pool_create_buffer(
-        pool, 0, spec.width, spec.height, static_cast<std::int32_t>(spec.strideBytes), spec.format);
+    wl_buffer* buffer =
+        wl_shm_pool_create_buffer(pool, 0, layout.width, layout.height,
+                                  static_cast<std::int32_t>(layout.strideBytes), layout.format);
     wl_shm_pool_destroy(pool);
     return std::unique_ptr<ShmBuffer>(
-        new ShmBuffer(spec, buffer, static_cast<std::uint8_t*>(mapped), bytes));
+        new ShmBuffer(layout, buffer, static_cast<std::uint8_t*>(mapped), bytes));
 }
 
 ShmBuffer::~ShmBuffer() {
@@ -82,15 +84,15 @@ ShmBuffer::~ShmBuffer() {
 }
 
 ImageView ShmBuffer::view() const {
-    return ImageView{data_, spec_.width, spec_.height, spec_.strideBytes};
+    return ImageView{data_, layout_.width, layout_.height, layout_.strideBytes};
 }
 
 std::shared_ptr<Image> ShmBuffer::intoImage(std::unique_ptr<ShmBuffer> buffer) {
     wl_buffer_destroy(buffer->buffer_);
     buffer->buffer_ = nullptr;
     std::uint8_t* data = std::exchange(buffer->data_, nullptr);
-    return Image::adoptMapping(buffer->spec_.width, buffer->spec_.height, buffer->spec_.strideBytes,
-                               data, buffer->bytes_);
+    return Image::adoptMapping(buffer->layout_.width, buffer->layout_.height,
+                               buffer->layout_.strideBytes, data, buffer->bytes_);
 }
 
 } // namespace zentu::wayland

@@ -16,12 +16,12 @@ struct wl_buffer;
 namespace zentu::wayland {
 
 // The layout of a buffer the compositor asked for.
-struct BufferSpec {
+struct BufferLayout {
     std::uint32_t format = 0; // a wl_shm format
     int width = 0;
     int height = 0;
     std::size_t strideBytes = 0;
-    bool operator==(const BufferSpec&) const = default;
+    bool operator==(const BufferLayout&) const = default;
 };
 
 // Owns the memfd mapping and the wl_buffer on it; destroys the buffer and unmaps on destruction.
@@ -29,14 +29,14 @@ class ShmBuffer {
   public:
     // A new buffer of that layout; one memfd, mapped here, handed to the compositor through a
     // pool that is dropped at once (the buffer keeps the memory).
-    static Result<std::unique_ptr<ShmBuffer>> create(wl_shm* shm, const BufferSpec& spec);
+    static Result<std::unique_ptr<ShmBuffer>> create(wl_shm* shm, const BufferLayout& layout);
 
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
     ~ShmBuffer();
 
     wl_buffer* buffer() const { return buffer_; }
-    const BufferSpec& spec() const { return spec_; }
+    const BufferLayout& layout() const { return layout_; }
     std::uint8_t* data() const { return data_; }
     ImageView view() const;
 
@@ -45,10 +45,10 @@ class ShmBuffer {
     static std::shared_ptr<Image> intoImage(std::unique_ptr<ShmBuffer> buffer);
 
   private:
-    ShmBuffer(const BufferSpec& spec, wl_buffer* buffer, std::uint8_t* data, std::size_t bytes)
-        : spec_(spec), buffer_(buffer), data_(data), bytes_(bytes) {}
+    ShmBuffer(const BufferLayout& layout, wl_buffer* buffer, std::uint8_t* data, std::size_t bytes)
+        : layout_(layout), buffer_(buffer), data_(data), bytes_(bytes) {}
 
-    BufferSpec spec_;
+    BufferLayout layout_;
     wl_buffer* buffer_;
     std::uint8_t* data_;
     std::size_t bytes_;

@@ -95,12 +95,12 @@ Result<std::optional<ImageView>> copyRegion(std::stop_token& stop, Session& sess
             return waited.error();
         }
     }
-    Result<BufferSpec> spec = frame->bgrxSpec();
-    if (!spec) {
-        return spec.error();
+    Result<BufferLayout> layout = frame->bgrxLayout();
+    if (!layout) {
+        return layout.error();
     }
-    if (!session.buffer || session.buffer->spec() != *spec) {
-        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(session.shm.get(), *spec);
+    if (!session.buffer || session.buffer->layout() != *layout) {
+        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(session.shm.get(), *layout);
         if (!made) {
             return made.error();
         }
