@@ -19,8 +19,10 @@ int differingPixels(const std::uint8_t* rowA, const std::uint8_t* rowB, int widt
     const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
     const __m128i zero = _mm_setzero_si128();
     for (; x + 4 <= width; x += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + 4 * x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + 4 * x));
+        const __m128i a =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + std::ptrdiff_t{4} * x));
+        const __m128i b =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + std::ptrdiff_t{4} * x));
         const __m128i difference = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
         const __m128i excess = _mm_and_si128(_mm_subs_epu8(difference, tolerance), colourBytes);
         const int equalLanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(excess, zero)));
@@ -28,8 +30,8 @@ int differingPixels(const std::uint8_t* rowA, const std::uint8_t* rowB, int widt
     }
 #endif
     for (; x < width; ++x) {
-        const std::uint8_t* a = rowA + 4 * x;
-        const std::uint8_t* b = rowB + 4 * x;
+        const std::uint8_t* a = rowA + std::ptrdiff_t{4} * x;
+        const std::uint8_t* b = rowB + std::ptrdiff_t{4} * x;
         for (int channel = 0; channel < 3; ++channel) {
             const int difference =
                 a[channel] > b[channel] ? a[channel] - b[channel] : b[channel] - a[channel];

@@ -121,7 +121,7 @@ class StreamStopper {
     ~StreamStopper() {
         auto stopped = std::make_shared<std::promise<void>>();
         auto done = stopped->get_future();
-        stream_->stopCapture([stopped](std::optional<Error>) { stopped->set_value(); });
+        stream_->stopCapture([stopped](const std::optional<Error>&) { stopped->set_value(); });
         done.wait_for(std::chrono::seconds(2));
     }
     StreamStopper(const StreamStopper&) = delete;

@@ -82,7 +82,7 @@ void benchSize(int width, int height, int rounds) {
     const auto& connection = *opened.value();
     paintScreen(connection.get(), width, height);
     const xcb_window_t root = connection.screens()[0]->root;
-    const zentu::x11::Rect whole{0, 0, width, height};
+    const zentu::Rect whole{0, 0, width, height};
 
     for (const GrabMethod method :
          {GrabMethod::shmMemfd, GrabMethod::shmSystemV, GrabMethod::getImage}) {

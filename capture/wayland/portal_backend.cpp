@@ -1,9 +1,9 @@
 #include "capture/wayland/portal_backend.h"
 
+#include "capture/common/threaded_live_stream.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/portal/portal_capture.h"
 #include "capture/wayland/portal/portal_stream_loop.h"
-#include "capture/wayland/stream/wayland_live_stream.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <cstdlib>
@@ -40,9 +40,9 @@ class PortalBackend final : public Backend {
         if (!consumer) {
             return consumer.error();
         }
-        return createWaylandLiveStream(
+        return createThreadedLiveStream(
             settings, std::move(delegate),
-            [consumer = consumer.value()](std::stop_token stop, StreamState& state,
+            [consumer = consumer.value()](const std::stop_token& stop, StreamState& state,
                                           const WakeSignal&) {
                 return portal::runPortalStreamLoop(stop, state, *consumer,
                                                    portal::PortalTimeouts{}.firstFrame);

@@ -14,8 +14,6 @@ namespace zentu::wayland {
 
 namespace {
 
-constexpr std::int64_t unitsPerStep = 120;
-constexpr int maxSteps = 100;
 // How long clients get to bind a pointer that the seat has just gained.
 constexpr std::chrono::milliseconds newSeatPointerSettle{250};
 
@@ -36,16 +34,6 @@ std::uint32_t offsetInto(double value, std::int32_t origin, std::int32_t extent)
 }
 
 } // namespace
-
-int wheelStepsFor(std::int32_t amount) {
-    if (amount == 0) {
-        return 0;
-    }
-    const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(amount));
-    const int steps = static_cast<int>(
-        std::clamp<std::int64_t>((magnitude + unitsPerStep / 2) / unitsPerStep, 1, maxSteps));
-    return amount < 0 ? steps : -steps;
-}
 
 // Whether the default seat has a pointer now; false when there is no seat.
 Result<bool> seatHasPointer(const Connection& connection) {

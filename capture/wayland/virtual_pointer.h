@@ -3,6 +3,7 @@
 // Wheel scrolling through wlroots' virtual pointer protocol: a pointer device of this client's
 // own that moves to a point of the layout and turns its wheel there.
 
+#include "capture/common/wheel_steps.h"
 #include "capture/result.h"
 #include "capture/wayland/connection.h"
 
@@ -18,11 +19,6 @@ namespace zentu::wayland {
 struct LayoutBox {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
-
-// The wheel steps an amount makes, signed the way Wayland counts a vertical axis: positive scrolls
-// the view down, towards later content. A negative amount is positive here; round(|amount| / 120)
-// steps, at least 1 for any amount but 0, at most 100.
-int wheelStepsFor(std::int32_t amount);
 
 // What a client receives as the continuous axis value of one wheel step: wlroots passes on what
 // libinput reports for a real wheel click, 15 (degrees of rotation).

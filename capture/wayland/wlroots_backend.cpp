@@ -1,10 +1,10 @@
 #include "capture/wayland/wlroots_backend.h"
 
+#include "capture/common/threaded_live_stream.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/screencopy.h"
 #include "capture/wayland/stream/screencopy_loop.h"
-#include "capture/wayland/stream/wayland_live_stream.h"
 #include "capture/wayland/sway_ipc.h"
 #include "capture/wayland/toplevels.h"
 #include "capture/wayland/virtual_pointer.h"
@@ -72,7 +72,7 @@ class WlrootsBackend final : public Backend {
         if (!connection_.find(screencopyGlobal)) {
             return missingGlobal("stream the screen", screencopyGlobal);
         }
-        return createWaylandLiveStream(settings, std::move(delegate), runScreencopyLoop);
+        return createThreadedLiveStream(settings, std::move(delegate), runScreencopyLoop);
     }
 
     Result<std::vector<PlacedWindow>> windows() override {

@@ -3,9 +3,9 @@
 // The top-level client windows of the X screens: what the window manager manages (or, without
 // one, what applications mapped), with the properties the capture reports.
 
+#include "capture/common/rect.h"
 #include "capture/platform.h"
 #include "capture/x11/connection.h"
-#include "capture/x11/rect.h"
 
 #include <optional>
 #include <string>

@@ -17,9 +17,9 @@
 //   const GrabSource source = painter.compose(shown);
 //   grabber.grab(source.drawable, source.area);
 
+#include "capture/common/rect.h"
 #include "capture/x11/connection.h"
 #include "capture/x11/exclusion_scene.h"
-#include "capture/x11/rect.h"
 #include "capture/x11/render_formats.h"
 #include "capture/x11/server_resource.h"
 

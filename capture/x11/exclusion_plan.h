@@ -3,7 +3,7 @@
 // Which parts of a screenshot show a left-out window or its shadow, and what lies beneath each
 // part. Pure, so the stacking arithmetic is tested without a server.
 
-#include "capture/x11/rect.h"
+#include "capture/common/rect.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // wallpaper. Read with a few round trips; it stays true until windows are mapped, unmapped,
 // moved, resized or restacked, or the wallpaper changes.
 
+#include "capture/common/rect.h"
 #include "capture/x11/connection.h"
 #include "capture/x11/exclusion_plan.h"
-#include "capture/x11/rect.h"
 
 #include <cstdint>
 #include <vector>

@@ -13,12 +13,7 @@ namespace zentu::x11 {
 WheelClicks wheelClicksFor(std::int32_t amount) {
     WheelClicks clicks;
     clicks.button = amount < 0 ? wheelDownButton : wheelUpButton;
-    if (amount == 0) {
-        return clicks;
-    }
-    const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(amount));
-    const std::int64_t rounded = (magnitude + unitsPerWheelClick / 2) / unitsPerWheelClick;
-    clicks.count = static_cast<int>(std::clamp<std::int64_t>(rounded, 1, maxWheelClicks));
+    clicks.count = wheelClickCount(amount);
     return clicks;
 }
 

@@ -3,6 +3,7 @@
 // Synthetic scrolling through XTEST: the pointer moves to a point, the wheel turns, the pointer
 // moves back.
 
+#include "capture/common/wheel_steps.h"
 #include "capture/platform.h"
 #include "capture/x11/connection.h"
 
@@ -11,18 +12,13 @@
 
 namespace zentu::x11 {
 
-// One wheel notch is 120 units, the convention of every toolkit's smooth-scroll arithmetic.
-inline constexpr std::int64_t unitsPerWheelClick = 120;
-// No amount turns the wheel more often than this, so a huge amount cannot flood the server.
-inline constexpr int maxWheelClicks = 100;
-
 // X core buttons 4 and 5 are the wheel turned up (content moves down) and down.
 inline constexpr std::uint8_t wheelUpButton = 4;
 inline constexpr std::uint8_t wheelDownButton = 5;
 
 // The wheel turns an amount makes: a negative amount scrolls the view down towards later content
 // (button 5), a positive one up (button 4); round(|amount| / 120) clicks, at least 1 for any
-// amount but 0, at most maxWheelClicks.
+// amount but 0, at most maxWheelClicks (wheelClickCount).
 struct WheelClicks {
     std::uint8_t button = wheelDownButton;
     int count = 0;

@@ -10,10 +10,10 @@
 // The connection must have passed the pixel format check (capture/x11/pixel_format.h). A
 // grabber is used by one thread at a time and must be destroyed before its connection.
 
+#include "capture/common/rect.h"
 #include "capture/image.h"
 #include "capture/result.h"
 #include "capture/x11/connection.h"
-#include "capture/x11/rect.h"
 #include "capture/x11/shm_segment.h"
 #include "capture/x11/xcb_reply.h"
 

@@ -1,10 +1,10 @@
 // Pure rules of the X11 layer, tested without a server.
 
 #include "capture/common/display_ids.h"
+#include "capture/common/rect.h"
 #include "capture/x11/display_ids.h"
 #include "capture/x11/exclusion_plan.h"
 #include "capture/x11/pixel_format.h"
-#include "capture/x11/rect.h"
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/window_classification.h"
 

@@ -1,5 +1,5 @@
-#include "capture/x11/stream/frame_composer.h"
-#include "capture/x11/stream/stream_geometry.h"
+#include "capture/common/frame_composer.h"
+#include "capture/common/stream_geometry.h"
 #include "capture/x11/stream/x11_live_stream.h"
 #include "tests/support/stream_settings.h"
 #include "tests/x11stream/frame_recorder.h"

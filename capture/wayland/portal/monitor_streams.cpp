@@ -19,16 +19,4 @@ const GrantedStream* streamForMonitor(const std::vector<GrantedStream>& streams,
     return nullptr;
 }
 
-std::int32_t wheelStepsFor(std::int32_t amount) {
-    if (amount == 0) {
-        return 0;
-    }
-    constexpr std::int64_t unitsPerStep = 120;
-    constexpr std::int64_t maxSteps = 100;
-    const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(amount));
-    const std::int64_t steps =
-        std::clamp<std::int64_t>((magnitude + unitsPerStep / 2) / unitsPerStep, 1, maxSteps);
-    return static_cast<std::int32_t>(amount < 0 ? steps : -steps);
-}
-
 } // namespace zentu::portal

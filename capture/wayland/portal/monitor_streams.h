@@ -3,6 +3,7 @@
 // Which granted stream shows which display: the portal names streams by position and size in the
 // layout, the same logical coordinates the Wayland outputs report.
 
+#include "capture/common/wheel_steps.h"
 #include "capture/wayland/portal/vardict.h"
 
 #include <cstdint>
@@ -19,10 +20,5 @@ struct MonitorArea {
 // was granted without a position (older portals send none), that one; else null.
 const GrantedStream* streamForMonitor(const std::vector<GrantedStream>& streams,
                                       const MonitorArea& area);
-
-// The wheel steps for a scroll amount: a negative amount scrolls towards later content (positive
-// steps, the wheel turned down), one step per 120 units rounded, at least one for any amount but
-// 0, at most 100, so a huge amount cannot flood the compositor.
-std::int32_t wheelStepsFor(std::int32_t amount);
 
 } // namespace zentu::portal

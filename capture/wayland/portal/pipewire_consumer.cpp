@@ -172,7 +172,7 @@ std::optional<FixedFormat> PipeWireConsumer::format() const {
     return format_;
 }
 
-void PipeWireConsumer::failWith(Error error) {
+void PipeWireConsumer::failWith(const Error& error) {
     if (mailbox_.failure()) {
         return;
     }

@@ -58,7 +58,7 @@ class PipeWireConsumer {
     static void onCoreError(void* self, std::uint32_t id, int seq, int res, const char* message);
 
     void takeBuffer(pw_buffer* buffer);
-    void failWith(Error error);
+    void failWith(const Error& error);
 
     FrameListener onFrame_;
     FailureListener onFailure_;

@@ -40,7 +40,7 @@ void PortalCapture::keepToken(const char* name, const std::optional<std::string>
 
 Status PortalCapture::ensureScreenCast() {
     // Handles a Closed signal that came since the last command.
-    const Status dispatched = bus_->dispatchPending();
+    Status dispatched = bus_->dispatchPending();
     if (!dispatched) {
         return dispatched;
     }

@@ -1,8 +1,9 @@
 #include "capture/wayland/portal/portal_stream_loop.h"
 
+#include "capture/common/frame_composer.h"
+#include "capture/common/frame_pacing.h"
+#include "capture/common/stream_geometry.h"
 #include "capture/wayland/portal/portal_error.h"
-#include "capture/x11/stream/frame_composer.h"
-#include "capture/x11/stream/stream_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,23 +14,14 @@ namespace zentu::portal {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = StreamClock;
 
 // How often a wait looks at the stop request.
 constexpr std::chrono::milliseconds stopCheck{50};
 
-Clock::duration frameInterval(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) {
-        return Clock::duration::zero();
-    }
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(std::min(seconds, 60.0)));
-}
-
 // The stream's rectangle in the frame's pixels: the frame may be larger than the display's
 // logical size (a scaled monitor), so the rectangle is scaled by the same factors.
-std::optional<ImageView> cutOut(const Image& frame, const x11::Rect& grabbed,
-                                const Display& display) {
+std::optional<ImageView> cutOut(const Image& frame, const Rect& grabbed, const Display& display) {
     const double scaleX = static_cast<double>(frame.width()) / static_cast<double>(display.width);
     const double scaleY = static_cast<double>(frame.height()) / static_cast<double>(display.height);
     const auto scaled = [](std::int64_t value, double factor) {
@@ -61,7 +53,7 @@ void sleepUntil(const std::stop_token& stop, Clock::time_point deadline) {
 
 } // namespace
 
-std::optional<Error> runPortalStreamLoop(std::stop_token stop, StreamState& state,
+std::optional<Error> runPortalStreamLoop(const std::stop_token& stop, StreamState& state,
                                          const PipeWireConsumer& consumer,
                                          std::chrono::milliseconds firstFrameTimeout) {
     const StreamSettings& settings = state.settings();
@@ -69,8 +61,8 @@ std::optional<Error> runPortalStreamLoop(std::stop_token stop, StreamState& stat
     StreamSettings local = settings;
     local.display.x = 0;
     local.display.y = 0;
-    const x11::StreamGeometry geometry =
-        x11::planStreamGeometry(local, settings.display.width, settings.display.height);
+    const StreamGeometry geometry =
+        planStreamGeometry(local, settings.display.width, settings.display.height);
     const Clock::duration interval = frameInterval(settings.minimumFrameIntervalSeconds);
     const Error noFrame = portalError("the screen-cast stream delivered no frame in time");
     const Clock::time_point startDeadline = Clock::now() + firstFrameTimeout;
@@ -107,7 +99,7 @@ std::optional<Error> runPortalStreamLoop(std::stop_token stop, StreamState& stat
         }
         lastSource = frame->image;
         lastPixels = pixels;
-        Result<std::shared_ptr<Image>> composed = x11::composeFrame(pixels, geometry);
+        Result<std::shared_ptr<Image>> composed = composeFrame(pixels, geometry);
         if (!composed) {
             if (first) {
                 state.settleStart(composed.error());

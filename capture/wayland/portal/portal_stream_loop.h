@@ -18,7 +18,7 @@ namespace zentu::portal {
 // Hands out frames until a stop is requested or the consumer's stream ends. Settles the stream's
 // start (first frame out within `firstFrameTimeout`, or the error); gives the error that ended a
 // running stream.
-std::optional<Error> runPortalStreamLoop(std::stop_token stop, StreamState& state,
+std::optional<Error> runPortalStreamLoop(const std::stop_token& stop, StreamState& state,
                                          const PipeWireConsumer& consumer,
                                          std::chrono::milliseconds firstFrameTimeout);
 

@@ -64,7 +64,7 @@ Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& va
 
 Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
                                     std::int32_t steps) const {
-    const Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
+    Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
         return sd_bus_message_append(message, "udd", stream.nodeId, x, y);
     });
     if (!moved) {

@@ -118,7 +118,7 @@ Status RestoreTokenStore::save(std::string_view name, std::string_view token) co
     if (!isPlausibleToken(token)) {
         return portalError("the portal handed out an unusable restore token");
     }
-    const Status directory = makePrivateDirectory(directory_);
+    Status directory = makePrivateDirectory(directory_);
     if (!directory) {
         return directory;
     }

@@ -1,12 +1,13 @@
 #include "capture/wayland/stream/screencopy_loop.h"
 
+#include "capture/common/frame_composer.h"
+#include "capture/common/frame_pacing.h"
+#include "capture/common/stream_geometry.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/screencopy.h"
 #include "capture/wayland/wayland_error.h"
 #include "capture/wayland/wayland_object.h"
-#include "capture/x11/stream/frame_composer.h"
-#include "capture/x11/stream/stream_geometry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,15 +19,7 @@ namespace zentu::wayland {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Clock::duration frameInterval(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) {
-        return Clock::duration::zero();
-    }
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(std::min(seconds, 60.0)));
-}
+using Clock = StreamClock;
 
 int millisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -40,7 +33,7 @@ struct Session {
     Owned<zwlr_screencopy_manager_v1, zwlr_screencopy_manager_v1_destroy> manager;
     Owned<wl_shm, wl_shm_destroy> shm;
     wl_output* output = nullptr;
-    x11::StreamGeometry geometry;
+    StreamGeometry geometry;
     std::unique_ptr<ShmBuffer> buffer;
 };
 
@@ -71,16 +64,15 @@ Result<Session> openSession(const StreamSettings& settings) {
     StreamSettings local = settings;
     local.display.x = 0;
     local.display.y = 0;
-    session.geometry =
-        x11::planStreamGeometry(local, settings.display.width, settings.display.height);
+    session.geometry = planStreamGeometry(local, settings.display.width, settings.display.height);
     return session;
 }
 
 // Copies the rectangle once; with damage the compositor answers only once it changed. None when
 // a stop came first.
-Result<std::optional<ImageView>> copyRegion(std::stop_token& stop, Session& session,
+Result<std::optional<ImageView>> copyRegion(const std::stop_token& stop, Session& session,
                                             const WakeSignal& wake, bool withDamage) {
-    const x11::Rect& grabbed = *session.geometry.grabbed;
+    const Rect& grabbed = *session.geometry.grabbed;
     const std::unique_ptr<ScreencopyFrame> frame = ScreencopyFrame::capture(
         session.manager.get(), session.output,
         // The grabbed rectangle lies inside the display, so it fits 32 bits.
@@ -125,7 +117,7 @@ Result<std::optional<ImageView>> copyRegion(std::stop_token& stop, Session& sess
 }
 
 // Waits until the deadline or a stop, whichever comes first.
-void sleepUntil(std::stop_token& stop, const Session& session, const WakeSignal& wake,
+void sleepUntil(const std::stop_token& stop, const Session& session, const WakeSignal& wake,
                 Clock::time_point deadline) {
     while (!stop.stop_requested() && Clock::now() < deadline) {
         if (!session.connection->dispatchOrWake(wake.fd(), millisecondsUntil(deadline))) {
@@ -136,7 +128,7 @@ void sleepUntil(std::stop_token& stop, const Session& session, const WakeSignal&
 
 } // namespace
 
-std::optional<Error> runScreencopyLoop(std::stop_token stop, StreamState& state,
+std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState& state,
                                        const WakeSignal& wake) {
     Result<Session> opened = openSession(state.settings());
     if (!opened) {
@@ -163,7 +155,7 @@ std::optional<Error> runScreencopyLoop(std::stop_token stop, StreamState& state,
             }
             pixels = **copied;
         }
-        Result<std::shared_ptr<Image>> frame = x11::composeFrame(pixels, session.geometry);
+        Result<std::shared_ptr<Image>> frame = composeFrame(pixels, session.geometry);
         if (!frame) {
             if (first) {
                 state.settleStart(frame.error());
@@ -181,10 +173,7 @@ std::optional<Error> runScreencopyLoop(std::stop_token stop, StreamState& state,
             sleepUntil(stop, session, wake, Clock::time_point::max());
             break;
         }
-        // Copies keep to a grid of one interval, never closer than three quarters of one to the
-        // copy before: the rate holds at the cap while the screen keeps changing.
-        const Clock::time_point now = Clock::now();
-        nextGrab = std::max(nextGrab + interval, now + interval * 3 / 4);
+        nextGrab = nextFrameTime(nextGrab, Clock::now(), interval);
         sleepUntil(stop, session, wake, nextGrab);
     }
     return std::nullopt;

@@ -15,7 +15,7 @@ namespace zentu::wayland {
 
 // Copies frames until a stop is requested or something fails. Settles the stream's start (first
 // frame out, or the error); gives the error that ended a running stream.
-std::optional<Error> runScreencopyLoop(std::stop_token stop, StreamState& state,
+std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState& state,
                                        const WakeSignal& wake);
 
 } // namespace zentu::wayland

@@ -1,8 +1,8 @@
 #include "capture/x11/stream/capture_loop.h"
 
-#include <algorithm>
+#include "capture/common/frame_pacing.h"
+
 #include <chrono>
-#include <cmath>
 
 namespace zentu::x11 {
 
@@ -14,15 +14,6 @@ using Clock = CaptureSession::Clock;
 // enough that a window moved over the rectangle is left out within a few frames, rarely enough
 // that a busy desktop does not turn every frame into a walk of the window tree.
 constexpr std::chrono::milliseconds excludedWindowsRefreshInterval{200};
-
-Clock::duration frameInterval(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) {
-        return Clock::duration::zero();
-    }
-    // Beyond a minute between frames is as good as one frame a minute.
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(std::min(seconds, 60.0)));
-}
 
 } // namespace
 
@@ -43,11 +34,7 @@ std::optional<Error> runCaptureLoop(const std::stop_token& stop, CaptureSession&
             continue;
         }
         if (session.contentChanged() && now >= nextGrab) {
-            // Grabs keep to a grid of one interval, so a thread woken a little late does not
-            // push every later frame back and the rate holds at the cap; a grab is never closer
-            // than three quarters of an interval to the one before, and a change after a quiet
-            // spell starts a new grid.
-            nextGrab = std::max(nextGrab + interval, now + interval * 3 / 4);
+            nextGrab = nextFrameTime(nextGrab, now, interval);
             Result<std::shared_ptr<Image>> frame = session.captureFrame();
             if (!frame) {
                 return frame.error();

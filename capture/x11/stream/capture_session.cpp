@@ -1,8 +1,8 @@
 #include "capture/x11/stream/capture_session.h"
 
+#include "capture/common/frame_composer.h"
 #include "capture/x11/client_windows.h"
 #include "capture/x11/exclusion_painter.h"
-#include "capture/x11/stream/frame_composer.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // grabber, a damage object on the root and the list of windows to leave out. Created, used and
 // destroyed on that one thread; the members are released in reverse order, the connection last.
 
+#include "capture/common/stream_geometry.h"
 #include "capture/common/wake_signal.h"
 #include "capture/image.h"
 #include "capture/platform.h"
@@ -13,7 +14,6 @@
 #include "capture/x11/shm_grabber.h"
 #include "capture/x11/stream/damage_watch.h"
 #include "capture/x11/stream/excluded_windows.h"
-#include "capture/x11/stream/stream_geometry.h"
 
 #include <chrono>
 #include <memory>

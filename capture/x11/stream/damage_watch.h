@@ -3,8 +3,8 @@
 // XDamage on a root window: the server reports every rectangle drawn on the screen, so a stream
 // grabs only when something changed in its rectangle and an idle screen costs nothing.
 
+#include "capture/common/rect.h"
 #include "capture/result.h"
-#include "capture/x11/rect.h"
 
 #include <cstdint>
 #include <memory>

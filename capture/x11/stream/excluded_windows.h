@@ -4,9 +4,9 @@
 // the stream's screen. An application is matched by its bundle identifier (_GTK_APPLICATION_ID,
 // else the WM_CLASS instance), so windows it opens after the stream started are left out too.
 
+#include "capture/common/rect.h"
 #include "capture/platform.h"
 #include "capture/x11/client_windows.h"
-#include "capture/x11/rect.h"
 
 #include <vector>
 #include <xcb/xcb.h>

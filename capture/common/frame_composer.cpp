@@ -1,9 +1,9 @@
-#include "capture/x11/stream/frame_composer.h"
+#include "capture/common/frame_composer.h"
 
 #include <libyuv/scale_argb.h>
 #include <string>
 
-namespace zentu::x11 {
+namespace zentu {
 
 Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grabbed,
                                             const StreamGeometry& geometry) {
@@ -37,4 +37,4 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
     return frame;
 }
 
-} // namespace zentu::x11
+} // namespace zentu

@@ -1,16 +1,19 @@
-#include "capture/wayland/stream/wayland_live_stream.h"
+#include "capture/common/threaded_live_stream.h"
 
-#include "capture/common/wake_signal.h"
-#include "capture/x11/stream/stream_geometry.h"
+#include "capture/common/stream_geometry.h"
 
 #include <pthread.h>
-#include <stop_token>
 
-namespace zentu::wayland {
+namespace zentu {
 
 namespace {
 
-void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state, CaptureLoop loop) {
+Error streamError(std::string text) {
+    return Error{Error::ownDomain, -1, std::move(text)};
+}
+
+void runCaptureThread(const std::stop_token& stop, const std::shared_ptr<StreamState>& state,
+                      const CaptureLoop& loop) {
     // The name shows in debuggers and `top -H`.
     pthread_setname_np(pthread_self(), "zentu.stream");
     std::optional<Error> error;
@@ -21,8 +24,6 @@ void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state, 
         } else {
             const WakeSignal& wakeSignal = **wake;
             const std::stop_callback wakeOnStop(stop, [&wakeSignal] { wakeSignal.notify(); });
-            // The connection and buffers are gone once this returns, before anyone hears that
-            // the stream ended.
             error = loop(stop, *state, wakeSignal);
         }
     }
@@ -34,40 +35,42 @@ void runCaptureThread(std::stop_token stop, std::shared_ptr<StreamState> state, 
 
 } // namespace
 
-WaylandLiveStream::WaylandLiveStream(StreamSettings settings,
-                                     std::shared_ptr<StreamOutput> delegate, CaptureLoop loop)
+ThreadedLiveStream::ThreadedLiveStream(StreamSettings settings,
+                                       std::shared_ptr<StreamOutput> delegate, CaptureLoop loop)
     : state_(std::make_shared<StreamState>(std::move(settings), std::move(delegate))),
       loop_(std::move(loop)) {}
 
-WaylandLiveStream::~WaylandLiveStream() {
+ThreadedLiveStream::~ThreadedLiveStream() {
     std::lock_guard<std::mutex> hold(threadMutex_);
     if (!thread_.joinable()) {
         return;
     }
     thread_.request_stop();
     if (thread_.get_id() == std::this_thread::get_id()) {
+        // Joining itself would deadlock; the thread holds the shared state and its own copy of
+        // the loop, and ends right after the callback that got here returns.
         thread_.detach();
         return;
     }
     thread_.join();
 }
 
-Status WaylandLiveStream::addOutput(std::shared_ptr<StreamOutput> output) {
+Status ThreadedLiveStream::addOutput(std::shared_ptr<StreamOutput> output) {
     if (!output) {
-        return Error{"Wayland", -1, "cannot add a missing stream output"};
+        return streamError("cannot add a missing stream output");
     }
     state_->addOutput(std::move(output));
     return Done{};
 }
 
-std::optional<Error> WaylandLiveStream::startCapture() {
+std::optional<Error> ThreadedLiveStream::startCapture() {
     {
         std::lock_guard<std::mutex> hold(threadMutex_);
         if (stopRequested_) {
-            return Error{"Wayland", -1, "the stream was stopped before it started"};
+            return streamError("the stream was stopped before it started");
         }
         if (started_) {
-            return Error{"Wayland", -1, "the stream was started before"};
+            return streamError("the stream was started before");
         }
         started_ = true;
         thread_ = std::jthread(runCaptureThread, state_, loop_);
@@ -75,10 +78,11 @@ std::optional<Error> WaylandLiveStream::startCapture() {
     return state_->awaitStart();
 }
 
-void WaylandLiveStream::stopCapture(Completion completion) {
+void ThreadedLiveStream::stopCapture(Completion completion) {
     bool running = false;
     {
         std::lock_guard<std::mutex> hold(threadMutex_);
+        // A stream stopped before it started stays stopped: a later start is refused.
         stopRequested_ = true;
         if (thread_.joinable()) {
             thread_.request_stop();
@@ -90,14 +94,14 @@ void WaylandLiveStream::stopCapture(Completion completion) {
     }
 }
 
-Result<std::shared_ptr<LiveStream>> createWaylandLiveStream(const StreamSettings& settings,
-                                                            std::shared_ptr<StreamOutput> delegate,
-                                                            CaptureLoop loop) {
-    if (Status checked = x11::checkStreamSettings(settings); !checked) {
+Result<std::shared_ptr<LiveStream>> createThreadedLiveStream(const StreamSettings& settings,
+                                                             std::shared_ptr<StreamOutput> delegate,
+                                                             CaptureLoop loop) {
+    if (Status checked = checkStreamSettings(settings); !checked) {
         return checked.error();
     }
     return std::shared_ptr<LiveStream>(
-        std::make_shared<WaylandLiveStream>(settings, std::move(delegate), std::move(loop)));
+        std::make_shared<ThreadedLiveStream>(settings, std::move(delegate), std::move(loop)));
 }
 
-} // namespace zentu::wayland
+} // namespace zentu

@@ -2,14 +2,14 @@
 
 // Builds one output frame from the grabbed pixels: scaled into their place, black around them.
 
+#include "capture/common/stream_geometry.h"
 #include "capture/image.h"
 #include "capture/result.h"
-#include "capture/x11/stream/stream_geometry.h"
 
 #include <memory>
 #include <optional>
 
-namespace zentu::x11 {
+namespace zentu {
 
 // A new output-sized frame: `grabbed` (the pixels of geometry.grabbed) scaled into
 // geometry.placement with a box filter, every other pixel black. Without grabbed pixels the
@@ -17,4 +17,4 @@ namespace zentu::x11 {
 Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grabbed,
                                             const StreamGeometry& geometry);
 
-} // namespace zentu::x11
+} // namespace zentu

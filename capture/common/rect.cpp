@@ -1,8 +1,8 @@
-#include "capture/x11/rect.h"
+#include "capture/common/rect.h"
 
 #include <algorithm>
 
-namespace zentu::x11 {
+namespace zentu {
 
 std::optional<Rect> intersect(const Rect& a, const Rect& b) {
     const std::int64_t left = std::max(a.x, b.x);
@@ -48,4 +48,4 @@ std::vector<Rect> subtract(const std::vector<Rect>& region, const Rect& cut) {
     return result;
 }
 
-} // namespace zentu::x11
+} // namespace zentu

@@ -4,13 +4,13 @@
 // that part lands in each output frame. Pure, so the rounding and clipping are tested without a
 // server.
 
+#include "capture/common/rect.h"
 #include "capture/platform.h"
 #include "capture/result.h"
-#include "capture/x11/rect.h"
 
 #include <optional>
 
-namespace zentu::x11 {
+namespace zentu {
 
 // The plan every frame of one stream follows.
 struct StreamGeometry {
@@ -35,4 +35,4 @@ Status checkStreamSettings(const StreamSettings& settings);
 StreamGeometry planStreamGeometry(const StreamSettings& settings, std::int64_t screenWidth,
                                   std::int64_t screenHeight);
 
-} // namespace zentu::x11
+} // namespace zentu

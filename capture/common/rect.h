@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace zentu::x11 {
+namespace zentu {
 
 // A rectangle; empty when width or height is not positive.
 struct Rect {
@@ -34,4 +34,4 @@ std::vector<Rect> subtract(const Rect& from, const Rect& cut);
 // region's were.
 std::vector<Rect> subtract(const std::vector<Rect>& region, const Rect& cut);
 
-} // namespace zentu::x11
+} // namespace zentu

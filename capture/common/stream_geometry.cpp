@@ -1,12 +1,12 @@
-#include "capture/x11/stream/stream_geometry.h"
+#include "capture/common/stream_geometry.h"
 
-#include "capture/x11/screenshot.h"
+#include "capture/image.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-namespace zentu::x11 {
+namespace zentu {
 
 namespace {
 
@@ -86,4 +86,4 @@ StreamGeometry planStreamGeometry(const StreamSettings& settings, std::int64_t s
     return geometry;
 }
 
-} // namespace zentu::x11
+} // namespace zentu

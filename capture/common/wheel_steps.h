@@ -1,0 +1,23 @@
+#pragma once
+
+// How far a scroll amount turns the wheel, the same on every platform.
+
+#include <cstdint>
+
+namespace zentu {
+
+// One wheel notch is 120 units, the convention of every toolkit's smooth-scroll arithmetic.
+inline constexpr std::int64_t unitsPerWheelClick = 120;
+// No amount turns the wheel more often than this, so a huge amount cannot flood the display
+// server.
+inline constexpr int maxWheelClicks = 100;
+
+// The clicks an amount turns, whatever the direction: round(|amount| / 120), at least 1 for any
+// amount but 0, at most maxWheelClicks.
+int wheelClickCount(std::int32_t amount);
+
+// The same clicks with their direction: a negative amount scrolls the view towards later content
+// (the wheel turned down), which is a positive number of steps here.
+int wheelStepsFor(std::int32_t amount);
+
+} // namespace zentu
