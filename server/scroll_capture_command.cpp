@@ -1,5 +1,6 @@
 #include "server/scroll_capture_command.h"
 
+#include "protocol/display_area_syntax.h"
 #include "protocol/number_syntax.h"
 #include "server/stream_stop.h"
 
@@ -8,18 +9,17 @@
 
 namespace zentu {
 std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens) {
-    if (tokens.size() < 6) {
+    const std::optional<DisplayArea> area = parseDisplayArea(tokens);
+    if (!area) {
         return std::nullopt;
     }
-    const auto displayId = parseUInt32(tokens[1]);
-    const auto x = parseDouble(tokens[2]);
-    const auto y = parseDouble(tokens[3]);
-    const auto w = parseDouble(tokens[4]);
-    const auto h = parseDouble(tokens[5]);
-    if (!displayId || !x || !y || !w || !h) {
-        return std::nullopt;
-    }
-    ScrollCaptureRequest request{*displayId, *x, *y, *w, *h, defaultScrollCaptureSteps};
+    ScrollCaptureRequest request;
+    request.displayId = area->displayId;
+    request.x = area->x;
+    request.y = area->y;
+    request.w = area->w;
+    request.h = area->h;
+    request.maxSteps = defaultScrollCaptureSteps;
     if (tokens.size() > 6) {
         if (const auto steps = parseInt64(tokens[6]); steps && *steps >= 1) {
             request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));

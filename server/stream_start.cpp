@@ -1,6 +1,7 @@
 #include "server/stream_start.h"
 
 #include "capture/own_window_rule.h"
+#include "protocol/display_area_syntax.h"
 #include "protocol/number_syntax.h"
 #include "server/stream_stop.h"
 
@@ -10,17 +11,13 @@ std::optional<StreamStartRequest> parseStreamStart(const std::vector<std::string
     if (tokens.size() < 8) {
         return std::nullopt;
     }
-    const auto displayId = parseUInt32(tokens[1]);
-    const auto x = parseDouble(tokens[2]);
-    const auto y = parseDouble(tokens[3]);
-    const auto w = parseDouble(tokens[4]);
-    const auto h = parseDouble(tokens[5]);
+    const std::optional<DisplayArea> area = parseDisplayArea(tokens);
     const auto width = parseInt64(tokens[6]);
     const auto height = parseInt64(tokens[7]);
-    if (!displayId || !x || !y || !w || !h || !width || !height) {
+    if (!area || !width || !height) {
         return std::nullopt;
     }
-    return StreamStartRequest{*displayId, *x, *y, *w, *h, *width, *height};
+    return StreamStartRequest{area->displayId, area->x, area->y, area->w, area->h, *width, *height};
 }
 
 void startStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
