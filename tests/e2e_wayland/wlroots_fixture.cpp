@@ -20,15 +20,6 @@ void WlrootsTest::SetUp() {
     }
 }
 
-std::optional<std::string> awaitLine(test::Process& process, const std::string& prefix) {
-    while (std::optional<std::string> line = process.readLine()) {
-        if (line->rfind(prefix, 0) == 0) {
-            return line;
-        }
-    }
-    return std::nullopt;
-}
-
 std::unique_ptr<test::Process> WlrootsTest::openWindow(const std::string& outputName,
                                                        std::vector<std::string> args, int width,
                                                        int height) {

@@ -44,8 +44,6 @@ class WlrootsTest : public testing::Test {
     static inline std::string whyNoSession;
 };
 
-// Waits for a line of the process's stdout that starts with `prefix`, skipping others; none
-// when time ran out or stdout ended.
-std::optional<std::string> awaitLine(test::Process& process, const std::string& prefix);
+using test::awaitLine;
 
 } // namespace zentu::wayland_e2e

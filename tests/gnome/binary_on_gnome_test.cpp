@@ -1,81 +1,165 @@
-// The real binary on a private headless mutter with the portal: the Wayland platform picks the
-// portal backend (no wlroots globals there), the first capture is granted through the dialog and
-// later runs start from the saved token.
+// The real binary on a private headless mutter with the portal, one run at a time: the Wayland
+// platform picks the portal backend (no wlroots globals there), the first capture is granted
+// through the dialog and later runs start from the saved token; a refusal fails the run with the
+// desktop's reason; a spoiled token file means asking again.
 
-#include "tests/gnome/gnome_session.h"
-#include "tests/gnome/mutter_remote.h"
+#include "capture/wayland/portal/restore_token_store.h"
+#include "tests/gnome/binary_on_gnome.h"
 #include "tests/support/decoded_image.h"
 
-#include <future>
-#include <gtest/gtest.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zentu::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
-constexpr int monitorWidth = 1280;
-constexpr int monitorHeight = 720;
-
-class BinaryOnGnome : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { desktop_ = new GnomeSession(monitorWidth, monitorHeight); }
-    static void TearDownTestSuite() {
-        delete desktop_;
-        desktop_ = nullptr;
-    }
-
-    static Process run(std::vector<std::string> arguments) {
-        ProcessOptions options;
-        options.argv = {ZENTU_CAPTURE_BINARY};
-        options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-        options.environment = desktop_->environment();
-        options.stdinMode = StreamMode::discard;
-        return Process(options);
-    }
-
-    static GnomeSession* desktop_;
-};
-GnomeSession* BinaryOnGnome::desktop_ = nullptr;
-
-TEST_F(BinaryOnGnome, ScreenshotAsksOnceThenRestoresFromTheToken) {
-    MutterRemote remote;
-    ShareDialog dialog(remote, monitorWidth, monitorHeight);
-    {
-        auto answering = std::async(std::launch::async, [&] { return dialog.shareMonitor(); });
-        Process first = run({});
-        const std::string png = first.readStdoutToEnd(90s);
-        ASSERT_EQ(first.waitExit(), exitCode(0)) << first.stderrSoFar();
-        ASSERT_TRUE(answering.get());
-        const std::optional<DecodedImage> image = decodePng(png);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->width, monitorWidth);
-        EXPECT_EQ(image->height, monitorHeight);
-    }
-    auto dialogShown = std::async(std::launch::async, [&] { return dialog.appears(3000ms); });
-    Process second = run({});
-    const std::string png = second.readStdoutToEnd(90s);
-    ASSERT_EQ(second.waitExit(), exitCode(0)) << second.stderrSoFar();
-    EXPECT_FALSE(dialogShown.get());
-    EXPECT_TRUE(decodePng(png));
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
 }
 
-TEST_F(BinaryOnGnome, WindowListIsEmptyAndSaysWhy) {
-    Process list = run({"--windowlist"});
-    const std::string out = list.readStdoutToEnd();
-    ASSERT_EQ(list.waitExit(), exitCode(0));
-    EXPECT_EQ(out, "[]\n");
-    EXPECT_NE(list.stderrSoFar().find("GNOME shows its window list only to its own portal "
-                                      "backends: there are no windows to list"),
+TEST_F(BinaryOnGnome, ScreenshotAsksOnceThenRestoresFromTheToken) {
+    {
+        std::future<bool> answered = answerDialog([](ShareDialog& d) { return d.shareMonitor(); });
+        const BinaryRun first = run({});
+        ASSERT_EQ(first.status, exitCode(0)) << first.err;
+        ASSERT_TRUE(answered.get());
+        const std::optional<DecodedImage> image = decodePng(first.out);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, gnomeMonitorWidth);
+        EXPECT_EQ(image->height, gnomeMonitorHeight);
+    }
+    std::future<bool> dialogShown = answerDialog([](ShareDialog& d) { return d.appears(3000ms); });
+    const BinaryRun second = run({});
+    ASSERT_EQ(second.status, exitCode(0)) << second.err;
+    EXPECT_FALSE(dialogShown.get());
+    EXPECT_TRUE(decodePng(second.out));
+}
+
+TEST_F(BinaryOnGnome, RefusedDialogFailsTheRunWithTheReason) {
+    std::future<bool> answered = answerDialog([](ShareDialog& d) { return d.cancel(); });
+    const BinaryRun refused = run({});
+    ASSERT_TRUE(answered.get());
+    EXPECT_EQ(refused.status, exitCode(1));
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("zentu-capture: the desktop did not grant screen capture (the "
+                               "user refused)\n"),
               std::string::npos)
-        << list.stderrSoFar();
+        << refused.err;
+    EXPECT_FALSE(fs::exists(tokenFile()));
+}
+
+TEST_F(BinaryOnGnome, ScreenshotShowsTheWindowWhereMutterPlacedItAndTheDesktopElsewhere) {
+    grantScreenCast();
+    ASSERT_FALSE(HasFailure());
+    constexpr std::uint32_t green = 0x30A050;
+    const ShownWindow window = openWindow(green, 400, 300);
+    ASSERT_FALSE(HasFailure());
+    // What mutter's own stream shows now: the window on the desktop's background.
+    Result<ImageRef> screen = remote_->consumer().newestFrame(patience);
+    ASSERT_TRUE(screen);
+
+    const BinaryRun shot = run({});
+    ASSERT_EQ(shot.status, exitCode(0)) << shot.err;
+    const std::optional<DecodedImage> image = decodePng(shot.out);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, gnomeMonitorWidth);
+    ASSERT_EQ(image->height, gnomeMonitorHeight);
+    const ScreenArea& area = window.area;
+    SCOPED_TRACE("window at " + std::to_string(area.x) + "," + std::to_string(area.y));
+    // The window, to its edges.
+    const int right = area.x + area.width - 1;
+    const int bottom = area.y + area.height - 1;
+    for (const auto& [x, y] : {std::pair{area.centreX(), area.centreY()},
+                               {area.x, area.y},
+                               {right, area.y},
+                               {area.x, bottom},
+                               {right, bottom}}) {
+        EXPECT_EQ(image->at(x, y), Rgb::fromHex(green)) << x << "," << y;
+    }
+    // Everywhere else (a grid over the screen), what the desktop shows there.
+    int background = 0;
+    for (int y = 4; y < gnomeMonitorHeight; y += 16) {
+        for (int x = 4; x < gnomeMonitorWidth; x += 16) {
+            if (area.contains(x, y)) {
+                continue;
+            }
+            ++background;
+            ASSERT_EQ(image->at(x, y), Rgb::fromHex(pixelAt(**screen, x, y))) << x << "," << y;
+            ASSERT_NE(image->at(x, y), Rgb::fromHex(green)) << x << "," << y;
+        }
+    }
+    EXPECT_GT(background, 2000);
+}
+
+struct TokenFileCase {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    // Runs the binary without root's power to read any file (empty when not root).
+    bool withoutFileOverride = false;
+};
+
+void PrintTo(const TokenFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SpoiledTokenFile : public BinaryOnGnome,
+                         public ::testing::WithParamInterface<TokenFileCase> {};
+
+TEST_P(SpoiledTokenFile, AsksAgainAndSavesAFreshTokenPrivately) {
+    grantScreenCast();
+    ASSERT_FALSE(HasFailure());
+    const std::string granted = tokenOnDisk();
+    GetParam().spoil(tokenFile());
+    // As root, a mode of 000 bars nobody; without the capabilities that let root read and
+    // search anything, the file's owner bits hold for root too.
+    std::vector<std::string> launcher;
+    if (GetParam().withoutFileOverride && ::geteuid() == 0) {
+        launcher = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+    }
+    std::future<bool> answered = answerDialog([](ShareDialog& d) { return d.shareMonitor(); });
+    const BinaryRun again = run({}, launcher);
+    EXPECT_TRUE(answered.get()) << "the dialog was not asked again";
+    ASSERT_EQ(again.status, exitCode(0)) << again.err;
+    EXPECT_TRUE(decodePng(again.out));
+    const std::string fresh = tokenOnDisk();
+    EXPECT_TRUE(portal::isPlausibleToken(fresh)) << fresh;
+    EXPECT_NE(fresh, granted);
+    EXPECT_EQ(modeOf(tokenFile()), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpoiledTokenFile,
+    ::testing::Values(TokenFileCase{"corrupt",
+                                    [](const fs::path& file) {
+                                        std::ofstream(file, std::ios::binary | std::ios::trunc)
+                                            << std::string("\x01\xfe\x00garbage\n\n", 12);
+                                    }},
+                      TokenFileCase{"unreadable",
+                                    [](const fs::path& file) { ::chmod(file.c_str(), 0); }, true}),
+    [](const ::testing::TestParamInfo<TokenFileCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(BinaryOnGnome, WindowListIsEmptyAndSaysWhy) {
+    const BinaryRun list = run({"--windowlist"});
+    ASSERT_EQ(list.status, exitCode(0));
+    EXPECT_EQ(list.out, "[]\n");
+    EXPECT_NE(list.err.find("GNOME shows its window list only to its own portal "
+                            "backends: there are no windows to list"),
+              std::string::npos)
+        << list.err;
 }
 
 TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {
-    Process check = run({"--check-accessibility"});
-    const std::string out = check.readStdoutToEnd();
-    check.waitExit();
-    EXPECT_NE(out.find("not-trusted"), std::string::npos) << out << check.stderrSoFar();
+    const BinaryRun check = run({"--check-accessibility"});
+    EXPECT_EQ(check.status, exitCode(0));
+    EXPECT_EQ(check.out, "not-trusted\n") << check.err;
 }
 
 } // namespace

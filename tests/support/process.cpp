@@ -278,6 +278,16 @@ std::optional<std::string> Process::readLine(std::chrono::milliseconds timeout) 
     return line;
 }
 
+bool Process::awaitStderr(std::string_view text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (stderr_.find(text) == std::string::npos) {
+        if (stderrFd_ < 0 || !pump(deadline)) {
+            return stderr_.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
 std::string Process::readStdoutToEnd(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (stdoutFd_ >= 0 && pump(deadline)) {
@@ -293,6 +303,22 @@ std::optional<ExitStatus> Process::waitExit(std::chrono::milliseconds timeout) {
         }
     }
     return exitStatus_;
+}
+
+std::optional<std::string> awaitLine(Process& process, const std::string& prefix,
+                                     std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        std::optional<std::string> line = process.readLine(left);
+        if (!line || line->rfind(prefix, 0) == 0) {
+            return line;
+        }
+    }
 }
 
 ExitStatus Process::stop(std::chrono::milliseconds gracePeriod) {

@@ -74,6 +74,9 @@ class Process {
     std::string readStdoutToEnd(std::chrono::milliseconds timeout = patience);
     // Everything the child wrote to stderr so far.
     const std::string& stderrSoFar() const { return stderr_; }
+    // Waits until the child's stderr holds `text` (stdout is collected meanwhile); false when
+    // stderr ended or time ran out first.
+    bool awaitStderr(std::string_view text, std::chrono::milliseconds timeout = patience);
 
     // Waits until the child ends (its output pipes are then read to their end too); none when
     // time ran out first.
@@ -99,5 +102,10 @@ class Process {
     std::string stderr_;
     std::optional<ExitStatus> exitStatus_;
 };
+
+// Waits for a line of the process's stdout that starts with `prefix`, skipping others; none
+// when time ran out or stdout ended.
+std::optional<std::string> awaitLine(Process& process, const std::string& prefix,
+                                     std::chrono::milliseconds timeout = patience);
 
 } // namespace zentu::test

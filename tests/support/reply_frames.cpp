@@ -16,6 +16,14 @@ std::optional<std::string> readReplyFrame(Process& server, std::chrono::millisec
     return server.readStdoutExactly(length, timeout);
 }
 
+std::optional<std::string> sendCommand(Process& server, std::string_view line,
+                                       std::chrono::milliseconds timeout) {
+    if (!server.writeStdin(std::string(line) + "\n", timeout)) {
+        return std::nullopt;
+    }
+    return readReplyFrame(server, timeout);
+}
+
 std::optional<std::vector<std::string>> splitReplyFrames(std::string_view bytes) {
     std::vector<std::string> payloads;
     while (!bytes.empty()) {

@@ -14,6 +14,11 @@ namespace zentu::test {
 std::optional<std::string> readReplyFrame(Process& server,
                                           std::chrono::milliseconds timeout = patience);
 
+// Writes one command line (a line feed is added) and reads its reply frame; none when the server
+// stopped reading or no whole reply came in time.
+std::optional<std::string> sendCommand(Process& server, std::string_view line,
+                                       std::chrono::milliseconds timeout = patience);
+
 // Splits bytes into the payloads of back-to-back frames; none when the bytes end inside a frame.
 std::optional<std::vector<std::string>> splitReplyFrames(std::string_view bytes);
 
