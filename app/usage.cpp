@@ -30,7 +30,11 @@ std::string usageText() {
            "compositor that answers (wlroots compositors such as sway; on sway the window\n"
            "list reads positions from SWAYSOCK), else X11 through DISPLAY. The server\n"
            "commands, reply frames and exit statuses: see the zentu-capture(1) manual page\n"
-           "and " ZENTU_DOC_DIR "/protocol.md; Wayland: " ZENTU_DOC_DIR "/wayland.md.\n";
+           "and " ZENTU_DOC_DIR "/protocol.md; Wayland: " ZENTU_DOC_DIR "/wayland.md.\n"
+           "\n"
+           "On GNOME the desktop portal is reached on the session bus\n"
+           "(DBUS_SESSION_BUS_ADDRESS): the first capture asks the user, and the grant is kept\n"
+           "in $XDG_STATE_HOME/zentu-capture/, else $HOME/.local/state/zentu-capture/.\n";
 }
 
 std::string versionText() {
