@@ -114,6 +114,25 @@ TEST_F(BinaryServerOnGnome, ScrollReachesTheWindowUnderThePointWithTheClicksRule
     EXPECT_EQ(server->waitExit(), exitCode(0));
 }
 
+TEST_F(BinaryServerOnGnome, ScrollWithoutInteractionAnswersOkAndSaysInputWasNotDelivered) {
+    const ShownWindow window = openWindow(0x30A050, 400, 300);
+    ASSERT_FALSE(HasFailure());
+    const std::unique_ptr<Process> server = start({"--server"});
+    // Shared with "Allow remote interaction" left off, as it starts: no pointer is granted.
+    std::future<bool> answered = answerDialog([](ShareDialog& d) { return d.shareMonitor(); });
+    EXPECT_TRUE(isOkReply(command(*server,
+                                  "scroll " + std::to_string(window.area.centreX()) + " " +
+                                      std::to_string(window.area.centreY()) + " -240",
+                                  patienceWithDialog)));
+    ASSERT_TRUE(answered.get()) << "the remote desktop dialog did not show or close";
+    EXPECT_TRUE(server->awaitStderr(
+        "zentu-capture: input was not delivered: the desktop did not grant the pointer\n"))
+        << server->stderrSoFar();
+    EXPECT_FALSE(awaitLine(*window.process, "wheel ", 1000ms));
+    server->closeStdin();
+    EXPECT_EQ(server->waitExit(), exitCode(0));
+}
+
 TEST_F(BinaryServerOnGnome, StreamDeliversOnChangeAndServesTheLastFrameWhileStill) {
     constexpr std::uint32_t green = 0x30A050;
     constexpr std::uint32_t orange = 0xC06020;
