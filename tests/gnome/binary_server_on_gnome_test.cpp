@@ -140,14 +140,15 @@ TEST_F(BinaryServerOnGnome, StreamDeliversOnChangeAndServesTheLastFrameWhileStil
     ASSERT_FALSE(HasFailure());
     const std::string id = displayId();
     const std::unique_ptr<Process> server = start({"--server"});
-    grantInServer(*server, id);
-    ASSERT_FALSE(HasFailure());
 
     const ScreenArea& area = window.area;
     const std::string size = std::to_string(area.width) + " " + std::to_string(area.height);
+    // The first start asks the desktop; the reply comes at once, before the dialog is answered.
     ASSERT_TRUE(
         isOkReply(command(*server, "streamstart " + id + " " + std::to_string(area.x) + " " +
                                        std::to_string(area.y) + " " + size + " " + size)));
+    ASSERT_TRUE(answerDialog([](ShareDialog& d) { return d.shareMonitor(); }).get())
+        << "the share dialog did not show or did not close";
     // The window's rectangle, delivered at its own size: the window's colour to its edges.
     const auto allOf = [&](const std::optional<DecodedImage>& frame, std::uint32_t rgb) {
         if (!frame || frame->width != area.width || frame->height != area.height) {
@@ -164,21 +165,24 @@ TEST_F(BinaryServerOnGnome, StreamDeliversOnChangeAndServesTheLastFrameWhileStil
         }
         return true;
     };
-    EXPECT_TRUE(allOf(decodePng(command(*server, "streamframe")), green)) << server->stderrSoFar();
+    // Polled as a host would: until the first frame, each streamframe waits a while and fails.
+    const auto frameShows = [&](std::uint32_t rgb) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (allOf(decodePng(command(*server, "streamframe")), rgb)) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    EXPECT_TRUE(frameShows(green)) << server->stderrSoFar();
     EXPECT_TRUE(server->awaitStderr("zentu-capture: stream started (400\u00d7300)\n"))
         << server->stderrSoFar();
 
     // A change on screen comes as a new frame.
     ASSERT_TRUE(window.process->writeStdin("color " + colourArgument(orange) + "\n"));
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    bool changed = false;
-    while (!changed && std::chrono::steady_clock::now() < deadline) {
-        changed = allOf(decodePng(command(*server, "streamframe")), orange);
-        if (!changed) {
-            std::this_thread::sleep_for(50ms);
-        }
-    }
-    ASSERT_TRUE(changed) << server->stderrSoFar();
+    ASSERT_TRUE(frameShows(orange)) << server->stderrSoFar();
 
     // Still for longer than any frame wait: the newest frame is still the answer.
     std::this_thread::sleep_for(5s);
