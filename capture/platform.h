@@ -34,6 +34,11 @@ class ScreenSource {
     // beneath them shows instead), no cursor.
     virtual Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                         std::int64_t width, std::int64_t height) = 0;
+    // Makes every wait for the user (a desktop's consent dialog) give up at once, the one under
+    // way and all later ones. Safe from any thread, also while another thread waits inside the
+    // platform. The server calls it when its input ends, so no task keeps the process waiting
+    // for an answer nobody needs any more.
+    virtual void stopWaitingForTheUser() {}
 };
 
 // The pointer's place: a root point of one screen.

@@ -98,6 +98,9 @@ void runServer(ServerEnvironment& environment) {
             break;
         }
     }
+    // A task may still wait for the user to answer a desktop's dialog; nobody needs the answer
+    // now, and the tasks are joined on the way out.
+    environment.platform.stopWaitingForTheUser();
 }
 
 } // namespace zentu

@@ -31,6 +31,9 @@ class Backend {
     virtual Status inputPermitted() = 0;
     // Turns the wheel at the layout point; returns once the compositor has taken the events.
     virtual Status scroll(double x, double y, std::int32_t amount) = 0;
+    // Platform::stopWaitingForTheUser; the one call made without the platform's lock (it must
+    // reach a wait that holds it).
+    virtual void stopWaitingForTheUser() {}
 };
 
 } // namespace zentu::wayland

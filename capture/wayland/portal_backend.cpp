@@ -19,7 +19,12 @@ portal::MonitorArea areaOf(const Display& display) {
 
 class PortalBackend final : public Backend {
   public:
-    explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {}
+    explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {
+        // Without an eventfd the program still works; only a dialog cannot be cut short.
+        if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
+            giveUp_ = std::move(signal.value());
+        }
+    }
 
     Result<ImageRef> grabDisplay(const Display& display) override {
         Result<portal::PortalCapture*> service = capture();
@@ -84,6 +89,12 @@ class PortalBackend final : public Backend {
         return Done{};
     }
 
+    void stopWaitingForTheUser() override {
+        if (giveUp_) {
+            giveUp_->notify();
+        }
+    }
+
   private:
     const Display* displayAt(double x, double y) const {
         for (const Display& display : outputs_.displays()) {
@@ -104,7 +115,7 @@ class PortalBackend final : public Backend {
                 tokens.emplace(*directory);
             }
             Result<std::unique_ptr<portal::PortalCapture>> connected =
-                portal::PortalCapture::connect(std::move(tokens));
+                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_);
             if (!connected) {
                 return connected.error();
             }
@@ -114,6 +125,8 @@ class PortalBackend final : public Backend {
     }
 
     const Outputs& outputs_;
+    // Made readable by stopWaitingForTheUser, from any thread.
+    std::shared_ptr<const WakeSignal> giveUp_;
     std::unique_ptr<portal::PortalCapture> capture_;
 };
 

@@ -149,6 +149,12 @@ class WaylandPlatform final : public Platform {
         }
     }
 
+    void stopWaitingForTheUser() override {
+        // Not under the lock: the wait to end may be holding it. The backend lives as long as
+        // the platform.
+        backend_->stopWaitingForTheUser();
+    }
+
   private:
     static Window toWindow(const PlacedWindow& placed, std::uint32_t id) {
         Window window;

@@ -197,6 +197,22 @@ TEST_F(BinaryServerOnGnome, StreamDeliversOnChangeAndServesTheLastFrameWhileStil
     EXPECT_EQ(server->waitExit(), exitCode(0));
 }
 
+TEST_F(BinaryServerOnGnome, EndOfInputWhileADialogWaitsEndsTheServerAndClosesTheDialog) {
+    const std::string id = displayId();
+    const std::unique_ptr<Process> server = start({"--server"});
+    // The stream's start waits for the dialog on a task of its own; nobody answers it.
+    ASSERT_TRUE(isOkReply(command(*server, "streamstart " + id + " 0 0 100 100 100 100")));
+    ASSERT_TRUE(dialog_->appears(patience));
+    server->closeStdin();
+    // Well within the dialog's own bound of 60 s.
+    EXPECT_EQ(server->waitExit(patience), exitCode(0));
+    EXPECT_NE(server->stderrSoFar().find("zentu-capture: streamstart failed: stopped waiting for "
+                                         "the desktop's answer: the program is ending\n"),
+              std::string::npos)
+        << server->stderrSoFar();
+    EXPECT_TRUE(dialog_->isGone(patience));
+}
+
 TEST_F(BinaryServerOnGnome, StreamEndedByTheDesktopIsReportedAndLaterCommandsAreAnswered) {
     const std::string id = displayId();
     const std::unique_ptr<Process> server = start({"--server"});

@@ -188,6 +188,10 @@ bool ShareDialog::appears(std::chrono::milliseconds timeout) {
     return remote_.waitForFrame([&](const Image& image) { return isOpen(image); }, timeout);
 }
 
+bool ShareDialog::isGone(std::chrono::milliseconds timeout) {
+    return remote_.waitForFrame([&](const Image& image) { return !isOpen(image); }, timeout);
+}
+
 bool ShareDialog::clickUntil(int dx, int dy, const std::function<bool(const Image&)>& done) {
     // A click that lands while the dialog is still mapping is lost: click again when nothing
     // changed after a while. Rows and switches toggle, so only once the click surely failed.

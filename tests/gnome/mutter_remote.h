@@ -74,6 +74,8 @@ class ShareDialog {
     bool cancel();
     // True when a dialog shows now or within `timeout`.
     bool appears(std::chrono::milliseconds timeout);
+    // True when no dialog shows now or within `timeout`.
+    bool isGone(std::chrono::milliseconds timeout);
 
   private:
     bool isOpen(const Image& image) const;

@@ -178,6 +178,43 @@ TEST_F(PortalCaptureOnMutter, UnansweredDialogFailsAfterTheBoundAndGoesAway) {
         patience));
 }
 
+TEST_F(PortalCaptureOnMutter, GivingUpEndsTheDialogWaitAtOnceAndLaterOnesAskNothing) {
+    std::shared_ptr<WakeSignal> giveUp = WakeSignal::create().value();
+    auto connected =
+        portal::PortalCapture::connect(portal::RestoreTokenStore(tokenDirectory()), {}, giveUp);
+    ASSERT_TRUE(connected);
+    portal::PortalCapture& service = *connected.value();
+    auto grabbing = std::async(std::launch::async, [&] { return service.grab(monitor); });
+    ASSERT_TRUE(dialog_->appears(patience));
+    giveUp->notify();
+    // Well within the dialog's own bound.
+    ASSERT_EQ(grabbing.wait_for(patience), std::future_status::ready);
+    Result<ImageRef> frame = grabbing.get();
+    ASSERT_FALSE(frame);
+    EXPECT_EQ(frame.error().localizedDescription(), portal::stoppedWaitingText);
+    EXPECT_TRUE(dialog_->isGone(patience));
+
+    auto dialogShown = std::async(std::launch::async, [&] { return dialog_->appears(2000ms); });
+    Result<ImageRef> later = service.grab(monitor);
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().localizedDescription(), portal::stoppedWaitingText);
+    EXPECT_FALSE(dialogShown.get());
+}
+
+TEST_F(PortalCaptureOnMutter, GivingUpKeepsTheSavedToken) {
+    grantOnce();
+    const std::string token = tokenOnDisk();
+    std::shared_ptr<WakeSignal> giveUp = WakeSignal::create().value();
+    giveUp->notify();
+    auto connected =
+        portal::PortalCapture::connect(portal::RestoreTokenStore(tokenDirectory()), {}, giveUp);
+    ASSERT_TRUE(connected);
+    Result<ImageRef> frame = connected.value()->grab(monitor);
+    ASSERT_FALSE(frame);
+    EXPECT_EQ(frame.error().localizedDescription(), portal::stoppedWaitingText);
+    EXPECT_EQ(tokenOnDisk(), token);
+}
+
 struct TokenFileCase {
     const char* name;
     std::function<void(const fs::path&)> spoil;

@@ -2,8 +2,12 @@
 
 #include "capture/wayland/portal/portal_error.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <poll.h>
 #include <string_view>
 
 namespace zentu::portal {
@@ -90,13 +94,54 @@ bool portalReachable() {
     return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner != 0;
 }
 
-Result<std::unique_ptr<PortalBus>> PortalBus::connectToSessionBus() {
+Result<std::unique_ptr<PortalBus>>
+PortalBus::connectToSessionBus(std::shared_ptr<const WakeSignal> giveUp) {
     sd_bus* bus = nullptr;
     const int result = sd_bus_open_user(&bus);
     if (result < 0) {
         return errnoError("cannot connect to the session bus", result);
     }
-    return std::unique_ptr<PortalBus>(new PortalBus(BusPtr(bus)));
+    return std::unique_ptr<PortalBus>(new PortalBus(BusPtr(bus), std::move(giveUp)));
+}
+
+bool PortalBus::givenUp() const {
+    if (!giveUp_) {
+        return false;
+    }
+    pollfd signal{giveUp_->fd(), POLLIN, 0};
+    return ::poll(&signal, 1, 0) > 0 && (signal.revents & POLLIN) != 0;
+}
+
+Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
+    const int fd = sd_bus_get_fd(bus());
+    if (fd < 0) {
+        return errnoError("lost the session bus while waiting for the desktop", fd);
+    }
+    const int events = sd_bus_get_events(bus());
+    if (events < 0) {
+        return errnoError("lost the session bus while waiting for the desktop", events);
+    }
+    // sd-bus may want to run again by a time of its own (a method call's timeout), given on the
+    // monotonic clock in microseconds.
+    std::uint64_t busDeadline = 0;
+    if (sd_bus_get_timeout(bus(), &busDeadline) >= 0 && busDeadline != UINT64_MAX) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
+                                              static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+        const std::uint64_t untilBus =
+            busDeadline > nowMicroseconds ? busDeadline - nowMicroseconds : 0;
+        limit = std::min(limit, std::chrono::microseconds(untilBus));
+    }
+    pollfd watched[2] = {{fd, static_cast<short>(events), 0},
+                         {giveUp_ ? giveUp_->fd() : -1, POLLIN, 0}};
+    // Rounded up, so a wait never spins on a remainder below a millisecond.
+    const auto milliseconds = (limit.count() + 999) / 1000;
+    if (::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000))) < 0 &&
+        errno != EINTR) {
+        return errnoError("lost the session bus while waiting for the desktop", -errno);
+    }
+    return Done{};
 }
 
 Result<MessagePtr> PortalBus::call(const char* path, const char* interface, const char* method,
@@ -124,6 +169,9 @@ Result<MessagePtr> PortalBus::call(const char* path, const char* interface, cons
 Result<PortalResults> PortalBus::request(const char* interface, const char* method,
                                          const ArgumentWriter& leadingArguments, Options options,
                                          std::chrono::milliseconds timeout) {
+    if (givenUp()) {
+        return portalError(stoppedWaitingText);
+    }
     const char* uniqueName = nullptr;
     int result = sd_bus_get_unique_name(bus(), &uniqueName);
     if (result < 0) {
@@ -169,14 +217,15 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            // Nobody answered: close the request so its dialog does not linger.
+        const bool givingUp = givenUp();
+        if (left.count() <= 0 || givingUp) {
+            // Nobody answered (or nobody needs the answer): close the request so its dialog does
+            // not linger.
             call(path.c_str(), requestInterface, "Close", [](sd_bus_message*) { return 0; });
-            return portalError(notGrantedText);
+            return portalError(givingUp ? stoppedWaitingText : notGrantedText);
         }
-        result = sd_bus_wait(bus(), static_cast<std::uint64_t>(left.count()));
-        if (result < 0 && result != -EINTR) {
-            return errnoError("lost the session bus while waiting for the desktop", result);
+        if (Status waited = waitForBus(left); !waited) {
+            return waited.error();
         }
     }
 

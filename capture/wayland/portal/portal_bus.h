@@ -4,6 +4,7 @@
 // returns a Request object at once, and the answer (after the user's dialog, if any) comes later
 // as that object's Response signal.
 
+#include "capture/common/wake_signal.h"
 #include "capture/result.h"
 #include "capture/wayland/portal/bus_owners.h"
 #include "capture/wayland/portal/vardict.h"
@@ -26,14 +27,16 @@ using ArgumentWriter = std::function<int(sd_bus_message*)>;
 class PortalBus {
   public:
     // Connects to the user's session bus (DBUS_SESSION_BUS_ADDRESS, else the user's default).
-    static Result<std::unique_ptr<PortalBus>> connectToSessionBus();
+    // Once `giveUp` is notified (from any thread), waits for the user's answer end at once.
+    static Result<std::unique_ptr<PortalBus>>
+    connectToSessionBus(std::shared_ptr<const WakeSignal> giveUp = nullptr);
 
     sd_bus* bus() const { return bus_.get(); }
 
     // Calls a portal method whose answer comes as a Response signal, and waits for it at most
     // `timeout`. The options get a handle_token of their own. A refusal, an answer other than
-    // success, or no answer in time is an error value; a request left unanswered is closed, so
-    // its dialog goes away.
+    // success, or no answer in time (or before the give-up signal) is an error value; a request
+    // left unanswered is closed, so its dialog goes away.
     Result<PortalResults> request(const char* interface, const char* method,
                                   const ArgumentWriter& leadingArguments, Options options,
                                   std::chrono::milliseconds timeout);
@@ -52,9 +55,15 @@ class PortalBus {
     Status dispatchPending();
 
   private:
-    explicit PortalBus(BusPtr bus) : bus_(std::move(bus)) {}
+    PortalBus(BusPtr bus, std::shared_ptr<const WakeSignal> giveUp)
+        : bus_(std::move(bus)), giveUp_(std::move(giveUp)) {}
+
+    bool givenUp() const;
+    // Waits until the bus has something to process, the give-up signal comes or `limit` passes.
+    Status waitForBus(std::chrono::microseconds limit) const;
 
     BusPtr bus_;
+    std::shared_ptr<const WakeSignal> giveUp_;
     std::uint64_t nextToken_ = 0;
 };
 

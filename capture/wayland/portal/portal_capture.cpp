@@ -7,16 +7,20 @@ namespace zentu::portal {
 namespace {
 
 // A refusal by the user or no answer in time: asking again at once would only repeat it.
-bool userDidNotGrant(const Error& error) {
+// Whether asking the user (again) is of no use after this error: they refused or did not answer,
+// or the program stopped waiting for answers. The token then stays: it was not found wanting.
+bool askingIsNoUse(const Error& error) {
     return error.domain == portalDomain && error.description &&
-           error.description->starts_with(notGrantedText);
+           (error.description->starts_with(notGrantedText) ||
+            *error.description == stoppedWaitingText);
 }
 
 } // namespace
 
 Result<std::unique_ptr<PortalCapture>>
-PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts) {
-    Result<std::unique_ptr<PortalBus>> bus = PortalBus::connectToSessionBus();
+PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
+                       std::shared_ptr<const WakeSignal> giveUp) {
+    Result<std::unique_ptr<PortalBus>> bus = PortalBus::connectToSessionBus(std::move(giveUp));
     if (!bus) {
         return bus.error();
     }
@@ -58,7 +62,7 @@ Status PortalCapture::ensureScreenCast() {
         const std::optional<std::string> token = storedToken(screenCastTokenName);
         Result<ScreenCastSession> restored =
             ScreenCastSession::start(*bus_, token, timeouts_.dialog);
-        if (restored || !token || userDidNotGrant(restored.error())) {
+        if (restored || !token || askingIsNoUse(restored.error())) {
             return restored;
         }
         // The portal would not restore from the token: forget it and ask the user instead.

@@ -35,9 +35,12 @@ inline constexpr const char* remoteDesktopTokenName = "remotedesktop-token";
 class PortalCapture {
   public:
     // Connects to the session bus; nothing is asked of the portal yet. Without a token store
-    // (no usable home) grants are not remembered.
-    static Result<std::unique_ptr<PortalCapture>> connect(std::optional<RestoreTokenStore> tokens,
-                                                          PortalTimeouts timeouts = {});
+    // (no usable home) grants are not remembered. Once `giveUp` is notified, a dialog being
+    // waited for is closed and the command fails at once, and so does every later one that
+    // would need a dialog.
+    static Result<std::unique_ptr<PortalCapture>>
+    connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts = {},
+            std::shared_ptr<const WakeSignal> giveUp = nullptr);
 
     // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
     // last one ended).

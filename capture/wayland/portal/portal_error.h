@@ -18,6 +18,10 @@ inline constexpr const char* portalDomain = "Portal";
 // it reads "zentu-capture: the desktop did not grant screen capture".
 inline constexpr const char* notGrantedText = "the desktop did not grant screen capture";
 
+// Why a command failed when the program stopped waiting for the dialog's answer because it ends.
+inline constexpr const char* stoppedWaitingText =
+    "stopped waiting for the desktop's answer: the program is ending";
+
 // An error with a text a user understands.
 Error portalError(std::string text, int code = -1);
 
