@@ -1,12 +1,14 @@
 // Still capture through the desktop portal on a private headless mutter, process start to PNG
-// written: portal_shot (this project's portal path) against a script making the same portal calls
-// and a GStreamer pipewiresrc ! pngenc pipeline, both restoring their grant from a token. Then the
-// stream consumer's CPU while the screen is still and per frame while it changes. Prints markdown.
+// written: zentu-capture's single shot and portal_shot (the portal path alone) against a script
+// making the same portal calls and a GStreamer pipewiresrc ! pngenc pipeline, all restoring their
+// grant from a token; then capture requests to a running server. Then the stream consumer's CPU
+// while the screen is still and per frame while it changes. Prints markdown.
 //   bench_portal [runs] [WIDTHxHEIGHT]
 
 #include "capture/wayland/portal/portal_capture.h"
 #include "tests/gnome/gnome_session.h"
 #include "tests/gnome/mutter_remote.h"
+#include "tests/support/reply_frames.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +59,26 @@ bool grantOnce(const std::vector<std::string>& argv, int width, int height) {
     return answering.get() && ms >= 0;
 }
 
+// Capture requests of the main display to one running server, which restores the grant from the
+// token on the first; the wall time of each request, or none when one failed.
+std::optional<std::vector<double>> timedCaptureRequests(const std::string& binary, int count) {
+    ProcessOptions options;
+    options.argv = {binary, "--server"};
+    options.stdinMode = StreamMode::pipe;
+    Process server(options);
+    std::vector<double> times;
+    for (int request = 0; request < count; ++request) {
+        const Clock::time_point start = Clock::now();
+        const std::optional<std::string> reply = sendCommand(server, "0", 30000ms);
+        if (!reply || reply->size() < 8 || reply->compare(1, 3, "PNG") != 0) {
+            std::fprintf(stderr, "capture request failed: %s\n", server.stderrSoFar().c_str());
+            return std::nullopt;
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return times;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -80,20 +102,29 @@ int main(int argc, char** argv) {
     const std::vector<std::string> ours = {self + "/portal_shot", tokens, std::to_string(width),
                                            std::to_string(height), output};
     const std::vector<std::string> gst = {"/usr/bin/python3", script, gstToken, output};
+    // The binary finds the token portal_shot saved in the same place (XDG_STATE_HOME).
+    const std::vector<std::string> binary = {ZENTU_CAPTURE_BINARY};
     if (!grantOnce(ours, width, height) || !grantOnce(gst, width, height)) {
         std::fprintf(stderr, "the first grant failed\n");
         return 1;
     }
 
     // Alternating, so both see the same load on a shared machine.
-    std::vector<double> oursMs, gstMs;
+    std::vector<double> binaryMs, oursMs, gstMs;
     for (int run = 0; run < runs; ++run) {
+        binaryMs.push_back(timedRun(binary));
         oursMs.push_back(timedRun(ours));
         gstMs.push_back(timedRun(gst));
     }
-    if (std::count_if(oursMs.begin(), oursMs.end(), [](double v) { return v < 0; }) +
-            std::count_if(gstMs.begin(), gstMs.end(), [](double v) { return v < 0; }) >
-        0) {
+    const auto failed = [](const std::vector<double>& v) {
+        return std::any_of(v.begin(), v.end(), [](double ms) { return ms < 0; });
+    };
+    if (failed(binaryMs) || failed(oursMs) || failed(gstMs)) {
+        return 1;
+    }
+    const std::optional<std::vector<double>> requests =
+        timedCaptureRequests(ZENTU_CAPTURE_BINARY, runs + 1);
+    if (!requests) {
         return 1;
     }
     std::printf("Still capture %dx%d, token restored, process start to PNG written, median of %d "
@@ -104,9 +135,18 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         std::printf("| %s | %.0f | %.0f | %.0f |\n", name, median(v), v.front(), v.back());
     };
-    row("portal_shot (zentu portal path)", oursMs);
+    row("zentu-capture single shot (PNG on standard output)", binaryMs);
+    row("portal_shot (the portal path alone)", oursMs);
     row("portal calls + gst-launch pipewiresrc ! pngenc", gstMs);
-    std::printf("\nratio gst / ours (medians): %.1fx\n\n", median(gstMs) / median(oursMs));
+    std::printf("\nratio gst / zentu-capture single shot (medians): %.1fx\n",
+                median(gstMs) / median(binaryMs));
+    std::printf("ratio gst / portal_shot (medians): %.1fx\n\n", median(gstMs) / median(oursMs));
+    const std::vector<double> later(requests->begin() + 1, requests->end());
+    std::printf("Capture requests to one running server: the first (restores the grant) %.0f ms; "
+                "the next %zu median %.0f ms (min %.0f, max %.0f)\n\n",
+                requests->front(), later.size(), median(later),
+                *std::min_element(later.begin(), later.end()),
+                *std::max_element(later.begin(), later.end()));
 
     // The consumer's cost: a still screen sends no frames and should cost nothing.
     auto capture = portal::PortalCapture::connect(portal::RestoreTokenStore(tokens));
