@@ -144,26 +144,54 @@ Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
     return Done{};
 }
 
-Result<MessagePtr> PortalBus::call(const char* path, const char* interface, const char* method,
-                                   const ArgumentWriter& arguments) {
-    const std::string what = std::string(interface) + "." + method;
+Result<MessagePtr> PortalBus::newCall(const char* path, const char* interface, const char* method,
+                                      const ArgumentWriter& arguments) {
     sd_bus_message* raw = nullptr;
     int result =
         sd_bus_message_new_method_call(bus(), &raw, portalService, path, interface, method);
-    const MessagePtr message(raw);
+    MessagePtr message(raw);
     if (result >= 0) {
         result = arguments(message.get());
     }
     if (result < 0) {
-        return errnoError("cannot build " + what, result);
+        return errnoError("cannot build " + std::string(interface) + "." + method, result);
+    }
+    return message;
+}
+
+Result<MessagePtr> PortalBus::call(const char* path, const char* interface, const char* method,
+                                   const ArgumentWriter& arguments) {
+    const std::string what = std::string(interface) + "." + method;
+    Result<MessagePtr> message = newCall(path, interface, method, arguments);
+    if (!message) {
+        return message;
     }
     BusError error;
     sd_bus_message* reply = nullptr;
-    result = sd_bus_call(bus(), message.get(), callTimeoutMicroseconds, error.get(), &reply);
+    int result = sd_bus_call(bus(), message->get(), callTimeoutMicroseconds, error.get(), &reply);
     if (result < 0) {
         return busCallError(what, result, error);
     }
     return MessagePtr(reply);
+}
+
+Status PortalBus::send(const char* path, const char* interface, const char* method,
+                       const ArgumentWriter& arguments) {
+    Result<MessagePtr> message = newCall(path, interface, method, arguments);
+    if (!message) {
+        return message.error();
+    }
+    int result = sd_bus_message_set_expect_reply(message->get(), 0);
+    if (result >= 0) {
+        result = sd_bus_send(bus(), message->get(), nullptr);
+    }
+    if (result >= 0) {
+        result = sd_bus_flush(bus());
+    }
+    if (result < 0) {
+        return errnoError("cannot send " + std::string(interface) + "." + method, result);
+    }
+    return Done{};
 }
 
 Result<PortalResults> PortalBus::request(const char* interface, const char* method,

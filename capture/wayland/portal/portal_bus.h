@@ -45,6 +45,11 @@ class PortalBus {
     Result<MessagePtr> call(const char* path, const char* interface, const char* method,
                             const ArgumentWriter& arguments);
 
+    // Calls a method whose answer nobody needs: the call is written out before this returns,
+    // without waiting for the portal to act on it.
+    Status send(const char* path, const char* interface, const char* method,
+                const ArgumentWriter& arguments);
+
     // The "version" property of a portal interface; 0 when the portal does not offer it.
     Result<std::uint32_t> interfaceVersion(const char* interface);
 
@@ -55,6 +60,10 @@ class PortalBus {
     Status dispatchPending();
 
   private:
+    // A method call to the portal with its arguments written, not yet sent.
+    Result<MessagePtr> newCall(const char* path, const char* interface, const char* method,
+                               const ArgumentWriter& arguments);
+
     PortalBus(BusPtr bus, std::shared_ptr<const WakeSignal> giveUp)
         : bus_(std::move(bus)), giveUp_(std::move(giveUp)) {}
 

@@ -34,7 +34,10 @@ PortalSession::~PortalSession() {
     if (handle_.empty() || !closed_ || *closed_) {
         return;
     }
-    bus_->call(handle_.c_str(), "org.freedesktop.portal.Session", "Close",
+    // The portal acts on the calls of one connection in order, so a session started after this
+    // one is closed finds it gone; waiting for the answer would only keep the program from its
+    // next step (or from exiting) while the desktop tears the cast down.
+    bus_->send(handle_.c_str(), "org.freedesktop.portal.Session", "Close",
                [](sd_bus_message*) { return 0; });
 }
 
