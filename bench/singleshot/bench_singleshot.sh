@@ -36,18 +36,8 @@ stop_xvfb() {
   xvfb_pid=""
 }
 
-# Median wall time in milliseconds of a command run $runs times.
-median_ms() {
-  local samples=()
-  for _ in $(seq 1 "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    samples+=($(((t1 - t0) / 1000)))
-  done
-  printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
-}
+# median_ms: the median wall time of a command over $runs runs.
+source bench/common/median_ms.sh
 
 capture_zentu() { "$bin" >"$tmp/zentu.png"; }
 capture_scrot() { scrot -o "$tmp/scrot.png"; }

@@ -4,6 +4,7 @@
 #include "capture/wayland/portal/portal_stream_loop.h"
 #include "tests/gnome/gnome_session.h"
 #include "tests/gnome/mutter_remote.h"
+#include "tests/support/stream_settings.h"
 
 #include <condition_variable>
 #include <future>
@@ -80,16 +81,10 @@ class RunningLoop {
     std::future<std::optional<Error>> ended_;
 };
 
+// The rectangle (x, y, width, height) of the harness's 640x480 virtual monitor.
 StreamSettings rectangleOf(int x, int y, int width, int height, int outputWidth, int outputHeight) {
-    StreamSettings settings;
-    settings.display = Display{1, "Virtual-1", 0, 0, 0, 640, 480, true};
-    settings.sourceX = x;
-    settings.sourceY = y;
-    settings.sourceWidth = width;
-    settings.sourceHeight = height;
-    settings.width = outputWidth;
-    settings.height = outputHeight;
-    return settings;
+    return streamSettings(Display{1, "Virtual-1", 0, 0, 0, 640, 480, true}, x, y, width, height,
+                          outputWidth, outputHeight);
 }
 
 class PortalStreamLoopOnMutter : public ::testing::Test {
