@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <poll.h>
 #include <string_view>
 
@@ -122,16 +121,13 @@ Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
         return errnoError("lost the session bus while waiting for the desktop", events);
     }
     // sd-bus may want to run again by a time of its own (a method call's timeout), given on the
-    // monotonic clock in microseconds.
+    // monotonic clock in microseconds: steady_clock's clock.
     std::uint64_t busDeadline = 0;
     if (sd_bus_get_timeout(bus(), &busDeadline) >= 0 && busDeadline != UINT64_MAX) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
-                                              static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-        const std::uint64_t untilBus =
-            busDeadline > nowMicroseconds ? busDeadline - nowMicroseconds : 0;
-        limit = std::min(limit, std::chrono::microseconds(untilBus));
+        const std::chrono::microseconds untilBus =
+            std::chrono::microseconds(busDeadline) -
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch());
+        limit = std::min(limit, std::max(untilBus, std::chrono::microseconds::zero()));
     }
     pollfd watched[2] = {{fd, static_cast<short>(events), 0},
                          {giveUp_ ? giveUp_->fd() : -1, POLLIN, 0}};

@@ -6,9 +6,9 @@ namespace zentu::portal {
 
 namespace {
 
-// A refusal by the user or no answer in time: asking again at once would only repeat it.
-// Whether asking the user (again) is of no use after this error: they refused or did not answer,
-// or the program stopped waiting for answers. The token then stays: it was not found wanting.
+// Whether asking the user (again) is of no use after this error: they refused or did not answer
+// (asking at once would only repeat it), or the program stopped waiting for answers. The token
+// then stays: it was not found wanting.
 bool askingIsNoUse(const Error& error) {
     return error.domain == portalDomain && error.description &&
            (error.description->starts_with(notGrantedText) ||
