@@ -10,7 +10,8 @@ namespace zentu::portal {
 
 namespace {
 
-constexpr std::int64_t bytesPerPixel = 4;
+// The image type's pixel size, signed so the bounds arithmetic below stays in one signed type.
+constexpr auto signedBytesPerPixel = static_cast<std::int64_t>(bytesPerPixel);
 
 // The crop region clipped to the frame; the whole frame when there is no crop.
 BufferRegion visibleRegion(const ReceivedBuffer& buffer) {
@@ -35,7 +36,7 @@ Result<std::shared_ptr<Image>> copyReceivedBuffer(const ReceivedBuffer& buffer) 
         buffer.width > maxImageSide || buffer.height > maxImageSide) {
         return portalError("the stream delivered a buffer without a usable picture");
     }
-    if (buffer.strideBytes < buffer.width * bytesPerPixel) {
+    if (buffer.strideBytes < buffer.width * signedBytesPerPixel) {
         return portalError("the stream delivered rows shorter than the frame is wide");
     }
     const BufferRegion region = visibleRegion(buffer);
@@ -43,9 +44,9 @@ Result<std::shared_ptr<Image>> copyReceivedBuffer(const ReceivedBuffer& buffer) 
         return portalError("the stream's crop region lies outside its frame");
     }
     // The last byte read is the end of the region's last row; it must lie inside the buffer.
-    const std::int64_t firstByte = region.y * buffer.strideBytes + region.x * bytesPerPixel;
+    const std::int64_t firstByte = region.y * buffer.strideBytes + region.x * signedBytesPerPixel;
     const std::int64_t endByte =
-        firstByte + (region.height - 1) * buffer.strideBytes + region.width * bytesPerPixel;
+        firstByte + (region.height - 1) * buffer.strideBytes + region.width * signedBytesPerPixel;
     if (endByte > static_cast<std::int64_t>(buffer.sizeBytes)) {
         return portalError("the stream delivered a buffer smaller than its frame");
     }
