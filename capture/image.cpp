@@ -98,7 +98,7 @@ std::shared_ptr<Image> Image::adoptMapping(int width, int height, std::size_t st
                                            std::uint8_t* mapping, std::size_t mappedBytes) {
     PixelStorage pixels(mapping, PixelRelease{mappedBytes});
     if (!mapping || width <= 0 || height <= 0 || width > maxImageSide || height > maxImageSide ||
-        strideBytes < static_cast<std::size_t>(width) * 4 ||
+        strideBytes < static_cast<std::size_t>(width) * bytesPerPixel ||
         strideBytes * static_cast<std::size_t>(height) > mappedBytes) {
         return nullptr;
     }

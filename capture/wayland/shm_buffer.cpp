@@ -40,7 +40,7 @@ bool isBgrxInMemory(std::uint32_t shmFormat) {
 Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLayout& layout) {
     if (layout.width <= 0 || layout.height <= 0 || layout.width > maxImageSide ||
         layout.height > maxImageSide ||
-        layout.strideBytes < static_cast<std::size_t>(layout.width) * 4 ||
+        layout.strideBytes < static_cast<std::size_t>(layout.width) * bytesPerPixel ||
         layout.strideBytes > std::size_t{maxImageSide} * 8) {
         return waylandError("the compositor asked for an unusable buffer of " +
                             std::to_string(layout.width) + "x" + std::to_string(layout.height) +

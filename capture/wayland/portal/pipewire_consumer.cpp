@@ -250,8 +250,9 @@ void PipeWireConsumer::takeBuffer(pw_buffer* buffer) {
     received.sizeBytes = data.maxsize - offset;
     received.width = format_->width;
     received.height = format_->height;
-    received.strideBytes =
-        data.chunk->stride > 0 ? data.chunk->stride : static_cast<std::int64_t>(format_->width) * 4;
+    received.strideBytes = data.chunk->stride > 0 ? data.chunk->stride
+                                                  : static_cast<std::int64_t>(format_->width) *
+                                                        static_cast<std::int64_t>(bytesPerPixel);
     received.crop = cropRegion(spaBuffer);
     received.corrupted = isCorrupted(spaBuffer);
 

@@ -36,7 +36,7 @@ bool samePixels(const std::optional<ImageView>& a, const std::optional<ImageView
     if (!a || !b || a->width != b->width || a->height != b->height) {
         return false;
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(a->width) * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(a->width) * bytesPerPixel;
     for (int y = 0; y < a->height; ++y) {
         if (std::memcmp(a->row(y), b->row(y), rowBytes) != 0) {
             return false;
