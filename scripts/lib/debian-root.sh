@@ -1,0 +1,98 @@
+# Cached Debian roots made with debootstrap, for the tests that run the helper on other Debian
+# releases. Source this file; it defines functions and changes nothing by itself.
+#
+#   debian_root_minbase SUITE          prints the path of a pristine minbase root of SUITE
+#                                      (made once, then reused; callers never change it)
+#   debian_root_derived NAME SUITE PACKAGES...
+#                                      prints the path of a root made from a copy of SUITE's
+#                                      minbase with PACKAGES installed; remade when the list changes
+#   debian_root_run ROOT COMMAND...    runs COMMAND inside ROOT with /proc, /sys, /dev, /dev/pts,
+#                                      /dev/shm and /tmp/.X11-unix bound in, and unbinds them after
+#
+# The cache lives in $ZENTU_ROOT_CACHE (default ~/.cache/zentu-capture/roots), outside any
+# checkout, so worktrees and later runs share it. A lock per root lets concurrent callers wait
+# for one another instead of bootstrapping twice.
+
+ZENTU_ROOT_CACHE="${ZENTU_ROOT_CACHE:-${HOME:-/root}/.cache/zentu-capture/roots}"
+ZENTU_DEBIAN_MIRROR="${ZENTU_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+
+_debian_root_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+_debian_root_ensure_tools() {
+  command -v debootstrap >/dev/null && return 0
+  DEBIAN_FRONTEND=noninteractive _debian_root_sudo apt-get -o DPkg::Lock::Timeout=600 install \
+    -y -qq --no-install-recommends debootstrap >&2
+}
+
+debian_root_minbase() {
+  local suite="$1"
+  local root="$ZENTU_ROOT_CACHE/$suite-minbase"
+  mkdir -p "$ZENTU_ROOT_CACHE"
+  (
+    flock 9
+    if [ ! -f "$root/.zentu-complete" ]; then
+      _debian_root_ensure_tools
+      _debian_root_sudo rm -rf "$root"
+      echo "debootstrap: making a minimal $suite root in $root (a few minutes, once)" >&2
+      _debian_root_sudo debootstrap --variant=minbase "$suite" "$root" "$ZENTU_DEBIAN_MIRROR" >&2
+      _debian_root_sudo touch "$root/.zentu-complete"
+    fi
+  ) 9>"$ZENTU_ROOT_CACHE/$suite-minbase.lock"
+  echo "$root"
+}
+
+debian_root_derived() {
+  local name="$1" suite="$2"
+  shift 2
+  local root="$ZENTU_ROOT_CACHE/$name"
+  local wanted
+  wanted="$suite $*"
+  local base
+  base="$(debian_root_minbase "$suite")"
+  (
+    flock 9
+    if [ ! -f "$root/.zentu-complete" ] || [ "$(cat "$root/.zentu-complete")" != "$wanted" ]; then
+      _debian_root_sudo rm -rf "$root"
+      echo "debian root: installing into $root: $*" >&2
+      _debian_root_sudo cp -a "$base" "$root"
+      _debian_root_sudo rm -f "$root/.zentu-complete"
+      cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+      if [ "$#" -gt 0 ]; then
+        debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
+        debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+          --no-install-recommends "$@" >&2
+        debian_root_run "$root" apt-get clean >&2
+      fi
+      echo "$wanted" | _debian_root_sudo tee "$root/.zentu-complete" >/dev/null
+    fi
+  ) 9>"$ZENTU_ROOT_CACHE/$name.lock"
+  echo "$root"
+}
+
+# Binds what programs inside the root need and runs the command with chroot; the binds are
+# undone however the command ends. /tmp/.X11-unix lets a program inside reach an X server of the
+# host through its socket.
+debian_root_run() {
+  local root="$1"
+  shift
+  (
+    local mounted=()
+    cleanup() {
+      local i
+      for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        _debian_root_sudo umount -l "${mounted[$i]}" 2>/dev/null || true
+      done
+    }
+    trap cleanup EXIT
+    local target
+    for target in proc sys dev dev/pts dev/shm tmp/.X11-unix; do
+      [ -e "/$target" ] || continue
+      _debian_root_sudo mkdir -p "$root/$target"
+      _debian_root_sudo mount --bind "/$target" "$root/$target"
+      mounted+=("$root/$target")
+    done
+    _debian_root_sudo chroot "$root" "$@"
+  )
+}
