@@ -34,7 +34,7 @@ double seconds(std::chrono::steady_clock::duration duration) {
 // Back to the top of the page: the wheel turned up far more than the page is long.
 void scrollToTop(Platform& platform) {
     for (int i = 0; i < 3; ++i) {
-        platform.postScroll(windowWidth / 2.0, windowHeight / 2.0, 100 * 120);
+        (void)platform.postScroll(windowWidth / 2.0, windowHeight / 2.0, 100 * 120);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
@@ -80,15 +80,15 @@ int run(int runs) {
             const ScrollCaptureRequest request{
                 display, 0, 0, windowWidth - 1, windowHeight - 1, defaultScrollCaptureSteps};
             ScrollCaptureStats stats;
-            Result<EncodedImage> png =
+            Result<ScrolledPage> page =
                 captureByScrolling(*platform, log, request, setting.timing, &stats);
-            if (!png) {
+            if (!page) {
                 std::fprintf(stderr, "capture failed: %s\n",
-                             png.error().localizedDescription().c_str());
+                             page.error().localizedDescription().c_str());
                 return 1;
             }
             std::printf("| %s | %d | %d | %d | %.2f | %.2f | %.2f |\n", setting.name, round + 1,
-                        stats.steps, stats.rows, seconds(stats.total), seconds(stats.settling),
+                        page->steps, page->rows, seconds(stats.total), seconds(stats.settling),
                         seconds(stats.total - stats.settling));
             std::fflush(stdout);
         }

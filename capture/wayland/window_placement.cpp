@@ -1,5 +1,7 @@
 #include "capture/wayland/window_placement.h"
 
+#include <algorithm>
+
 namespace zentu::wayland {
 
 std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplevels,
@@ -15,7 +17,7 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
                 }
                 taken[i] = true;
                 placed.push_back(
-                    PlacedWindow{toplevel.appId, toplevel.title,
+                    PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
                                  LayoutRect{window.x, window.y, window.width, window.height},
                                  window.visible && !toplevel.minimized});
                 break;
@@ -27,10 +29,12 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
         if (taken[i]) {
             continue;
         }
-        placed.push_back(PlacedWindow{toplevel.appId, toplevel.title,
+        placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
                                       toplevel.outputBounds.value_or(LayoutRect{}),
                                       toplevel.outputBounds && !toplevel.minimized});
     }
+    // Built front to back, as sway lists them; the capture layer keeps its windows back to front.
+    std::reverse(placed.begin(), placed.end());
     return placed;
 }
 
