@@ -96,6 +96,13 @@ StepDecision StepController::record(const StepOutcome& outcome) {
             break;
         }
         if (outcome.shift <= 0) {
+            // A first wheel event can be lost while the application or the desktop is still
+            // setting up the pointer: nothing moving on the very first turn is tried once more
+            // before it counts as the end of the content.
+            if (!pixelsPerClick_ && !firstTurnRetried_) {
+                firstTurnRetried_ = true;
+                break;
+            }
             stop_ = StopReason::endOfContent;
             break;
         }

@@ -44,7 +44,8 @@ struct StepDecision {
 // frame was no passing overlay), then goes on one click at a time, with at most half the clicks per
 // turn from then on. After maxReturnsInARow turns back without a stitched turn between them, or
 // when the way back cannot be verified, the capture stops. It stops too when a turn moves
-// nothing, or after maxSteps turns.
+// nothing (the first turn that moves nothing is tried once more: a first wheel event may be
+// lost), or after maxSteps turns.
 class StepController {
   public:
     StepController(int contentHeight, int maxSteps);
@@ -82,6 +83,7 @@ class StepController {
     int clickCeiling_;
     int returnClicks_ = 0;
     int returnsLeft_ = maxReturnsInARow;
+    bool firstTurnRetried_ = false;
     std::optional<double> pixelsPerClick_;
     std::optional<StopReason> stop_;
 };

@@ -65,8 +65,7 @@ class InputInjector {
     // stays put while the wheel turns. Where the platform cannot move the pointer on its own (on
     // Wayland it goes where the wheel turns, and stays there), why not.
     virtual Status movePointer(double /*x*/, double /*y*/) {
-        return Error{Error::ownDomain, 3,
-                     std::string("this platform moves the pointer only where the wheel turns")};
+        return Error::own("this platform moves the pointer only where the wheel turns");
     }
     // Where the pointer is, in root coordinates of its screen; none where the platform cannot
     // tell (a compositor keeps it from clients).

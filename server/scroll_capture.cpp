@@ -21,7 +21,7 @@ constexpr std::int32_t unitsPerClick = 120;
 constexpr double minRegionSide = 32;
 
 Error captureError(std::string text) {
-    return Error{Error::ownDomain, 3, std::move(text)};
+    return Error::own(std::move(text));
 }
 
 // The frontmost on-screen window under a root point, other than the host's own.
@@ -30,9 +30,8 @@ std::optional<std::uint32_t> windowAt(const ShareableContent& content, int scree
     // Windows come back to front: the last one under the point is the one in front.
     for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
         if (window->onScreen && window->screen == screen &&
-            !isOwnWindow(window->owningApplication) && point.x >= window->x &&
-            point.x < window->x + window->width && point.y >= window->y &&
-            point.y < window->y + window->height) {
+            !isOwnWindow(window->owningApplication) &&
+            boundsOf(*window).contains(point.x, point.y)) {
             return window->id;
         }
     }
@@ -90,9 +89,11 @@ StreamSettings regionStream(const ShareableContent& content, const Display& disp
     return settings;
 }
 
-RootArea rootAreaOf(const Display& display, const StreamSettings& settings) {
-    return RootArea{display.x + settings.sourceX, display.y + settings.sourceY,
-                    settings.sourceWidth, settings.sourceHeight};
+Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
+    return Rect{display.x + static_cast<std::int64_t>(settings.sourceX),
+                display.y + static_cast<std::int64_t>(settings.sourceY),
+                static_cast<std::int64_t>(settings.sourceWidth),
+                static_cast<std::int64_t>(settings.sourceHeight)};
 }
 
 // The region as the capture loop sees it: the wheel turned at its wheel point with the pointer
@@ -101,7 +102,7 @@ RootArea rootAreaOf(const Display& display, const StreamSettings& settings) {
 // capture with an error instead of stitching the desktop behind it.
 class StreamedRegion final : public analysis::ScrolledView {
   public:
-    StreamedRegion(Platform& platform, const SettlingFrames& frames, const RootArea& area,
+    StreamedRegion(Platform& platform, const SettlingFrames& frames, const Rect& area,
                    const Display& display, std::optional<std::uint32_t> window,
                    const SettleTiming& timing)
         : platform_(platform), frames_(frames), wheel_(wheelPoint(area)),
@@ -267,7 +268,7 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return inside.error();
     }
     const StreamSettings settings = regionStream(content, **display, request);
-    const RootArea area = rootAreaOf(**display, settings);
+    const Rect area = rootAreaOf(**display, settings);
 
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.

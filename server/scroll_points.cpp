@@ -8,34 +8,35 @@ namespace {
 // How far outside the region the pointer goes.
 constexpr double awayGap = 8;
 
-bool onDisplay(const RootPoint& point, const Display& display) {
-    return point.x >= display.x && point.x < display.x + display.width && point.y >= display.y &&
-           point.y < display.y + display.height;
+double toDouble(std::int64_t value) {
+    return static_cast<double>(value);
 }
 
 } // namespace
 
-RootPoint wheelPoint(const RootArea& region) {
-    const double inset = std::min(wheelInsetColumns, region.width / 4);
-    return RootPoint{region.x + region.width - inset, region.y + region.height / 2};
+RootPoint wheelPoint(const Rect& region) {
+    const double inset = std::min(wheelInsetColumns, toDouble(region.width) / 4);
+    return RootPoint{toDouble(region.right()) - inset,
+                     toDouble(region.y) + toDouble(region.height) / 2};
 }
 
-RootPoint pointerAwayPoint(const RootArea& region, const Display& display) {
-    const double middleX = region.x + region.width / 2;
-    const double middleY = region.y + region.height / 2;
+RootPoint pointerAwayPoint(const Rect& region, const Display& display) {
+    const double middleX = toDouble(region.x) + toDouble(region.width) / 2;
+    const double middleY = toDouble(region.y) + toDouble(region.height) / 2;
     const RootPoint outside[] = {
-        {region.x - awayGap, middleY},
-        {middleX, region.y - awayGap},
-        {middleX, region.y + region.height + awayGap},
-        {region.x + region.width + awayGap, middleY},
+        {toDouble(region.x) - awayGap, middleY},
+        {middleX, toDouble(region.y) - awayGap},
+        {middleX, toDouble(region.bottom()) + awayGap},
+        {toDouble(region.right()) + awayGap, middleY},
     };
+    const Rect screen = boundsOf(display);
     for (const RootPoint& point : outside) {
-        if (onDisplay(point, display)) {
+        if (screen.contains(point.x, point.y)) {
             return point;
         }
     }
-    return RootPoint{region.x + region.width - std::min(2.0, region.width / 4),
-                     region.y + std::min(2.0, region.height / 4)};
+    return RootPoint{toDouble(region.right()) - std::min(2.0, toDouble(region.width) / 4),
+                     toDouble(region.y) + std::min(2.0, toDouble(region.height) / 4)};
 }
 
 } // namespace zentu

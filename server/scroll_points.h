@@ -2,6 +2,7 @@
 
 // Where a scrolling capture puts the pointer: pure arithmetic on root rectangles.
 
+#include "capture/common/rect.h"
 #include "capture/content.h"
 
 namespace zentu {
@@ -13,11 +14,6 @@ struct RootPoint {
     bool operator==(const RootPoint&) const = default;
 };
 
-// A rectangle of root pixels.
-struct RootArea {
-    double x = 0, y = 0, width = 0, height = 0;
-};
-
 // Columns between the wheel's point and the region's right edge.
 inline constexpr double wheelInsetColumns = 10;
 
@@ -25,10 +21,10 @@ inline constexpr double wheelInsetColumns = 10;
 // a window (every toolkit scrolls the content under a wheel over its scrollbar) or its margin:
 // the pointer hovers nothing that changes the page (a link's address, a tooltip, a highlighted
 // row), and those columns are left out of the stitched image anyway.
-RootPoint wheelPoint(const RootArea& region);
+RootPoint wheelPoint(const Rect& region);
 
 // Where the pointer goes to hover nothing of the region: just outside it on the display (left,
 // above, below or right of it, the first that fits), else the region's top-right corner.
-RootPoint pointerAwayPoint(const RootArea& region, const Display& display);
+RootPoint pointerAwayPoint(const Rect& region, const Display& display);
 
 } // namespace zentu

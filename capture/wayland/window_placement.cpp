@@ -16,10 +16,9 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
                     continue;
                 }
                 taken[i] = true;
-                placed.push_back(
-                    PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
-                                 LayoutRect{window.x, window.y, window.width, window.height},
-                                 window.visible && !toplevel.minimized});
+                placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
+                                              boundsOf(window),
+                                              window.visible && !toplevel.minimized});
                 break;
             }
         }
@@ -30,7 +29,7 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
             continue;
         }
         placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
-                                      toplevel.outputBounds.value_or(LayoutRect{}),
+                                      toplevel.outputBounds.value_or(Rect{}),
                                       toplevel.outputBounds && !toplevel.minimized});
     }
     // Built front to back, as sway lists them; the capture layer keeps its windows back to front.

@@ -4,6 +4,7 @@
 // exist, their names, titles and states) and, on sway, its IPC tree (where they are and in which
 // order). Pure, so the joining is tested without a compositor.
 
+#include "capture/common/rect.h"
 #include "capture/wayland/sway_tree.h"
 
 #include <cstdint>
@@ -13,11 +14,6 @@
 
 namespace zentu::wayland {
 
-// A rectangle in layout pixels.
-struct LayoutRect {
-    std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 // A window as the foreign-toplevel protocol describes it.
 struct ListedToplevel {
     // Lasts as long as the window (its protocol handle), never reused while the list lives.
@@ -25,8 +21,8 @@ struct ListedToplevel {
     std::string appId;
     std::string title;
     bool minimized = false;
-    // The bounds of the first output the window is on; none when it is on no output.
-    std::optional<LayoutRect> outputBounds;
+    // The layout bounds of the first output the window is on; none when it is on no output.
+    std::optional<Rect> outputBounds;
 };
 
 // A window of the list, placed.
@@ -34,7 +30,8 @@ struct PlacedWindow {
     std::uint32_t id = 0;
     std::string appId;
     std::string title;
-    LayoutRect bounds;
+    // In layout pixels.
+    Rect bounds;
     bool onScreen = false;
 };
 

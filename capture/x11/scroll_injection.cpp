@@ -1,5 +1,6 @@
 #include "capture/x11/scroll_injection.h"
 
+#include "capture/x11/x11_error.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ std::int16_t rootCoordinate(double value) {
 namespace {
 
 Error noXtest() {
-    return Error::platform("input was not delivered: the X server has no XTEST extension");
+    return x11Error("input was not delivered: the X server has no XTEST extension");
 }
 
 // A round trip, not just a flush: afterwards the server has taken every request sent before, and

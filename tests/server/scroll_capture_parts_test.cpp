@@ -22,7 +22,7 @@ TEST(ScrollPoints, PointerAwayLeavesTheRegionWhereTheDisplayHasRoom) {
     const Display display{1, "d", 0, 1000, 0, 1280, 1024, true};
     struct Case {
         const char* name;
-        RootArea region;
+        Rect region;
         RootPoint away;
     };
     for (const Case& c : {
