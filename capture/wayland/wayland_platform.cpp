@@ -2,6 +2,7 @@
 
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/backend_choice.h"
 #include "capture/wayland/outputs.h"
 
@@ -186,9 +187,16 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-std::unique_ptr<Connection> connectToNamedCompositor() {
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
     Result<std::unique_ptr<Connection>> connection = Connection::open();
-    return connection ? std::move(connection.value()) : nullptr;
+    if (!connection) {
+        // X11 then sees only what XWayland shows: the user should know why.
+        if (connection.error().domain == runtime::libraryDomain) {
+            log.line(connection.error().localizedDescription() + "; capturing through X11");
+        }
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,

@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/pipewire_consumer.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <cstring>
@@ -75,6 +76,13 @@ Result<std::unique_ptr<PipeWireConsumer>> PipeWireConsumer::connect(int remoteFd
 }
 
 Status PipeWireConsumer::start(int remoteFd, std::uint32_t nodeId) {
+    if (Status loaded = runtime::requireLibrary(runtime::RuntimeLibrary::pipewire, "the portal");
+        !loaded) {
+        if (remoteFd >= 0) {
+            ::close(remoteFd);
+        }
+        return loaded.error();
+    }
     // pw_init only sets up the library's plugin registry; calling it again is harmless.
     pw_init(nullptr, nullptr);
     loop_.reset(pw_thread_loop_new("zentu-pipewire", nullptr));
