@@ -23,10 +23,11 @@ cleanup() {
   # Stops only what this script started, newest first, by process id.
   for ((k = ${#started_pids[@]} - 1; k >= 0; k--)); do kill "${started_pids[k]}" 2>/dev/null || true; done
   for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -z "$tmp" ] || rm -rf "$tmp"
+  [ -z "$tmp" ] || [ -n "$keep" ] || rm -rf "$tmp"
 }
 trap cleanup EXIT
 tmp=$(mktemp -d)
+keep="${ZENTU_KEEP_TEST_FILES:-}"
 failures=0
 check() {
   local what="$1"
@@ -55,15 +56,19 @@ open_window() {
 }
 open_window editor --geometry 600x400+40+40 --color 3366cc --class Editor --title "Blue editor"
 open_window viewer --geometry 500x300+400+300 --pattern --class Viewer --title "Colour bars"
-open_window host --geometry 300x200+150+450 --color ff00ff --class Zentu --title "Host window"
+# The host's window, left out of every capture, overlaps no other window: what lies under an
+# excluded window is painted from the other windows' contents, which may still be repainting
+# after an earlier capture (a matter of timing, not of the build).
+open_window host --geometry 300x150+950+620 --color ff00ff --class Zentu --title "Host window"
 
 # What each run does: a single shot, the window list, and a capture request in server mode.
+display_id=$(env -i DISPLAY="$display" "$native" --displaylist | sed -n 's/^\[{"id":\([0-9]*\),.*/\1/p')
 capture_all() {
   local prefix="$1"
   shift
   "$@" >"$tmp/$prefix.png"
   "$@" --windowlist >"$tmp/$prefix.json"
-  printf '0 0 0\n' | "$@" --server >"$tmp/$prefix.reply"
+  printf '%s\n' "$display_id" | "$@" --server >"$tmp/$prefix.reply"
 }
 capture_all native env -i DISPLAY="$display" "$native"
 [ "$(head -c 8 "$tmp/native.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] ||
