@@ -80,7 +80,8 @@ Status requireLibrary(RuntimeLibrary library, std::string_view needer) {
     std::call_once(loaded.once, [&] { loaded.failure = load(table, loaded.object); });
     if (loaded.failure) {
         return Error{libraryDomain, -1,
-                     std::string(needer) + " needs " + table.soname + *loaded.failure};
+                     std::string(needer) + " needs " + table.soname + *loaded.failure,
+                     ErrorKind::libraryUnavailable};
     }
     return Done{};
 }

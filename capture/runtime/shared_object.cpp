@@ -14,7 +14,8 @@ Result<SharedObject> SharedObject::open(const std::string& soname) {
     void* handle = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
-        return Error{libraryDomain, -1, std::string(reason ? reason : soname)};
+        return Error{libraryDomain, -1, std::string(reason ? reason : soname),
+                     ErrorKind::libraryUnavailable};
     }
     return SharedObject(handle);
 }

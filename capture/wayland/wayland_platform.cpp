@@ -2,7 +2,6 @@
 
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
-#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/backend_choice.h"
 #include "capture/wayland/outputs.h"
 
@@ -87,8 +86,10 @@ class WaylandPlatform final : public Platform {
                 continue;
             }
             WindowListEntry entry;
-            entry.bounds = WindowListEntry::Bounds{window.bounds.x, window.bounds.y,
-                                                   window.bounds.width, window.bounds.height};
+            entry.bounds = WindowListEntry::Bounds{static_cast<double>(window.bounds.x),
+                                                   static_cast<double>(window.bounds.y),
+                                                   static_cast<double>(window.bounds.width),
+                                                   static_cast<double>(window.bounds.height)};
             entry.layer = 0;
             entry.ownerName = window.appId;
             entry.title = window.title;
@@ -162,10 +163,11 @@ class WaylandPlatform final : public Platform {
         window.id = id;
         window.owningApplication = applicationOf(placed);
         window.title = placed.title;
-        window.x = placed.bounds.x;
-        window.y = placed.bounds.y;
-        window.width = placed.bounds.width;
-        window.height = placed.bounds.height;
+        // Layout coordinates of outputs fit 32 bits.
+        window.x = static_cast<std::int32_t>(placed.bounds.x);
+        window.y = static_cast<std::int32_t>(placed.bounds.y);
+        window.width = static_cast<std::int32_t>(placed.bounds.width);
+        window.height = static_cast<std::int32_t>(placed.bounds.height);
         window.onScreen = placed.onScreen;
         return window;
     }
@@ -191,7 +193,7 @@ std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
     Result<std::unique_ptr<Connection>> connection = Connection::open();
     if (!connection) {
         // X11 then sees only what XWayland shows: the user should know why.
-        if (connection.error().domain == runtime::libraryDomain) {
+        if (connection.error().kind == ErrorKind::libraryUnavailable) {
             log.line(connection.error().localizedDescription() + "; capturing through X11");
         }
         return nullptr;
