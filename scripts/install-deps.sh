@@ -35,6 +35,8 @@ packages=(
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
 # its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.
 packages+=(chromium)
+# The portable build and its proof make Debian 11 and 13 roots (scripts/portable.sh).
+packages+=(debootstrap)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in

@@ -26,17 +26,4 @@
     X(pw_thread_loop_stop)                                                                         \
     X(pw_thread_loop_unlock)
 
-extern "C" {
-ZENTU_PIPEWIRE_FUNCTIONS(ZENTU_RUNTIME_SLOT)
-}
-ZENTU_PIPEWIRE_FUNCTIONS(ZENTU_RUNTIME_TRAMPOLINE)
-
-namespace zentu::runtime {
-
-const SymbolTable& pipewireSymbols() {
-    static constexpr SymbolSlot slots[] = {ZENTU_PIPEWIRE_FUNCTIONS(ZENTU_RUNTIME_SLOT_ENTRY)};
-    static constexpr SymbolTable table{"libpipewire-0.3.so.0", slots};
-    return table;
-}
-
-} // namespace zentu::runtime
+ZENTU_RUNTIME_LIBRARY(pipewireSymbols, "libpipewire-0.3.so.0", ZENTU_PIPEWIRE_FUNCTIONS)

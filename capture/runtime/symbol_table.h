@@ -63,3 +63,17 @@ extern "C" [[noreturn]] void zentuRuntimeFunctionNotLoaded();
 // clang-format on
 
 #define ZENTU_RUNTIME_SLOT_ENTRY(name) zentu::runtime::SymbolSlot{#name, &zentu_slot_##name},
+
+// Defines a slot and a trampoline for every function of `list` (an X macro) and the table
+// `getter()` returns: the library's soname and its slots.
+#define ZENTU_RUNTIME_LIBRARY(getter, soname, list)                                                \
+    extern "C" {                                                                                   \
+    list(ZENTU_RUNTIME_SLOT)                                                                       \
+    }                                                                                              \
+    list(ZENTU_RUNTIME_TRAMPOLINE) namespace zentu::runtime {                                      \
+        const SymbolTable& getter() {                                                              \
+            static constexpr SymbolSlot slots[] = {list(ZENTU_RUNTIME_SLOT_ENTRY)};                \
+            static constexpr SymbolTable table{soname, slots};                                     \
+            return table;                                                                          \
+        }                                                                                          \
+    }

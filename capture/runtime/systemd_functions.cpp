@@ -35,17 +35,4 @@
     X(sd_bus_send)                                                                                 \
     X(sd_bus_slot_unref)
 
-extern "C" {
-ZENTU_SYSTEMD_FUNCTIONS(ZENTU_RUNTIME_SLOT)
-}
-ZENTU_SYSTEMD_FUNCTIONS(ZENTU_RUNTIME_TRAMPOLINE)
-
-namespace zentu::runtime {
-
-const SymbolTable& systemdSymbols() {
-    static constexpr SymbolSlot slots[] = {ZENTU_SYSTEMD_FUNCTIONS(ZENTU_RUNTIME_SLOT_ENTRY)};
-    static constexpr SymbolTable table{"libsystemd.so.0", slots};
-    return table;
-}
-
-} // namespace zentu::runtime
+ZENTU_RUNTIME_LIBRARY(systemdSymbols, "libsystemd.so.0", ZENTU_SYSTEMD_FUNCTIONS)

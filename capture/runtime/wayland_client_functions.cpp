@@ -22,18 +22,5 @@
     X(wl_proxy_marshal_constructor)                                                                \
     X(wl_proxy_marshal_constructor_versioned)
 
-extern "C" {
-ZENTU_WAYLAND_CLIENT_FUNCTIONS(ZENTU_RUNTIME_SLOT)
-}
-ZENTU_WAYLAND_CLIENT_FUNCTIONS(ZENTU_RUNTIME_TRAMPOLINE)
-
-namespace zentu::runtime {
-
-const SymbolTable& waylandClientSymbols() {
-    static constexpr SymbolSlot slots[] = {
-        ZENTU_WAYLAND_CLIENT_FUNCTIONS(ZENTU_RUNTIME_SLOT_ENTRY)};
-    static constexpr SymbolTable table{"libwayland-client.so.0", slots};
-    return table;
-}
-
-} // namespace zentu::runtime
+ZENTU_RUNTIME_LIBRARY(waylandClientSymbols, "libwayland-client.so.0",
+                      ZENTU_WAYLAND_CLIENT_FUNCTIONS)
