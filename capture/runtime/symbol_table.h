@@ -66,14 +66,17 @@ extern "C" [[noreturn]] void zentuRuntimeFunctionNotLoaded();
 
 // Defines a slot and a trampoline for every function of `list` (an X macro) and the table
 // `getter()` returns: the library's soname and its slots.
+// clang-format off
 #define ZENTU_RUNTIME_LIBRARY(getter, soname, list)                                                \
     extern "C" {                                                                                   \
     list(ZENTU_RUNTIME_SLOT)                                                                       \
     }                                                                                              \
-    list(ZENTU_RUNTIME_TRAMPOLINE) namespace zentu::runtime {                                      \
-        const SymbolTable& getter() {                                                              \
-            static constexpr SymbolSlot slots[] = {list(ZENTU_RUNTIME_SLOT_ENTRY)};                \
-            static constexpr SymbolTable table{soname, slots};                                     \
-            return table;                                                                          \
-        }                                                                                          \
+    list(ZENTU_RUNTIME_TRAMPOLINE)                                                                 \
+    namespace zentu::runtime {                                                                     \
+    const SymbolTable& getter() {                                                                  \
+        static constexpr SymbolSlot slots[] = {list(ZENTU_RUNTIME_SLOT_ENTRY)};                    \
+        static constexpr SymbolTable table{soname, slots};                                         \
+        return table;                                                                              \
+    }                                                                                              \
     }
+// clang-format on
