@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 portable_pid=""
 if [ "$#" -eq 0 ]; then
   # The portable binary (scripts/portable.sh): its Debian roots come from the network while the
-  # main build compiles; then it compiles on one core, at low priority, while ctest runs.
+  # main build compiles; then it compiles with one job, at low priority, beside the other steps.
   # Its own process group, so a failing run ends it whole, by that id.
   mkdir -p out
   setsid bash -c 'bash scripts/portable.sh --prepare &&
