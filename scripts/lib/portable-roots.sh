@@ -27,11 +27,15 @@ portable_runtime_packages=(
 portable_build_root() {
   local root
   root="$(debian_root_derived bullseye-portable-build bullseye "${portable_build_packages[@]}")"
+  # The static libraries are made again when the script that makes them changes.
+  local script stamp
+  script="$(dirname "${BASH_SOURCE[0]}")/portable-static-deps.sh"
+  stamp="$(sha256sum "$script" | cut -c1-16)"
   (
     flock 9
-    if [ ! -f "$root/opt/zentu-static/.complete" ]; then
-      cp "$(dirname "${BASH_SOURCE[0]}")/portable-static-deps.sh" "$root/tmp/portable-static-deps.sh"
-      debian_root_run "$root" bash /tmp/portable-static-deps.sh >&2
+    if [ "$(cat "$root/opt/zentu-static/.complete" 2>/dev/null)" != "$stamp" ]; then
+      cp "$script" "$root/tmp/portable-static-deps.sh"
+      debian_root_run "$root" bash /tmp/portable-static-deps.sh "$stamp" >&2
     fi
   ) 9>"$ZENTU_ROOT_CACHE/bullseye-portable-build.static.lock"
   echo "$root"

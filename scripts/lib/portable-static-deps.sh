@@ -2,6 +2,7 @@
 # Runs inside the Debian 11 build root: builds the static libraries Debian 11 does not ship
 # (ISA-L's libisal.a, libyuv, which Debian 11 lacks altogether) from Debian's own source
 # packages, and installs them with their headers and licences under /opt/zentu-static.
+#   portable-static-deps.sh STAMP    (STAMP is written to /opt/zentu-static/.complete at the end)
 set -euo pipefail
 prefix=/opt/zentu-static
 src=/usr/local/src/zentu
@@ -13,7 +14,7 @@ echo "deb-src http://deb.debian.org/debian bookworm main" >/etc/apt/sources.list
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 cd "$src"
-apt-get source -qq libisal/bookworm libyuv/bookworm 2>&1 | grep -v '^W: Download is performed unsandboxed' || true
+apt-get source -qq libisal/bookworm libyuv/bookworm >source.log 2>&1 || { cat source.log; exit 1; }
 
 # ISA-L: only the deflate part (igzip and the checksums it uses).
 cd "$src"/libisal-*/
@@ -44,4 +45,4 @@ cp build/libyuv.a "$prefix/lib/"
 cp -r include/libyuv include/libyuv.h "$prefix/include/"
 cp debian/copyright "$prefix/share/licenses/libyuv.copyright"
 
-touch "$prefix/.complete"
+echo "$1" >"$prefix/.complete"
