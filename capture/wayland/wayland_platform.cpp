@@ -189,9 +189,16 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-std::unique_ptr<Connection> connectToNamedCompositor() {
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
     Result<std::unique_ptr<Connection>> connection = Connection::open();
-    return connection ? std::move(connection.value()) : nullptr;
+    if (!connection) {
+        // X11 then sees only what XWayland shows: the user should know why.
+        if (connection.error().kind == ErrorKind::libraryUnavailable) {
+            log.line(connection.error().localizedDescription() + "; capturing through X11");
+        }
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,
