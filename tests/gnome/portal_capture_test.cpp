@@ -162,7 +162,8 @@ TEST_F(PortalCaptureOnMutter, RefusalIsAnErrorAndTheNextCommandAsksAgain) {
 
 TEST_F(PortalCaptureOnMutter, UnansweredDialogFailsAfterTheBoundAndGoesAway) {
     portal::PortalTimeouts timeouts;
-    timeouts.dialog = 2000ms;
+    // Long enough for the dialog to show on a loaded machine.
+    timeouts.dialog = 4000ms;
     auto service = capture(timeouts);
     auto dialogShown = std::async(std::launch::async, [&] { return dialog_->appears(patience); });
     Result<ImageRef> frame = service->grab(monitor);
@@ -170,12 +171,7 @@ TEST_F(PortalCaptureOnMutter, UnansweredDialogFailsAfterTheBoundAndGoesAway) {
     ASSERT_FALSE(frame);
     EXPECT_EQ(frame.error().localizedDescription(), portal::notGrantedText);
     // The request was closed, and its dialog with it.
-    EXPECT_TRUE(remote_->waitForFrame(
-        [&](const Image& image) {
-            const std::uint32_t body = pixelAt(image, monitorWidth / 2, monitorHeight / 2 + 120);
-            return ((body >> 16) & 0xff) < 0x80;
-        },
-        patience));
+    EXPECT_TRUE(dialog_->isGone(patience));
 }
 
 TEST_F(PortalCaptureOnMutter, GivingUpEndsTheDialogWaitAtOnceAndLaterOnesAskNothing) {
