@@ -33,9 +33,9 @@ Status checkStreamSettings(const StreamSettings& settings) {
     const bool finite = std::isfinite(settings.sourceX) && std::isfinite(settings.sourceY) &&
                         std::isfinite(settings.sourceWidth) && std::isfinite(settings.sourceHeight);
     if (!finite || settings.sourceWidth <= 0 || settings.sourceHeight <= 0) {
-        return Error::platform("invalid source rectangle " + numberText(settings.sourceWidth) +
-                               "x" + numberText(settings.sourceHeight) + " at " +
-                               numberText(settings.sourceX) + "," + numberText(settings.sourceY));
+        return Error::own("invalid source rectangle " + numberText(settings.sourceWidth) + "x" +
+                          numberText(settings.sourceHeight) + " at " +
+                          numberText(settings.sourceX) + "," + numberText(settings.sourceY));
     }
     return Done{};
 }
@@ -84,6 +84,13 @@ StreamGeometry planStreamGeometry(const StreamSettings& settings, std::int64_t s
     geometry.grabbed = grabbed;
     geometry.placement = placement;
     return geometry;
+}
+
+StreamGeometry planDisplayLocalGeometry(const StreamSettings& settings) {
+    StreamSettings local = settings;
+    local.display.x = 0;
+    local.display.y = 0;
+    return planStreamGeometry(local, settings.display.width, settings.display.height);
 }
 
 } // namespace zentu
