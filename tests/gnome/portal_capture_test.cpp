@@ -3,6 +3,7 @@
 
 #include "capture/wayland/portal/portal_capture.h"
 #include "capture/wayland/portal/portal_error.h"
+#include "tests/gnome/bus_names.h"
 #include "tests/gnome/gnome_session.h"
 #include "tests/gnome/mutter_remote.h"
 
@@ -46,7 +47,7 @@ class PortalCaptureOnMutter : public ::testing::Test {
     }
 
     static fs::path tokenDirectory() { return desktop_->tokenDirectory(); }
-    static fs::path tokenFile() { return tokenDirectory() / portal::screenCastTokenName; }
+    static fs::path tokenFile() { return tokenDirectory() / screenOnlyGrantTokenName(); }
     static std::string tokenOnDisk() {
         std::string token;
         std::ifstream(tokenFile()) >> token;
@@ -293,6 +294,15 @@ TEST_F(PortalCaptureOnMutter, ScrollWithoutInteractionIsNotDeliveredAndSaysWhy) 
     ASSERT_TRUE(why);
     EXPECT_EQ(*why, "input was not delivered: the desktop did not grant the pointer");
     EXPECT_FALSE(service->inputTrusted());
+    // Nothing remembered counts as a pointer grant for a later process either.
+    EXPECT_FALSE(capture()->inputTrusted());
+
+    // The next scroll asks again, and this time the pointer is granted.
+    answering = std::async(std::launch::async, [&] { return dialog_->shareWithInteraction(); });
+    const std::optional<std::string> again = service->scroll(monitor, 100, 100, -240);
+    ASSERT_TRUE(answering.get()) << "the next scroll did not ask again";
+    EXPECT_FALSE(again) << *again;
+    EXPECT_TRUE(service->inputTrusted());
 }
 
 TEST_F(PortalCaptureOnMutter, ScrollWithInteractionGrantedIsDelivered) {
