@@ -106,6 +106,9 @@ debian_root_run() {
       done
     }
     trap cleanup EXIT
+    # A signal ends the subshell through exit, so the binds are undone then too.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
     local target
     for target in proc sys dev dev/pts dev/shm tmp/.X11-unix; do
       [ -e "/$target" ] || continue
