@@ -41,11 +41,13 @@ void handleScrollCapture(ServerContext& context, const std::vector<std::string>&
     // The task writes the reply itself while this thread waits, so replies never interleave.
     CompletionSignal captured;
     context.tasks.launch([&context, &captured, &request] {
-        Result<EncodedImage> png = captureByScrolling(context.platform, context.log, *request);
-        if (png) {
-            context.replies.writeFrame(*png);
+        // A partial page is still a data reply, as hosts have always read it: its PNG says how
+        // the capture ended.
+        Result<ScrolledPage> page = captureByScrolling(context.platform, context.log, *request);
+        if (page) {
+            context.replies.writeFrame(page->png);
         } else {
-            context.replies.writeError("scrollcapture: " + png.error().localizedDescription());
+            context.replies.writeError("scrollcapture: " + page.error().localizedDescription());
         }
         captured.notify();
     });
