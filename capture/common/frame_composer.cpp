@@ -8,8 +8,8 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
                                             const StreamGeometry& geometry) {
     std::shared_ptr<Image> frame = Image::allocate(geometry.outputWidth, geometry.outputHeight);
     if (!frame) {
-        return Error::platform("cannot allocate a " +
-                               sizeText(geometry.outputWidth, geometry.outputHeight) + " frame");
+        return Error::own("cannot allocate a " +
+                          sizeText(geometry.outputWidth, geometry.outputHeight) + " frame");
     }
     if (!grabbed || !geometry.grabbed) {
         fillBlack(*frame, 0, 0, geometry.outputWidth, geometry.outputHeight);

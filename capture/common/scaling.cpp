@@ -33,8 +33,8 @@ Status scaleWithLibyuv(const ImageView& source, const ScaleTarget& target) {
                           source.height, target.pixels, static_cast<int>(target.strideBytes),
                           target.width, target.height, libyuv::kFilterBox);
     if (failed != 0) {
-        return Error::platform("cannot scale a " + sizeText(source.width, source.height) +
-                               " image to " + sizeText(target.width, target.height));
+        return Error::own("cannot scale a " + sizeText(source.width, source.height) + " image to " +
+                          sizeText(target.width, target.height));
     }
     return Done{};
 }
@@ -51,8 +51,8 @@ Status scaleInto(const ImageView& source, const ScaleTarget& target) {
     const int rowsBetween = 4 * target.height;
     std::shared_ptr<Image> between = Image::allocate(source.width, rowsBetween);
     if (!between) {
-        return Error::platform("cannot allocate a " + sizeText(source.width, rowsBetween) +
-                               " image to scale through");
+        return Error::own("cannot allocate a " + sizeText(source.width, rowsBetween) +
+                          " image to scale through");
     }
     const ScaleTarget rows{between->mutablePixels(), source.width, rowsBetween,
                            between->strideBytes()};
@@ -65,7 +65,7 @@ Status scaleInto(const ImageView& source, const ScaleTarget& target) {
 Result<std::shared_ptr<Image>> scaleToSize(const ImageView& source, int width, int height) {
     std::shared_ptr<Image> image = Image::allocateOnce(width, height);
     if (!image) {
-        return Error::platform("cannot allocate a " + sizeText(width, height) + " image");
+        return Error::own("cannot allocate a " + sizeText(width, height) + " image");
     }
     if (Status done =
             scaleInto(source, {image->mutablePixels(), width, height, image->strideBytes()});

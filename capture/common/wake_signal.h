@@ -2,29 +2,29 @@
 
 // A descriptor another thread makes readable to wake a thread blocked in poll().
 
+#include "capture/common/file_descriptor.h"
 #include "capture/result.h"
 
 #include <memory>
 
 namespace zentu {
 
-// Owns an eventfd; closes it on destruction.
+// Owns an eventfd.
 class WakeSignal {
   public:
     static Result<std::unique_ptr<WakeSignal>> create();
 
     WakeSignal(const WakeSignal&) = delete;
     WakeSignal& operator=(const WakeSignal&) = delete;
-    ~WakeSignal();
 
     // Readable from the first notify() on; safe from any thread, also from a signal-free stop
     // callback.
     void notify() const;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
   private:
-    explicit WakeSignal(int fd) : fd_(fd) {}
-    int fd_;
+    explicit WakeSignal(FileDescriptor fd) : fd_(std::move(fd)) {}
+    FileDescriptor fd_;
 };
 
 } // namespace zentu
