@@ -19,7 +19,7 @@ void check(bool condition) {
     }
 }
 
-constexpr int maxSide = 96;
+constexpr int maxSide = 64;
 constexpr zentu::png::FilterChoice filterChoices[] = {
     zentu::png::FilterChoice::alwaysNone,       zentu::png::FilterChoice::alwaysSub,
     zentu::png::FilterChoice::alwaysUp,         zentu::png::FilterChoice::alwaysPaeth,

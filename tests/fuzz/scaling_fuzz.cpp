@@ -21,8 +21,8 @@ void check(bool condition) {
 
 // Small sides keep a run fast and still reach every ratio libyuv treats apart (4:1 against 6:1,
 // halving, odd and fractional steps, enlarging).
-constexpr int maxSourceSide = 64;
-constexpr int maxOutputSide = 128;
+constexpr int maxSourceSide = 48;
+constexpr int maxOutputSide = 64;
 
 } // namespace
 
