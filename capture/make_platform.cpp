@@ -8,8 +8,12 @@ namespace zentu {
 std::unique_ptr<Platform> makePlatform(DiagnosticSink& log) {
     // Wayland when WAYLAND_DISPLAY names a compositor that answers; X11 answers every call with
     // a value even without a display, so it comes last.
-    if (std::unique_ptr<wayland::Connection> compositor = wayland::connectToNamedCompositor()) {
-        return wayland::makeWaylandPlatform(std::move(compositor), log);
+    if (wayland::compositorNamed()) {
+        Result<std::unique_ptr<wayland::Connection>> compositor = wayland::Connection::open();
+        if (compositor) {
+            return wayland::makeWaylandPlatform(std::move(compositor.value()), log);
+        }
+        log.line(compositor.error().localizedDescription() + "; trying X11");
     }
     return x11::makeX11Platform();
 }

@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::atof(argv[1]);
     zentu::FdDiagnostics log(2);
-    std::unique_ptr<zentu::wayland::Connection> connection =
-        zentu::wayland::connectToNamedCompositor();
+    zentu::Result<std::unique_ptr<zentu::wayland::Connection>> connection =
+        zentu::wayland::Connection::open();
     if (!connection) {
-        std::fputs("no Wayland compositor\n", stderr);
+        log.line(connection.error().localizedDescription());
         return 1;
     }
-    const auto platform = zentu::wayland::makeWaylandPlatform(std::move(connection), log);
+    const auto platform = zentu::wayland::makeWaylandPlatform(std::move(connection.value()), log);
     const zentu::ContentReply content = platform->shareableContent();
     if (!content.content || content.content->displays.empty()) {
         std::fputs("no display\n", stderr);

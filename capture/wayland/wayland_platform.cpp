@@ -6,6 +6,7 @@
 #include "capture/wayland/outputs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace zentu::wayland {
@@ -189,9 +190,9 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-std::unique_ptr<Connection> connectToNamedCompositor() {
-    Result<std::unique_ptr<Connection>> connection = Connection::open();
-    return connection ? std::move(connection.value()) : nullptr;
+bool compositorNamed() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && *name != '\0';
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,
