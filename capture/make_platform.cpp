@@ -8,12 +8,8 @@ namespace zentu {
 std::unique_ptr<Platform> makePlatform(DiagnosticSink& log) {
     // Wayland when WAYLAND_DISPLAY names a compositor that answers; X11 answers every call with
     // a value even without a display, so it comes last.
-    if (wayland::compositorNamed()) {
-        Result<std::unique_ptr<wayland::Connection>> compositor = wayland::Connection::open();
-        if (compositor) {
-            return wayland::makeWaylandPlatform(std::move(compositor.value()), log);
-        }
-        log.line(compositor.error().localizedDescription() + "; trying X11");
+    if (std::unique_ptr<wayland::Connection> compositor = wayland::connectToNamedCompositor(log)) {
+        return wayland::makeWaylandPlatform(std::move(compositor), log);
     }
     return x11::makeX11Platform();
 }

@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::atof(argv[1]);
     zentu::FdDiagnostics log(2);
-    zentu::Result<std::unique_ptr<zentu::wayland::Connection>> connection =
-        zentu::wayland::Connection::open();
+    std::unique_ptr<zentu::wayland::Connection> connection =
+        zentu::wayland::connectToNamedCompositor(log);
     if (!connection) {
-        log.line(connection.error().localizedDescription());
+        std::fputs("no Wayland compositor\n", stderr);
         return 1;
     }
-    const auto platform = zentu::wayland::makeWaylandPlatform(std::move(connection.value()), log);
+    const auto platform = zentu::wayland::makeWaylandPlatform(std::move(connection), log);
     const zentu::ContentReply content = platform->shareableContent();
     if (!content.content || content.content->displays.empty()) {
         std::fputs("no display\n", stderr);

@@ -64,10 +64,12 @@ const wl_output_listener outputListener = {
         },
     .done = [](void*, wl_output*) {},
     .scale = [](void* data, wl_output*, std::int32_t factor) { bound(data).info.scale = factor; },
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
     .name = [](void* data, wl_output*,
                const char* name) { bound(data).info.name = name ? name : ""; },
     .description = [](void* data, wl_output*,
                       const char* text) { bound(data).info.description = text ? text : ""; },
+#endif
 };
 
 const zxdg_output_v1_listener xdgOutputListener = {

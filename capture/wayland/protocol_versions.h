@@ -5,11 +5,18 @@
 // never sent or expected (each use checks the proxy's version where it matters).
 
 #include <cstdint>
+#include <wayland-client.h>
 
 namespace zentu::wayland {
 
-// wl_output 4 adds the name and description events.
+// wl_output 4 adds the name and description events; they came with libwayland 1.20. Built
+// against older headers (the portable build, made on Debian 11), the program binds version 3,
+// whose listener has no slots for them, and takes the name from xdg-output.
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
 inline constexpr std::uint32_t outputVersion = 4;
+#else
+inline constexpr std::uint32_t outputVersion = 3;
+#endif
 inline constexpr std::uint32_t shmVersion = 1;
 inline constexpr std::uint32_t seatVersion = 1;
 // xdg-output 3: the logical size is final with wl_output.done.

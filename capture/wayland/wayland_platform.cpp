@@ -190,9 +190,19 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-bool compositorNamed() {
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name != nullptr && *name != '\0';
+    if (name == nullptr || *name == '\0') {
+        return nullptr;
+    }
+    Result<std::unique_ptr<Connection>> connection = Connection::open();
+    if (!connection) {
+        // A compositor is named but does not answer (or libwayland-client is missing): X11 then
+        // sees only what XWayland shows, or nothing, and the user should know why.
+        log.line(connection.error().localizedDescription() + "; capturing through X11");
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,

@@ -46,7 +46,7 @@ TEST_F(Options, ACompositorThatDoesNotAnswerIsNamedBeforeX11Serves) {
     EXPECT_EQ(run.status, test::exitCode(0));
     EXPECT_NE(run.out.find("\"w\":640,\"h\":480"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, std::string("zentu-capture: cannot connect to the Wayland compositor ") +
-                           deadCompositor + ": No such file or directory; trying X11\n");
+                           deadCompositor + ": No such file or directory; capturing through X11\n");
 }
 
 TEST_F(Options, HelpAndVersionConnectToNoDisplay) {
