@@ -10,7 +10,8 @@
 
 namespace zentu::wayland {
 
-std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs) {
+std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
+                                       DiagnosticSink& log) {
     // sway tells its clients where its IPC socket is; other wlroots compositors set nothing.
     std::optional<std::string> swaySocket;
     if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
@@ -20,7 +21,7 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
                          connection.find(virtualPointerGlobal) ||
                          connection.find(foreignToplevelGlobal);
     if (wlroots) {
-        return makeWlrootsBackend(connection, outputs, std::move(swaySocket));
+        return makeWlrootsBackend(connection, outputs, std::move(swaySocket), log);
     }
     // Without the wlroots globals (GNOME, KDE) the desktop portal is the sanctioned way in. Where
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation
@@ -29,9 +30,9 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     // operation with a line naming the library.
     if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal") ||
         portal::portalReachable()) {
-        return makePortalBackend(outputs);
+        return makePortalBackend(outputs, log);
     }
-    return makeWlrootsBackend(connection, outputs, std::nullopt);
+    return makeWlrootsBackend(connection, outputs, std::nullopt, log);
 }
 
 } // namespace zentu::wayland

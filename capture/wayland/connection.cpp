@@ -35,7 +35,8 @@ Result<std::unique_ptr<Connection>> Connection::open() {
 }
 
 Connection::Connection(wl_display* display) : display_(display) {
-    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
+    static const wl_registry_listener listener = {.global = onGlobal,
+                                                  .global_remove = onGlobalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
 }

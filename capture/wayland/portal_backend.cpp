@@ -15,7 +15,7 @@ namespace {
 
 class PortalBackend final : public Backend {
   public:
-    explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {
+    PortalBackend(const Outputs& outputs, DiagnosticSink& log) : outputs_(outputs), log_(log) {
         // Without an eventfd the program still works; only a dialog cannot be cut short.
         if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
             giveUp_ = std::move(signal.value());
@@ -60,11 +60,7 @@ class PortalBackend final : public Backend {
         if (!service) {
             return service.error();
         }
-        if ((*service)->inputTrusted()) {
-            return Done{};
-        }
-        return waylandError("input is not permitted until the desktop grants remote interaction "
-                            "(asked at the first scroll)");
+        return (*service)->inputPermitted();
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
@@ -110,7 +106,7 @@ class PortalBackend final : public Backend {
                 tokens.emplace(*directory);
             }
             Result<std::unique_ptr<portal::PortalCapture>> connected =
-                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_);
+                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_, &log_);
             if (!connected) {
                 return connected.error();
             }
@@ -120,6 +116,7 @@ class PortalBackend final : public Backend {
     }
 
     const Outputs& outputs_;
+    DiagnosticSink& log_;
     // Made readable by stopWaitingForTheUser, from any thread.
     std::shared_ptr<const WakeSignal> giveUp_;
     std::unique_ptr<portal::PortalCapture> capture_;
@@ -127,8 +124,8 @@ class PortalBackend final : public Backend {
 
 } // namespace
 
-std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs) {
-    return std::make_unique<PortalBackend>(outputs);
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, DiagnosticSink& log) {
+    return std::make_unique<PortalBackend>(outputs, log);
 }
 
 } // namespace zentu::wayland

@@ -286,23 +286,23 @@ TEST_F(PortalCaptureOnMutter, StreamEndedByTheDesktopFailsThenTheNextGrabStartsA
 
 TEST_F(PortalCaptureOnMutter, ScrollWithoutInteractionIsNotDeliveredAndSaysWhy) {
     auto service = capture();
-    EXPECT_FALSE(service->inputTrusted());
+    EXPECT_FALSE(service->inputPermitted());
     auto answering = std::async(std::launch::async, [&] { return dialog_->shareMonitor(); });
     // Shared with "Allow remote interaction" left off: the session has no pointer.
     const std::optional<std::string> why = service->scroll(monitor, 100, 100, -240);
     ASSERT_TRUE(answering.get());
     ASSERT_TRUE(why);
     EXPECT_EQ(*why, "input was not delivered: the desktop did not grant the pointer");
-    EXPECT_FALSE(service->inputTrusted());
+    EXPECT_FALSE(service->inputPermitted());
     // Nothing remembered counts as a pointer grant for a later process either.
-    EXPECT_FALSE(capture()->inputTrusted());
+    EXPECT_FALSE(capture()->inputPermitted());
 
     // The next scroll asks again, and this time the pointer is granted.
     answering = std::async(std::launch::async, [&] { return dialog_->shareWithInteraction(); });
     const std::optional<std::string> again = service->scroll(monitor, 100, 100, -240);
     ASSERT_TRUE(answering.get()) << "the next scroll did not ask again";
     EXPECT_FALSE(again) << *again;
-    EXPECT_TRUE(service->inputTrusted());
+    EXPECT_TRUE(service->inputPermitted());
 }
 
 TEST_F(PortalCaptureOnMutter, ScrollWithInteractionGrantedIsDelivered) {
@@ -312,7 +312,7 @@ TEST_F(PortalCaptureOnMutter, ScrollWithInteractionGrantedIsDelivered) {
     const std::optional<std::string> why = service->scroll(monitor, 100, 100, -240);
     ASSERT_TRUE(answering.get());
     EXPECT_FALSE(why) << *why;
-    EXPECT_TRUE(service->inputTrusted());
+    EXPECT_TRUE(service->inputPermitted());
     // The grant is held: the next scroll asks nothing.
     auto dialogShown = std::async(std::launch::async, [&] { return dialog_->appears(2000ms); });
     EXPECT_FALSE(service->scroll(monitor, 200, 200, 120));

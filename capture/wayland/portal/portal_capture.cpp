@@ -17,18 +17,19 @@ bool askingIsNoUse(const Error& error) {
 
 Result<std::unique_ptr<PortalCapture>>
 PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
-                       std::shared_ptr<const WakeSignal> giveUp) {
+                       std::shared_ptr<const WakeSignal> giveUp, DiagnosticSink* log) {
     Result<std::unique_ptr<PortalBus>> bus = PortalBus::connectToSessionBus(std::move(giveUp));
     if (!bus) {
         return bus.error();
     }
     return std::unique_ptr<PortalCapture>(
-        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts));
+        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, log));
 }
 
 PortalCapture::PortalCapture(std::unique_ptr<PortalBus> bus,
-                             std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts)
-    : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts) {
+                             std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
+                             DiagnosticSink* log)
+    : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), log_(log) {
     // Such a grant may lack the pointer, yet it made input look trusted: the next scroll asks.
     dropToken(unverifiedRemoteDesktopTokenName);
 }
@@ -42,8 +43,16 @@ void PortalCapture::keepToken(const char* name, const std::optional<std::string>
         return;
     }
     // A token is good for one restore: the one just used is spent whether or not a new one came.
-    if (!token || !tokens_->save(name, *token)) {
+    if (!token) {
         tokens_->drop(name);
+        return;
+    }
+    if (Status saved = tokens_->save(name, *token); !saved) {
+        tokens_->drop(name);
+        if (log_ != nullptr) {
+            log_->line("the desktop's grant is not kept for the next run: " +
+                       saved.error().localizedDescription());
+        }
     }
 }
 
@@ -286,16 +295,23 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
     return std::nullopt;
 }
 
-bool PortalCapture::inputTrusted() {
-    bus_->dispatchPending();
+Status PortalCapture::inputPermitted() {
+    // A Closed signal that came since the last command ends the grant.
+    if (Status dispatched = bus_->dispatchPending(); !dispatched) {
+        return dispatched;
+    }
     if (combined_ && !combined_->session().closedByDesktop() && combined_->pointerGranted()) {
-        return true;
+        return Done{};
     }
     if (remoteDesktop_ && !remoteDesktop_->session().closedByDesktop()) {
-        return true;
+        return Done{};
     }
-    return combinesGrants() && (storedToken(screenAndPointerTokenName).has_value() ||
-                                storedToken(pointerTokenName).has_value());
+    if (combinesGrants() && (storedToken(screenAndPointerTokenName).has_value() ||
+                             storedToken(pointerTokenName).has_value())) {
+        return Done{};
+    }
+    return portalError("input is not permitted until the desktop grants remote interaction "
+                       "(asked at the first scroll)");
 }
 
 } // namespace zentu::portal

@@ -8,6 +8,7 @@
 // of its own, opened on the first scroll of each process. Used from one thread at a time (the
 // command thread); frames arrive on the consumers' own threads.
 
+#include "capture/diagnostics.h"
 #include "capture/wayland/portal/monitor_streams.h"
 #include "capture/wayland/portal/pipewire_consumer.h"
 #include "capture/wayland/portal/remote_desktop_session.h"
@@ -44,10 +45,11 @@ class PortalCapture {
     // Connects to the session bus; nothing is asked of the portal yet. Without a token store
     // (no usable home) grants are not remembered. Once `giveUp` is notified, a dialog being
     // waited for is closed and the command fails at once, and so does every later one that
-    // would need a dialog.
+    // would need a dialog. Reasons that cost no command its answer (a grant that could not be
+    // kept for the next run) go to `log`, when given.
     static Result<std::unique_ptr<PortalCapture>>
     connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts = {},
-            std::shared_ptr<const WakeSignal> giveUp = nullptr);
+            std::shared_ptr<const WakeSignal> giveUp = nullptr, DiagnosticSink* log = nullptr);
 
     // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
     // last one ended).
@@ -60,13 +62,13 @@ class PortalCapture {
     // why input was not delivered (no grant, the user refused, the portal failed): scrolling
     // never fails a command.
     std::optional<std::string> scroll(const Rect& area, double x, double y, std::int32_t amount);
-    // True while a grant with the pointer is held, or where the portal can persist one, a stored
-    // grant with the pointer can restore it without a dialog.
-    bool inputTrusted();
+    // Done while a grant with the pointer is held, or where the portal can persist one, a stored
+    // grant with the pointer can restore it without a dialog; else why input is not permitted.
+    Status inputPermitted();
 
   private:
     PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,
-                  PortalTimeouts timeouts);
+                  PortalTimeouts timeouts, DiagnosticSink* log);
 
     // Whether one RemoteDesktop session can carry the screen and the pointer and be remembered.
     bool combinesGrants() { return remoteDesktopVersion() >= 2; }
@@ -94,6 +96,7 @@ class PortalCapture {
     std::unique_ptr<PortalBus> bus_;
     std::optional<RestoreTokenStore> tokens_;
     PortalTimeouts timeouts_;
+    DiagnosticSink* log_;
     // The sessions carrying the monitor streams: a ScreenCast session (RemoteDesktop version 1)
     // or one RemoteDesktop session for the screen and, when granted, the pointer.
     std::optional<ScreenCastSession> screenCast_;
