@@ -3,6 +3,7 @@
 // through the dialog and later runs start from the saved token; a refusal fails the run with the
 // desktop's reason; a spoiled token file means asking again.
 
+#include "capture/wayland/portal/portal_capture.h"
 #include "capture/wayland/portal/restore_token_store.h"
 #include "tests/gnome/binary_on_gnome.h"
 #include "tests/support/decoded_image.h"
