@@ -2,13 +2,15 @@
 """The portable binary beside the native build, in one run on one private Xvfb showing a realistic
 frame: single shot (process start to PNG written) and streamframe latency of a running stream
 (PNG and JPEG, at the display's size and scaled). The two binaries take turns, request by
-request, so load on a shared machine falls on both alike. Prints a markdown table of medians and
-the ratio portable / native. Starts (and stops, by process id) its own Xvfb, frame viewer and
+request, so load on a shared machine falls on both alike. Prints a markdown table of medians of
+wall time and of processor time (user + system, which a busy machine disturbs far less), and
+their ratios portable / native. Starts (and stops, by process id) its own Xvfb, frame viewer and
 servers.
 
     bench/portable/bench_portable.py [runs]    (after scripts/build.sh and scripts/portable.sh)
 """
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -32,11 +34,25 @@ STREAMS = [
 ]
 
 
+def children_cpu_ms():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (usage.ru_utime + usage.ru_stime) * 1000
+
+
+def process_cpu_ms(pid):
+    """User and system time of a running process, from /proc."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
 def single_shot_ms(binary, env):
+    """Wall and processor milliseconds of one whole process."""
+    cpu = children_cpu_ms()
     started = time.perf_counter()
     subprocess.run([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    check=True)
-    return (time.perf_counter() - started) * 1000
+    return (time.perf_counter() - started) * 1000, children_cpu_ms() - cpu
 
 
 def request_ms(server, line):
@@ -56,6 +72,7 @@ def stream_ms(env, display_id, area, fmt, runs):
     other = "jpeg" if fmt == "png" else "png"
     servers = {}
     samples = {name: [] for name in BINARIES}
+    cpu = {}
     try:
         for name, binary in BINARIES.items():
             servers[name] = subprocess.Popen([binary, "--server"], stdin=subprocess.PIPE,
@@ -63,14 +80,20 @@ def stream_ms(env, display_id, area, fmt, runs):
                                              env=env)
             request_ms(servers[name], f"streamstart {display_id} {area}\n".encode())
             request_ms(servers[name], b"streamframe\n")  # waits for the first frame
+        for name, server in servers.items():
+            cpu[name] = process_cpu_ms(server.pid)
         for turn in range(runs):
             order = list(BINARIES) if turn % 2 == 0 else list(reversed(BINARIES))
             for name in order:
                 request_ms(servers[name], f"streamframe {other}\n".encode())
                 samples[name].append(request_ms(servers[name], f"streamframe {fmt}\n".encode()))
+        # Processor time per pair of requests (this format and the other), from the server's own
+        # account, so the clock of a busy machine does not enter.
+        for name, server in servers.items():
+            cpu[name] = (process_cpu_ms(server.pid) - cpu[name]) / runs
     finally:
         stop(*servers.values())
-    return {name: statistics.median(values) for name, values in samples.items()}
+    return {name: (statistics.median(values), cpu[name]) for name, values in samples.items()}
 
 
 def main():
@@ -97,15 +120,19 @@ def main():
             for name in order:
                 shots[name].append(single_shot_ms(BINARIES[name], env))
         rows.append(("single shot 1920x1080 (process start to PNG)",
-                     {name: statistics.median(values) for name, values in shots.items()}))
+                     {name: (statistics.median(w for w, _ in values),
+                             statistics.median(c for _, c in values))
+                      for name, values in shots.items()}))
         for label, area, fmt in STREAMS:
             rows.append((label, stream_ms(env, display_id, area, fmt, runs)))
 
-        print(f"| measure ({runs} runs each, medians) | native ms | portable ms | portable / native |")
-        print("|---|---|---|---|")
-        for label, medians in rows:
-            ratio = medians["portable"] / medians["native"]
-            print(f"| {label} | {medians['native']:.1f} | {medians['portable']:.1f} | {ratio:.2f} |")
+        print(f"| measure ({runs} runs each) | native ms | portable ms | portable / native "
+              "| native CPU ms | portable CPU ms | portable / native CPU |")
+        print("|---|---|---|---|---|---|---|")
+        for label, figures in rows:
+            (wall_n, cpu_n), (wall_p, cpu_p) = figures["native"], figures["portable"]
+            print(f"| {label} | {wall_n:.1f} | {wall_p:.1f} | {wall_p / wall_n:.2f} "
+                  f"| {cpu_n:.1f} | {cpu_p:.1f} | {cpu_p / cpu_n:.2f} |")
     finally:
         stop(viewer, xvfb)
 
