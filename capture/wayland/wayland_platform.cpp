@@ -6,6 +6,7 @@
 #include "capture/wayland/outputs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace zentu::wayland {
@@ -26,7 +27,7 @@ class WaylandPlatform final : public Platform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
         : log_(log), connection_(std::move(connection)), outputs_(*connection_),
-          backend_(chooseBackend(*connection_, outputs_)) {}
+          backend_(chooseBackend(*connection_, outputs_, log_)) {}
 
     std::uint32_t mainDisplayId() override {
         const std::lock_guard lock(mutex_);
@@ -187,9 +188,19 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-std::unique_ptr<Connection> connectToNamedCompositor() {
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return nullptr;
+    }
     Result<std::unique_ptr<Connection>> connection = Connection::open();
-    return connection ? std::move(connection.value()) : nullptr;
+    if (!connection) {
+        // A compositor is named but does not answer (or libwayland-client is missing): X11 then
+        // sees only what XWayland shows, or nothing, and the user should know why.
+        log.line(connection.error().localizedDescription() + "; capturing through X11");
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,

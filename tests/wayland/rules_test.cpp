@@ -105,6 +105,24 @@ TEST(SwayTree, AnswersThatAreNoTreeAreErrors) {
     }
 }
 
+// Members of the wrong kind once threw out of the parser (value() on a child that is no object)
+// or overflowed (a coordinate beyond 32 bits): they are skipped or read as 0.
+TEST(SwayTree, OddMembersAreSkippedWithoutThrowing) {
+    const char* tree = R"({"nodes": [3, "x", {"current_workspace": "1", "focus": [7, null],
+        "nodes": [{"name": "1", "focus": [9], "nodes": [null, 4,
+          {"id": 9, "pid": 1, "app_id": "w", "rect": {"x": 1e300, "y": -5e9, "width": 2.5,
+           "height": 18446744073709551615}}]}]}], "focus": [1e300, "x", {}]})";
+    const Result<std::vector<SwayWindow>> windows = parseSwayTree(tree);
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 1u);
+    EXPECT_EQ((*windows)[0].appId, "w");
+    EXPECT_EQ((*windows)[0].x, 0);
+    EXPECT_EQ((*windows)[0].y, 0);
+    EXPECT_EQ((*windows)[0].width, 2);
+    EXPECT_EQ((*windows)[0].height, 0);
+    EXPECT_TRUE((*windows)[0].visible);
+}
+
 TEST(WindowPlacement, SwayPlacesMatchingToplevelsTheRestGetTheirOutput) {
     const Rect output{1280, 100, 1024, 768};
     const std::vector<ListedToplevel> toplevels = {

@@ -1,14 +1,13 @@
 #include "capture/common/frame_composer.h"
 #include "capture/common/stream_geometry.h"
-#include "capture/x11/stream/x11_live_stream.h"
+#include "capture/common/threaded_live_stream.h"
 #include "tests/support/stream_settings.h"
-#include "tests/x11stream/frame_recorder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace zentu::x11 {
+namespace zentu {
 namespace {
 
 using zentu::test::streamSettings;
@@ -40,7 +39,11 @@ TEST(StreamSettingsTest, RefusesSizesNoFrameCanHave) {
         SCOPED_TRACE(refused.what);
         const StreamSettings settings = streamSettings(leftDisplay, refused.x, refused.y, refused.w,
                                                        refused.h, refused.width, refused.height);
-        const Result<std::shared_ptr<LiveStream>> stream = createX11LiveStream(settings, nullptr);
+        const Result<std::shared_ptr<LiveStream>> stream = createThreadedLiveStream(
+            settings, nullptr,
+            [](const std::stop_token&, StreamState&, const WakeSignal&) -> std::optional<Error> {
+                return std::nullopt;
+            });
         ASSERT_FALSE(stream.ok());
         EXPECT_NE(stream.error().localizedDescription().find(refused.message), std::string::npos)
             << stream.error().localizedDescription();
@@ -175,6 +178,25 @@ TEST(StreamGeometryTest, RoundsClipsAndPlaces) {
     }
 }
 
+TEST(StreamGeometryTest, DisplayLocalPlansKeepTheRectangleInTheDisplaysOwnPixels) {
+    // On the right display (origin 1000,0), a rectangle 10,20 of its own pixels, and one that
+    // runs past its right edge: both stay in display pixels, the second clipped to the display.
+    const StreamGeometry inside =
+        planDisplayLocalGeometry(streamSettings(rightDisplay, 10, 20, 300, 200, 300, 200));
+    EXPECT_EQ(inside.source, (Rect{10, 20, 300, 200}));
+    EXPECT_EQ(inside.grabbed, (Rect{10, 20, 300, 200}));
+    const StreamGeometry pastTheEdge =
+        planDisplayLocalGeometry(streamSettings(rightDisplay, 900, 0, 200, 100, 200, 100));
+    EXPECT_EQ(pastTheEdge.grabbed, (Rect{900, 0, 100, 100}));
+    EXPECT_EQ(pastTheEdge.placement, (Rect{0, 0, 100, 100}));
+}
+
+// The pixel at (x, y) as 0xRRGGBB.
+std::uint32_t rgbAt(const Image& image, int x, int y) {
+    const std::uint8_t* pixel = image.view().row(y) + static_cast<std::size_t>(x) * bytesPerPixel;
+    return (std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[0];
+}
+
 std::shared_ptr<Image> solidImage(int width, int height, std::uint32_t rgb) {
     std::shared_ptr<Image> image = Image::allocate(width, height);
     for (int y = 0; y < height; ++y) {
@@ -204,7 +226,7 @@ TEST(FrameComposerTest, ScalesTheGrabIntoPlaceAndBlackensTheRest) {
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 8; ++x) {
             const bool placed = x >= 4 && x < 6 && y >= 2 && y < 4;
-            EXPECT_EQ(test::colorAt(**frame, x, y), placed ? 0x3366ccu : 0u) << x << "," << y;
+            EXPECT_EQ(rgbAt(**frame, x, y), placed ? 0x3366ccu : 0u) << x << "," << y;
         }
     }
 }
@@ -220,10 +242,10 @@ TEST(FrameComposerTest, NothingGrabbedIsAllBlackAndEveryFrameIsNew) {
     EXPECT_NE(first->get(), second->get());
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(test::colorAt(**first, x, y), 0u);
+            EXPECT_EQ(rgbAt(**first, x, y), 0u);
         }
     }
 }
 
 } // namespace
-} // namespace zentu::x11
+} // namespace zentu
