@@ -7,6 +7,7 @@
 // machine's load falls on both alike.
 //   bench_scroll_capture [--runs N]      (default 5 per page)
 
+#include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
 #include "server/scroll_capture.h"
 #include "tests/support/decoded_image.h"
@@ -38,27 +39,27 @@ double seconds(std::chrono::steady_clock::duration duration) {
 
 // Rows [0, rows) of the stitched image equal to the reference screen's, pixel by pixel within the
 // tolerance over the stitched width.
-int equalRows(const test::DecodedImage& stitched, const ImageView& reference, int rows) {
+int equalRows(const test::DecodedImage& stitched, const test::DecodedImage& reference, int rows) {
     int equal = 0;
     const int width = std::min(stitched.width, reference.width);
     for (int y = 0; y < rows && y < stitched.height && y < reference.height; ++y) {
-        const std::uint8_t* bgrx = reference.row(y);
         bool same = true;
         for (int x = 0; x < width && same; ++x) {
-            const test::Rgb pixel{bgrx[x * 4 + 2], bgrx[x * 4 + 1], bgrx[x * 4]};
-            same = test::near(stitched.at(x, y), pixel, tolerance);
+            same = test::near(stitched.at(x, y), reference.at(x, y), tolerance);
         }
         equal += same ? 1 : 0;
     }
     return equal;
 }
 
-// A page as Chromium draws it whole on a screen taller than the page.
-Result<ImageRef> referenceRendering(const std::string& url) {
+// A page as Chromium draws it whole on a screen taller than the page, decoded from its PNG (a copy
+// of its own, which outlives the screen and the grab's memory).
+Result<test::DecodedImage> referenceRendering(const std::string& url) {
     test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
     test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
-    if (!test::waitForStillContent(tall.display(), pageArea, std::chrono::milliseconds(1500),
-                                   std::chrono::seconds(90))) {
+    // The whole page, not only its top: Chromium paints a tall window tile by tile.
+    if (!test::waitForStillContent(tall.display(), {0, 0, 1200, pageRows},
+                                   std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
         return Error::own("chromium did not show the tall page");
     }
     setenv("DISPLAY", tall.display().c_str(), 1);
@@ -69,13 +70,26 @@ Result<ImageRef> referenceRendering(const std::string& url) {
         return reply.failure();
     }
     const Display& display = reply.content->displays.front();
-    return platform->screenshot(display, {}, display.width, display.height);
+    Result<ImageRef> screen = platform->screenshot(display, {}, display.width, display.height);
+    if (!screen) {
+        return screen.error();
+    }
+    Result<EncodedImage> png = encodePNG((*screen)->view());
+    if (!png) {
+        return png.error();
+    }
+    std::optional<test::DecodedImage> decoded =
+        test::decodePng(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    if (!decoded) {
+        return Error::own("the reference does not decode");
+    }
+    return std::move(*decoded);
 }
 
 struct Page {
     const char* name;
     std::string url;
-    ImageRef reference;
+    test::DecodedImage reference;
     std::unique_ptr<test::XvfbServer> xvfb;
     std::unique_ptr<test::ChromiumPage> browser;
     std::unique_ptr<Platform> platform;
@@ -99,12 +113,12 @@ int run(int runs) {
     pages.push_back(Page{"plain", url, {}, {}, {}, {}});
     pages.push_back(Page{"every paragraph a link", url + "#links", {}, {}, {}, {}});
     for (Page& page : pages) {
-        Result<ImageRef> reference = referenceRendering(page.url);
+        Result<test::DecodedImage> reference = referenceRendering(page.url);
         if (!reference) {
             std::fprintf(stderr, "%s\n", reference.error().localizedDescription().c_str());
             return 1;
         }
-        page.reference = *reference;
+        page.reference = std::move(reference).value();
         page.xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{
             std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "x24"});
         page.browser = std::make_unique<test::ChromiumPage>(page.xvfb->display(), page.url,
@@ -140,7 +154,7 @@ int run(int runs) {
             }
             const std::string png(captured->png.begin(), captured->png.end());
             const auto stitched = test::decodePng(png);
-            const int equal = stitched ? equalRows(*stitched, page.reference->view(), pageRows) : 0;
+            const int equal = stitched ? equalRows(*stitched, page.reference, pageRows) : 0;
             std::printf(
                 "| Chromium, X11 | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f "
                 "| %.2f |\n",

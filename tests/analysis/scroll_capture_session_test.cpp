@@ -170,6 +170,19 @@ Capture capture(FakeView& view, int maxSteps = 100, int maxRows = 1 << 20) {
     return run;
 }
 
+// Runs the capture and checks it reached the end with the whole page, exact.
+Capture captureWholePage(FakeView& view, const Image& page) {
+    Capture run = capture(view);
+    if (!run.result) {
+        ADD_FAILURE() << run.result.error().localizedDescription();
+        return run;
+    }
+    const int maxOffset = page.height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(page, browserLike, maxOffset)), 0);
+    return run;
+}
+
 TEST(ScrollCaptureSession, WholePageWithHeaderFooterAndClassicScrollbarIsExact) {
     const auto page = textPage(browserLike.contentWidth(), 4000, 31);
     FakeView view(*page, browserLike, 53);
@@ -219,11 +232,8 @@ TEST(ScrollCaptureSession, FrameCaughtMidRepaintIsVerifiedOnceTheRegionSettled) 
     FakeView view(*page, browserLike, 40);
     view.garbleFirstMultiClickTurn = true;
     view.garbleUntilSettled = true;
-    const Capture run = capture(view);
+    const Capture run = captureWholePage(view, *page);
     ASSERT_TRUE(run.result);
-    const int maxOffset = page->height() - browserLike.contentHeight();
-    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
     EXPECT_EQ(run.lines.at(1),
               "scroll capture step 2: moved " + std::to_string(view.steps[1].clicks * 40) +
                   " px (seam 100.0% equal), " + std::to_string(view.steps[1].clicks) +
@@ -298,11 +308,8 @@ TEST(ScrollCaptureSession, BubbleInTheLastStitchedFrameIsRetakenNotStitched) {
     const auto page = textPage(browserLike.contentWidth(), 4000, 38);
     FakeView view(*page, browserLike, 53);
     view.bubbleAtStep = 3;
-    const Capture run = capture(view);
+    const Capture run = captureWholePage(view, *page);
     ASSERT_TRUE(run.result);
-    const int maxOffset = page->height() - browserLike.contentHeight();
-    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
     ASSERT_GE(run.lines.size(), 5u);
     EXPECT_NE(run.lines[3].find("seam not verified"), std::string::npos) << run.lines[3];
     EXPECT_NE(run.lines[4].find("the last stitched frame had changed; its rows taken again"),
@@ -318,11 +325,8 @@ TEST(ScrollCaptureSession, BubbleWhileThePointerHoversGoesWhenThePointerMoves) {
     const auto page = textPage(browserLike.contentWidth(), 4000, 39);
     FakeView view(*page, browserLike, 53);
     view.bubbleFromStep = 2;
-    const Capture run = capture(view);
+    const Capture run = captureWholePage(view, *page);
     ASSERT_TRUE(run.result);
-    const int maxOffset = page->height() - browserLike.contentHeight();
-    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
     EXPECT_EQ(view.pointerMoves, 1);
 }
 
