@@ -11,12 +11,12 @@
 
 namespace zentu {
 
-int runProcess(Platform& platform, const std::vector<std::string>& args, int inputFd, int outputFd,
-               DiagnosticSink& log) {
-    const OptionScan scan = scanOptions(args, platform.mainDisplayId());
+int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
+               int outputFd, DiagnosticSink& log) {
+    const OptionScan scan = scanOptions(args);
     switch (scan.action) {
     case ImmediateAction::checkAccessibility:
-        writeAll(outputFd, platform.isInputTrusted() ? "trusted\n" : "not-trusted\n");
+        writeAll(outputFd, connect().isInputTrusted() ? "trusted\n" : "not-trusted\n");
         return 0;
     case ImmediateAction::help:
         writeAll(outputFd, usageText());
@@ -28,6 +28,7 @@ int runProcess(Platform& platform, const std::vector<std::string>& args, int inp
         break;
     }
     const ProcessOptions& options = scan.options;
+    Platform& platform = connect();
 
     ScrollAnalysisState analysis;
 

@@ -9,6 +9,10 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     zentu::FdDiagnostics log(2);
-    const std::unique_ptr<zentu::Platform> platform = zentu::makePlatform(log);
-    return zentu::runProcess(*platform, args, 0, 1, log);
+    std::unique_ptr<zentu::Platform> platform;
+    const auto connect = [&]() -> zentu::Platform& {
+        platform = zentu::makePlatform(log);
+        return *platform;
+    };
+    return zentu::runProcess(connect, args, 0, 1, log);
 }

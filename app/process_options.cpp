@@ -4,10 +4,9 @@
 
 namespace zentu {
 
-OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainDisplayId) {
+OptionScan scanOptions(const std::vector<std::string>& args) {
     OptionScan scan;
     ProcessOptions& options = scan.options;
-    options.displayId = mainDisplayId;
 
     const auto count = static_cast<std::int64_t>(args.size());
     for (std::int64_t i = 0; i < count; ++i) {
@@ -22,7 +21,9 @@ OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainD
             options.isWindowListMode = true;
         } else if (arg == "--display-id") {
             if (const std::string* value = nextValue()) {
-                options.displayId = parseUInt32(*value).value_or(options.displayId);
+                if (const std::optional<std::uint32_t> id = parseUInt32(*value)) {
+                    options.displayId = id;
+                }
             }
         } else if (arg == "--width") {
             if (const std::string* value = nextValue()) {

@@ -12,7 +12,9 @@ struct ProcessOptions {
     bool isServerMode = false;
     bool isWindowListMode = false;
     bool isDisplayListMode = false;
-    std::uint32_t displayId = 0;
+    // The display a single shot captures; none for the main display, which is asked of the
+    // platform once it is connected.
+    std::optional<std::uint32_t> displayId;
     std::optional<std::int64_t> outputWidth;
     std::optional<std::int64_t> outputHeight;
     bool isScrollCaptureMode = false;
@@ -30,10 +32,10 @@ struct OptionScan {
     ImmediateAction action = ImmediateAction::none;
 };
 
-// Scans the arguments (the program's own name included) in order. Options are exact words; an
-// option that takes a value takes the next argument whatever it looks like; unknown words are
-// ignored and unparsable values fall back silently: --display-id keeps its previous value,
-// --width and --height become unset.
-OptionScan scanOptions(const std::vector<std::string>& args, std::uint32_t mainDisplayId);
+// Scans the arguments (the program's own name included) in order, before any display is
+// connected. Options are exact words; an option that takes a value takes the next argument
+// whatever it looks like; unknown words are ignored and unparsable values fall back silently:
+// --display-id keeps its previous value, --width and --height become unset.
+OptionScan scanOptions(const std::vector<std::string>& args);
 
 } // namespace zentu

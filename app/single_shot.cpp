@@ -10,8 +10,8 @@ int runSingleShot(ScreenSource& source, const ProcessOptions& options, int outpu
         return 1;
     }
     return writePngOutput(outputFd,
-                          captureDisplay(source, options.displayId, options.outputWidth,
-                                         options.outputHeight, encodePng),
+                          captureDisplay(source, options.displayId.value_or(source.mainDisplayId()),
+                                         options.outputWidth, options.outputHeight, encodePng),
                           log);
 }
 

@@ -1,5 +1,6 @@
 #include "capture/wayland/backend_choice.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/portal/portal_bus.h"
 #include "capture/wayland/portal_backend.h"
@@ -9,7 +10,8 @@
 
 namespace zentu::wayland {
 
-std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs) {
+std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
+                                       DiagnosticSink& log) {
     // sway tells its clients where its IPC socket is; other wlroots compositors set nothing.
     std::optional<std::string> swaySocket;
     if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
@@ -19,15 +21,18 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
                          connection.find(virtualPointerGlobal) ||
                          connection.find(foreignToplevelGlobal);
     if (wlroots) {
-        return makeWlrootsBackend(connection, outputs, std::move(swaySocket));
+        return makeWlrootsBackend(connection, outputs, std::move(swaySocket), log);
     }
     // Without the wlroots globals (GNOME, KDE) the desktop portal is the sanctioned way in. Where
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation
-    // with a line naming the global it lacks.
-    if (portal::portalReachable()) {
-        return makePortalBackend(outputs);
+    // with a line naming the global it lacks. Without libsystemd (the portable build on a
+    // desktop that lacks it) the portal cannot even be asked: its backend then fails each
+    // operation with a line naming the library.
+    if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal") ||
+        portal::portalReachable()) {
+        return makePortalBackend(outputs, log);
     }
-    return makeWlrootsBackend(connection, outputs, std::nullopt);
+    return makeWlrootsBackend(connection, outputs, std::nullopt, log);
 }
 
 } // namespace zentu::wayland

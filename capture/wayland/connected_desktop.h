@@ -4,6 +4,7 @@
 // and the backend chosen for the globals it offers. When the compositor goes away (killed,
 // crashed, restarted), all three go with the connection and a new one is made.
 
+#include "capture/diagnostics.h"
 #include "capture/result.h"
 #include "capture/wayland/backend.h"
 #include "capture/wayland/connection.h"
@@ -14,7 +15,8 @@
 namespace zentu::wayland {
 
 struct ConnectedDesktop {
-    explicit ConnectedDesktop(std::unique_ptr<Connection> connected);
+    // `log` takes the backend's lines that cost no command its answer.
+    ConnectedDesktop(std::unique_ptr<Connection> connected, DiagnosticSink& log);
 
     // Declared in this order so the backend goes first and the connection last.
     std::unique_ptr<Connection> connection;
@@ -23,6 +25,6 @@ struct ConnectedDesktop {
 };
 
 // A desktop on a new connection to the compositor WAYLAND_DISPLAY names, or why there is none.
-Result<std::unique_ptr<ConnectedDesktop>> connectDesktop();
+Result<std::unique_ptr<ConnectedDesktop>> connectDesktop(DiagnosticSink& log);
 
 } // namespace zentu::wayland

@@ -1,5 +1,6 @@
 #include "capture/wayland/connection.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
@@ -16,6 +17,10 @@ Result<std::unique_ptr<Connection>> Connection::open() {
     if (!name || !*name) {
         return waylandError("WAYLAND_DISPLAY is not set", ErrorKind::displayGone);
     }
+    if (Status loaded = runtime::requireLibrary(runtime::RuntimeLibrary::waylandClient, "Wayland");
+        !loaded) {
+        return loaded.error();
+    }
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         return waylandError(std::string("cannot connect to the Wayland compositor ") + name + ": " +
@@ -30,7 +35,8 @@ Result<std::unique_ptr<Connection>> Connection::open() {
 }
 
 Connection::Connection(wl_display* display) : display_(display) {
-    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
+    static const wl_registry_listener listener = {.global = onGlobal,
+                                                  .global_remove = onGlobalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
 }

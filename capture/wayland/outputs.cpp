@@ -2,6 +2,7 @@
 
 #include "capture/common/display_ids.h"
 #include "capture/wayland/display_ids.h"
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_object.h"
 
 #include <algorithm>
@@ -42,50 +43,57 @@ Bound& bound(void* data) {
 
 const wl_output_listener outputListener = {
     // geometry: position (used only without xdg-output), make and model.
-    [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-       std::int32_t, const char* make, const char* model, std::int32_t) {
-        bound(data).info.make = make ? make : "";
-        bound(data).info.model = model ? model : "";
-        if (!bound(data).haveLogicalPosition) {
-            bound(data).info.x = x;
-            bound(data).info.y = y;
-        }
-    },
+    .geometry =
+        [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
+           std::int32_t, const char* make, const char* model, std::int32_t) {
+            bound(data).info.make = make ? make : "";
+            bound(data).info.model = model ? model : "";
+            if (!bound(data).haveLogicalPosition) {
+                bound(data).info.x = x;
+                bound(data).info.y = y;
+            }
+        },
     // mode: only the current one matters.
-    [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
-       std::int32_t) {
-        if (flags & WL_OUTPUT_MODE_CURRENT) {
-            bound(data).info.modeWidth = width;
-            bound(data).info.modeHeight = height;
-        }
-    },
-    [](void*, wl_output*) {},
-    [](void* data, wl_output*, std::int32_t factor) { bound(data).info.scale = factor; },
-    [](void* data, wl_output*, const char* name) { bound(data).info.name = name ? name : ""; },
-    [](void* data, wl_output*, const char* text) {
-        bound(data).info.description = text ? text : "";
-    },
+    .mode =
+        [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+           std::int32_t) {
+            if (flags & WL_OUTPUT_MODE_CURRENT) {
+                bound(data).info.modeWidth = width;
+                bound(data).info.modeHeight = height;
+            }
+        },
+    .done = [](void*, wl_output*) {},
+    .scale = [](void* data, wl_output*, std::int32_t factor) { bound(data).info.scale = factor; },
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
+    .name = [](void* data, wl_output*,
+               const char* name) { bound(data).info.name = name ? name : ""; },
+    .description = [](void* data, wl_output*,
+                      const char* text) { bound(data).info.description = text ? text : ""; },
+#endif
 };
 
 const zxdg_output_v1_listener xdgOutputListener = {
-    [](void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
-        bound(data).info.x = x;
-        bound(data).info.y = y;
-        bound(data).haveLogicalPosition = true;
-    },
-    [](void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
-        bound(data).info.width = width;
-        bound(data).info.height = height;
-        bound(data).haveLogicalSize = true;
-    },
-    [](void*, zxdg_output_v1*) {},
+    .logical_position =
+        [](void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+            bound(data).info.x = x;
+            bound(data).info.y = y;
+            bound(data).haveLogicalPosition = true;
+        },
+    .logical_size =
+        [](void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+            bound(data).info.width = width;
+            bound(data).info.height = height;
+            bound(data).haveLogicalSize = true;
+        },
+    .done = [](void*, zxdg_output_v1*) {},
     // The name from xdg-output (version 2) stands in where wl_output is older than version 4.
-    [](void* data, zxdg_output_v1*, const char* name) {
-        if (bound(data).info.name.empty() && name) {
-            bound(data).info.name = name;
-        }
-    },
-    [](void*, zxdg_output_v1*, const char*) {},
+    .name =
+        [](void* data, zxdg_output_v1*, const char* name) {
+            if (bound(data).info.name.empty() && name) {
+                bound(data).info.name = name;
+            }
+        },
+    .description = [](void*, zxdg_output_v1*, const char*) {},
 };
 
 Display toDisplay(const Bound& output) {
@@ -125,7 +133,7 @@ Status Outputs::refresh() {
     }
     if (!manager_) {
         manager_ = static_cast<zxdg_output_manager_v1*>(
-            connection_.bind(zxdg_output_manager_v1_interface, 3));
+            connection_.bind(zxdg_output_manager_v1_interface, xdgOutputManagerVersion));
     }
     // displays_ follows bound_ entry by entry: empty until it is rebuilt below.
     displays_.clear();
@@ -145,8 +153,8 @@ Status Outputs::refresh() {
         }
         auto output = std::make_unique<Bound>();
         output->globalName = global.name;
-        output->output.reset(
-            static_cast<wl_output*>(connection_.bindName(global, wl_output_interface, 4)));
+        output->output.reset(static_cast<wl_output*>(
+            connection_.bindName(global, wl_output_interface, outputVersion)));
         wl_output_add_listener(output->output.get(), &outputListener, output.get());
         if (manager_) {
             output->xdgOutput.reset(

@@ -15,7 +15,7 @@ namespace {
 
 class PortalBackend final : public Backend {
   public:
-    explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {
+    PortalBackend(const Outputs& outputs, DiagnosticSink& log) : outputs_(outputs), log_(log) {
         // Without an eventfd the program still works; only a dialog cannot be cut short.
         if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
             giveUp_ = std::move(signal.value());
@@ -44,14 +44,14 @@ class PortalBackend final : public Backend {
         return createThreadedLiveStream(
             settings, std::move(delegate),
             [consumer = consumer.value()](const std::stop_token& stop, StreamState& state,
-                                          const WakeSignal&) {
-                return portal::runPortalStreamLoop(stop, state, *consumer,
+                                          const WakeSignal& wake) {
+                return portal::runPortalStreamLoop(stop, state, wake, *consumer,
                                                    portal::PortalTimeouts{}.firstFrame);
             });
     }
 
     Result<std::vector<PlacedWindow>> windows() override {
-        return waylandError("GNOME shows its window list only to its own portal backends: "
+        return waylandError("this desktop shows its window list only to its own portal backends: "
                             "there are no windows to list");
     }
 
@@ -60,11 +60,7 @@ class PortalBackend final : public Backend {
         if (!service) {
             return service.error();
         }
-        if ((*service)->inputTrusted()) {
-            return Done{};
-        }
-        return waylandError("input is not permitted until the desktop grants remote interaction "
-                            "(asked at the first scroll)");
+        return (*service)->inputPermitted();
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
@@ -110,7 +106,7 @@ class PortalBackend final : public Backend {
                 tokens.emplace(*directory);
             }
             Result<std::unique_ptr<portal::PortalCapture>> connected =
-                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_);
+                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_, &log_);
             if (!connected) {
                 return connected.error();
             }
@@ -120,6 +116,7 @@ class PortalBackend final : public Backend {
     }
 
     const Outputs& outputs_;
+    DiagnosticSink& log_;
     // Made readable by stopWaitingForTheUser, from any thread.
     std::shared_ptr<const WakeSignal> giveUp_;
     std::unique_ptr<portal::PortalCapture> capture_;
@@ -127,8 +124,8 @@ class PortalBackend final : public Backend {
 
 } // namespace
 
-std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs) {
-    return std::make_unique<PortalBackend>(outputs);
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, DiagnosticSink& log) {
+    return std::make_unique<PortalBackend>(outputs, log);
 }
 
 } // namespace zentu::wayland

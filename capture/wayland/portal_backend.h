@@ -4,6 +4,7 @@
 // desktop portal): grabs and streams through a ScreenCast portal session and its PipeWire
 // streams, the wheel through a RemoteDesktop portal session, no window list.
 
+#include "capture/diagnostics.h"
 #include "capture/wayland/backend.h"
 
 #include <memory>
@@ -13,6 +14,6 @@ namespace zentu::wayland {
 class Outputs;
 
 // A portal backend; it connects to the session bus and asks the portal on first need.
-std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs);
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, DiagnosticSink& log);
 
 } // namespace zentu::wayland

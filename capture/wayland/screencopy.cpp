@@ -1,66 +1,103 @@
 #include "capture/wayland/screencopy.h"
 
+#include "capture/wayland/frame_driver.h"
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
 #include <wayland-client.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
 
+ScreencopyGlobals ScreencopyGlobals::bind(const Connection& connection) {
+    ScreencopyGlobals globals;
+    globals.manager_ = static_cast<zwlr_screencopy_manager_v1*>(
+        connection.bind(zwlr_screencopy_manager_v1_interface, screencopyManagerVersion));
+    globals.shm_ = static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion));
+    return globals;
+}
+
+ScreencopyGlobals::ScreencopyGlobals(ScreencopyGlobals&& other) noexcept
+    : manager_(std::exchange(other.manager_, nullptr)), shm_(std::exchange(other.shm_, nullptr)) {}
+
+ScreencopyGlobals& ScreencopyGlobals::operator=(ScreencopyGlobals&& other) noexcept {
+    if (this != &other) {
+        release();
+        manager_ = std::exchange(other.manager_, nullptr);
+        shm_ = std::exchange(other.shm_, nullptr);
+    }
+    return *this;
+}
+
+ScreencopyGlobals::~ScreencopyGlobals() {
+    release();
+}
+
+void ScreencopyGlobals::release() {
+    if (manager_ != nullptr) {
+        zwlr_screencopy_manager_v1_destroy(std::exchange(manager_, nullptr));
+    }
+    if (shm_ != nullptr) {
+        wl_shm_destroy(std::exchange(shm_, nullptr));
+    }
+}
+
 struct ScreencopyFrame::Listener {
     static ScreencopyFrame& self(void* data) { return *static_cast<ScreencopyFrame*>(data); }
 
+    static void buffer(void* data, zwlr_screencopy_frame_v1*, std::uint32_t format,
+                       std::uint32_t width, std::uint32_t height, std::uint32_t stride) {
+        ScreencopyFrame& frame = self(data);
+        frame.anyBuffer_ = true;
+        if (isBgrxInMemory(format)) {
+            frame.bgrx_ =
+                BufferLayout{format, static_cast<int>(width), static_cast<int>(height), stride};
+        } else {
+            frame.otherFormat_ = format;
+        }
+    }
+    static void flags(void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
+        self(data).yInverted_ = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+    }
+    static void ready(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
+                      std::uint32_t) {
+        self(data).ready_ = true;
+    }
+    static void failed(void* data, zwlr_screencopy_frame_v1*) { self(data).failed_ = true; }
+    // The copy covers only the rectangle asked for, so whatever changed is in it.
+    static void damage(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
+                       std::uint32_t, std::uint32_t) {}
+    // A DMA-BUF layout: of no use to a client that reads pixels in shared memory.
+    static void linuxDmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
+                            std::uint32_t) {}
+    static void bufferDone(void* data, zwlr_screencopy_frame_v1*) { self(data).bufferDone_ = true; }
+
     static constexpr zwlr_screencopy_frame_v1_listener table = {
-        // buffer: one wl_shm layout the compositor can fill.
-        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t format, std::uint32_t width,
-           std::uint32_t height, std::uint32_t stride) {
-            ScreencopyFrame& frame = self(data);
-            frame.anyBuffer_ = true;
-            if (isBgrxInMemory(format)) {
-                frame.bgrx_ =
-                    BufferLayout{format, static_cast<int>(width), static_cast<int>(height), stride};
-            } else {
-                frame.otherFormat_ = format;
-            }
-        },
-        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
-            self(data).yInverted_ = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
-        },
-        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {
-            self(data).ready_ = true;
-        },
-        [](void* data, zwlr_screencopy_frame_v1*) { self(data).failed_ = true; },
-        [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t x, std::uint32_t y,
-           std::uint32_t width, std::uint32_t height) {
-            self(data).damage_.push_back(Rect{x, y, width, height});
-        },
-        // A DMA-BUF layout: of no use to a client that reads pixels in shared memory.
-        [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {},
-        [](void* data, zwlr_screencopy_frame_v1*) { self(data).bufferDone_ = true; },
+        .buffer = buffer,
+        .flags = flags,
+        .ready = ready,
+        .failed = failed,
+        .damage = damage,
+        .linux_dmabuf = linuxDmabuf,
+        .buffer_done = bufferDone,
     };
 };
 
-std::unique_ptr<ScreencopyFrame> ScreencopyFrame::capture(zwlr_screencopy_manager_v1* manager,
-                                                          wl_output* output,
-                                                          const std::optional<Rect>& region) {
-    std::unique_ptr<ScreencopyFrame> frame(new ScreencopyFrame);
+ScreencopyFrame::ScreencopyFrame(zwlr_screencopy_manager_v1* manager, wl_output* output,
+                                 const std::optional<Rect>& region) {
     // A region inside an output fits the protocol's 32 bits.
-    frame->frame_ =
+    frame_ =
         region ? zwlr_screencopy_manager_v1_capture_output_region(
                      manager, 0, output, static_cast<std::int32_t>(region->x),
                      static_cast<std::int32_t>(region->y), static_cast<std::int32_t>(region->width),
                      static_cast<std::int32_t>(region->height))
                : zwlr_screencopy_manager_v1_capture_output(manager, 0, output);
-    zwlr_screencopy_frame_v1_add_listener(frame->frame_, &Listener::table, frame.get());
-    return frame;
+    zwlr_screencopy_frame_v1_add_listener(frame_, &Listener::table, this);
 }
 
 ScreencopyFrame::~ScreencopyFrame() {
-    if (frame_) {
-        zwlr_screencopy_frame_v1_destroy(frame_);
-    }
+    zwlr_screencopy_frame_v1_destroy(frame_);
 }
 
 bool ScreencopyFrame::described() const {
@@ -93,49 +130,23 @@ void ScreencopyFrame::copyInto(const ShmBuffer& buffer, bool withDamage) {
     }
 }
 
-void flipRows(const ShmBuffer& buffer) {
-    const BufferLayout& layout = buffer.layout();
-    std::vector<std::uint8_t> spare(layout.strideBytes);
-    for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t* upper = buffer.data() + static_cast<std::size_t>(top) * layout.strideBytes;
-        std::uint8_t* lower = buffer.data() + static_cast<std::size_t>(bottom) * layout.strideBytes;
-        std::memcpy(spare.data(), upper, layout.strideBytes);
-        std::memcpy(upper, lower, layout.strideBytes);
-        std::memcpy(lower, spare.data(), layout.strideBytes);
-    }
+std::unique_ptr<FrameCopy> ScreencopySource::requestCopy(const std::optional<Rect>& region) {
+    return std::make_unique<ScreencopyFrame>(manager_, output_, region);
 }
 
 Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
-                                              zwlr_screencopy_manager_v1* manager, wl_shm* shm,
-                                              wl_output* output, const std::optional<Rect>& region,
-                                              std::unique_ptr<ShmBuffer> reuse) {
-    const std::unique_ptr<ScreencopyFrame> frame =
-        ScreencopyFrame::capture(manager, output, region);
-    if (Status described = connection.dispatchUntil([&] { return frame->described(); });
-        !described) {
-        return described.error();
-    }
-    Result<BufferLayout> layout = frame->bgrxLayout();
-    if (!layout) {
-        return layout.error();
-    }
-    std::unique_ptr<ShmBuffer> buffer = std::move(reuse);
-    if (!buffer || buffer->layout() != *layout) {
-        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(shm, *layout);
-        if (!made) {
-            return made.error();
-        }
-        buffer = std::move(made.value());
-    }
-    frame->copyInto(*buffer, false);
-    if (Status copied = connection.dispatchUntil([&] { return frame->finished(); }); !copied) {
+                                              const ScreencopyGlobals& globals, wl_output* output) {
+    ScreencopySource source(globals.manager(), output);
+    std::unique_ptr<ShmBuffer> buffer;
+    Result<bool> copied =
+        copyFrame(source, std::nullopt, false, globals.shm(), buffer, [&]() -> Result<bool> {
+            if (Status dispatched = connection.dispatchOnce(); !dispatched) {
+                return dispatched.error();
+            }
+            return true;
+        });
+    if (!copied) {
         return copied.error();
-    }
-    if (frame->failed()) {
-        return waylandError("the compositor could not copy the output");
-    }
-    if (frame->yInverted()) {
-        flipRows(*buffer);
     }
     return buffer;
 }

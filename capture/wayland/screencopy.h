@@ -1,17 +1,16 @@
 #pragma once
 
-// Copies of an output's pixels through wlroots' screencopy protocol: the compositor says which
-// buffer layout it can fill, the client hands it a wl_shm buffer of that layout, the compositor
-// copies the output (or a region of it) into the buffer and says when it is ready.
+// wlroots' screencopy protocol as a capture method: the compositor says which buffer layout it
+// can fill, the client hands it a wl_shm buffer of that layout, the compositor copies the output
+// (or a region of it) into the buffer and says when it is ready. The sequence itself is the frame
+// driver's (frame_driver.h); this file holds the protocol's frame and the globals it needs.
 
-#include "capture/common/rect.h"
 #include "capture/result.h"
 #include "capture/wayland/connection.h"
-#include "capture/wayland/shm_buffer.h"
+#include "capture/wayland/frame_copy.h"
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 struct wl_output;
 struct wl_shm;
@@ -20,37 +19,46 @@ struct zwlr_screencopy_frame_v1;
 
 namespace zentu::wayland {
 
-// One capture of one output: created with the request sent, it learns the buffer layout, copies
-// into a buffer, and ends ready or failed. Its events arrive while the connection dispatches, on
-// whatever path the caller drives it (blocking, or the stream's poll loop).
-class ScreencopyFrame {
+// The globals a screencopy needs, bound at the versions this program speaks and released when
+// the owner goes; one the compositor does not offer stays null.
+class ScreencopyGlobals {
   public:
-    // Asks for a capture of the output, or of a region of it in the output's logical pixels
-    // (origin at its top-left, lying inside it); the cursor is left out.
-    static std::unique_ptr<ScreencopyFrame> capture(zwlr_screencopy_manager_v1* manager,
-                                                    wl_output* output,
-                                                    const std::optional<Rect>& region);
-    ~ScreencopyFrame();
+    static ScreencopyGlobals bind(const Connection& connection);
+    ScreencopyGlobals() = default;
+    ScreencopyGlobals(ScreencopyGlobals&& other) noexcept;
+    ScreencopyGlobals& operator=(ScreencopyGlobals&& other) noexcept;
+    ScreencopyGlobals(const ScreencopyGlobals&) = delete;
+    ScreencopyGlobals& operator=(const ScreencopyGlobals&) = delete;
+    ~ScreencopyGlobals();
+
+    zwlr_screencopy_manager_v1* manager() const { return manager_; }
+    wl_shm* shm() const { return shm_; }
+    bool complete() const { return manager_ != nullptr && shm_ != nullptr; }
+
+  private:
+    void release();
+
+    zwlr_screencopy_manager_v1* manager_ = nullptr;
+    wl_shm* shm_ = nullptr;
+};
+
+// One screencopy frame of one output.
+class ScreencopyFrame final : public FrameCopy {
+  public:
+    ScreencopyFrame(zwlr_screencopy_manager_v1* manager, wl_output* output,
+                    const std::optional<Rect>& region);
+    ~ScreencopyFrame() override;
     ScreencopyFrame(const ScreencopyFrame&) = delete;
     ScreencopyFrame& operator=(const ScreencopyFrame&) = delete;
 
-    // True once the compositor has described every buffer layout it can fill (or failed).
-    bool described() const;
-    // The BGRX layout the compositor offered, or why there is none.
-    Result<BufferLayout> bgrxLayout() const;
-    // Sends the copy into `buffer`. With damage the compositor waits until the output changed
-    // since the previous copy of this client and reports the changed rectangles.
-    void copyInto(const ShmBuffer& buffer, bool withDamage);
-    // True once the copy is ready or failed.
-    bool finished() const { return ready_ || failed_; }
-    bool failed() const { return failed_; }
-    // Rows come bottom-up (the compositor said so): the reader must flip them.
-    bool yInverted() const { return yInverted_; }
-    // What changed since the previous copy, in buffer pixels (copies with damage only).
-    const std::vector<Rect>& damage() const { return damage_; }
+    bool described() const override;
+    Result<BufferLayout> bgrxLayout() const override;
+    void copyInto(const ShmBuffer& buffer, bool withDamage) override;
+    bool finished() const override { return ready_ || failed_; }
+    bool failed() const override { return failed_; }
+    bool yInverted() const override { return yInverted_; }
 
   private:
-    ScreencopyFrame() = default;
     struct Listener;
 
     zwlr_screencopy_frame_v1* frame_ = nullptr;
@@ -61,18 +69,22 @@ class ScreencopyFrame {
     bool ready_ = false;
     bool failed_ = false;
     bool yInverted_ = false;
-    std::vector<Rect> damage_;
 };
 
-// Copies an output, or a region of it, into a new shared-memory buffer, blocking until the copy
-// is ready; `reuse` is taken when its layout fits. Rows are flipped when the compositor delivered
-// them bottom-up.
-Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
-                                              zwlr_screencopy_manager_v1* manager, wl_shm* shm,
-                                              wl_output* output, const std::optional<Rect>& region,
-                                              std::unique_ptr<ShmBuffer> reuse = nullptr);
+// Screencopy as the capture method of one output.
+class ScreencopySource final : public FrameSource {
+  public:
+    ScreencopySource(zwlr_screencopy_manager_v1* manager, wl_output* output)
+        : manager_(manager), output_(output) {}
+    std::unique_ptr<FrameCopy> requestCopy(const std::optional<Rect>& region) override;
 
-// Puts rows stored bottom-up into top-down order, in place.
-void flipRows(const ShmBuffer& buffer);
+  private:
+    zwlr_screencopy_manager_v1* manager_;
+    wl_output* output_;
+};
+
+// Copies a whole output into a new shared-memory buffer, blocking until the copy is ready.
+Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
+                                              const ScreencopyGlobals& globals, wl_output* output);
 
 } // namespace zentu::wayland

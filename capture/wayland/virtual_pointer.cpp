@@ -1,5 +1,6 @@
 #include "capture/wayland/virtual_pointer.h"
 
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::uint32_t offsetInto(double value, std::int64_t origin, std::int64_t extent)
 
 // Whether the default seat has a pointer now; false when there is no seat.
 Result<bool> seatHasPointer(const Connection& connection) {
-    wl_seat* seat = static_cast<wl_seat*>(connection.bind(wl_seat_interface, 1));
+    wl_seat* seat = static_cast<wl_seat*>(connection.bind(wl_seat_interface, seatVersion));
     if (!seat) {
         return false;
     }

@@ -11,4 +11,10 @@ inline Error waylandError(std::string text, ErrorKind kind = ErrorKind::failed) 
     return Error{"Wayland", -1, std::move(text), kind};
 }
 
+// "cannot take a screenshot: this compositor offers no zwlr_screencopy_manager_v1 (...)"
+inline Error missingGlobal(const std::string& operation, const char* global) {
+    return waylandError("cannot " + operation + ": this compositor offers no " + global +
+                        " (wlroots compositors such as sway offer it)");
+}
+
 } // namespace zentu::wayland

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +28,7 @@ Application applicationOf(const PlacedWindow& window) {
 class WaylandPlatform final : public Platform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
-        : log_(log), desktop_(std::make_unique<ConnectedDesktop>(std::move(connection))),
+        : log_(log), desktop_(std::make_unique<ConnectedDesktop>(std::move(connection), log)),
           backendForWaits_(desktop_->backend.get()) {}
 
     std::uint32_t mainDisplayId() override {
@@ -53,9 +54,8 @@ class WaylandPlatform final : public Platform {
         // Windows matter to a capture only to be left out, which Wayland cannot do; a compositor
         // without a window list still has displays to capture.
         if (Result<std::vector<PlacedWindow>> windows = desktop_->backend->windows(); windows) {
-            std::uint32_t id = 0;
             for (const PlacedWindow& placed : *windows) {
-                content.windows.push_back(toWindow(placed, ++id));
+                content.windows.push_back(toWindow(placed));
                 const Application application = applicationOf(placed);
                 if (std::find(content.applications.begin(), content.applications.end(),
                               application) == content.applications.end()) {
@@ -81,7 +81,9 @@ class WaylandPlatform final : public Platform {
             return {};
         }
         std::vector<WindowListEntry> entries;
-        for (const PlacedWindow& window : *windows) {
+        // The list goes front to back, as on every platform.
+        for (auto placed = windows->rbegin(); placed != windows->rend(); ++placed) {
+            const PlacedWindow& window = *placed;
             // The host's own windows stay out of the list, as on X11, where the list leaves out
             // its names; here its app_id names it.
             if (!window.onScreen || isOwnWindow(applicationOf(window))) {
@@ -142,15 +144,12 @@ class WaylandPlatform final : public Platform {
         return permitted.ok();
     }
 
-    void postScroll(double x, double y, std::int32_t amount) override {
+    Status postScroll(double x, double y, std::int32_t amount) override {
         const std::lock_guard lock(mutex_);
         if (Status refreshed = refreshOutputs(); !refreshed) {
-            log_.line(refreshed.error().localizedDescription());
-            return;
+            return refreshed;
         }
-        if (Status scrolled = desktop_->backend->scroll(x, y, amount); !scrolled) {
-            log_.line(scrolled.error().localizedDescription());
-        }
+        return desktop_->backend->scroll(x, y, amount);
     }
 
     void stopWaitingForTheUser() override {
@@ -168,7 +167,7 @@ class WaylandPlatform final : public Platform {
         if (refreshed || desktop_->connection->alive()) {
             return refreshed;
         }
-        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop();
+        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop(log_);
         if (!fresh) {
             return waylandError(
                 refreshed.error().localizedDescription() +
@@ -180,10 +179,9 @@ class WaylandPlatform final : public Platform {
         backendForWaits_.store(desktop_->backend.get());
         return desktop_->outputs.refresh();
     }
-
-    static Window toWindow(const PlacedWindow& placed, std::uint32_t id) {
+    static Window toWindow(const PlacedWindow& placed) {
         Window window;
-        window.id = id;
+        window.id = placed.id;
         window.owningApplication = applicationOf(placed);
         window.title = placed.title;
         // Layout coordinates of outputs fit 32 bits.
@@ -214,9 +212,19 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-std::unique_ptr<Connection> connectToNamedCompositor() {
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return nullptr;
+    }
     Result<std::unique_ptr<Connection>> connection = Connection::open();
-    return connection ? std::move(connection.value()) : nullptr;
+    if (!connection) {
+        // A compositor is named but does not answer (or libwayland-client is missing): X11 then
+        // sees only what XWayland shows, or nothing, and the user should know why.
+        log.line(connection.error().localizedDescription() + "; capturing through X11");
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,

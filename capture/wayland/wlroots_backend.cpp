@@ -3,6 +3,7 @@
 #include "capture/common/threaded_live_stream.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/outputs.h"
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/screencopy.h"
 #include "capture/wayland/stream/screencopy_loop.h"
 #include "capture/wayland/sway_ipc.h"
@@ -20,12 +21,6 @@ namespace zentu::wayland {
 
 namespace {
 
-// "cannot take a screenshot: this compositor offers no zwlr_screencopy_manager_v1 (...)"
-Error missingGlobal(const std::string& operation, const char* global) {
-    return waylandError("cannot " + operation + ": this compositor offers no " + global +
-                        " (wlroots compositors such as sway offer it)");
-}
-
 // The box every display of the layout lies in.
 Rect layoutBoxOf(const std::vector<Display>& displays) {
     Rect box;
@@ -38,8 +33,9 @@ Rect layoutBoxOf(const std::vector<Display>& displays) {
 class WlrootsBackend final : public Backend {
   public:
     WlrootsBackend(const Connection& connection, const Outputs& outputs,
-                   std::optional<std::string> swaySocket)
-        : connection_(connection), outputs_(outputs), swaySocket_(std::move(swaySocket)) {}
+                   std::optional<std::string> swaySocket, DiagnosticSink& log)
+        : connection_(connection), outputs_(outputs), swaySocket_(std::move(swaySocket)),
+          log_(log) {}
 
     Result<ImageRef> grabDisplay(const Display& display) override {
         if (!bindScreencopy()) {
@@ -49,8 +45,7 @@ class WlrootsBackend final : public Backend {
         if (!output) {
             return waylandError("display " + std::to_string(display.id) + " is gone");
         }
-        Result<std::unique_ptr<ShmBuffer>> copied =
-            copyOutput(connection_, screencopy_.get(), shm_.get(), output, std::nullopt);
+        Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *screencopy_, output);
         if (!copied) {
             return copied.error();
         }
@@ -84,7 +79,8 @@ class WlrootsBackend final : public Backend {
         }
         std::vector<ListedToplevel> listed;
         for (const Toplevel& toplevel : toplevels_->windows()) {
-            ListedToplevel entry{toplevel.appId, toplevel.title, toplevel.minimized, std::nullopt};
+            ListedToplevel entry{toplevel.id, toplevel.appId, toplevel.title, toplevel.minimized,
+                                 std::nullopt};
             for (wl_output* output : toplevel.outputs) {
                 if (const OutputInfo* info = outputs_.infoOf(output)) {
                     entry.outputBounds = boundsOf(*info);
@@ -93,16 +89,7 @@ class WlrootsBackend final : public Backend {
             }
             listed.push_back(std::move(entry));
         }
-        std::optional<std::vector<SwayWindow>> sway;
-        if (swaySocket_) {
-            // Without sway's answer the list still comes, placed on the windows' outputs.
-            if (Result<std::string> tree = swayGetTree(*swaySocket_); tree) {
-                if (Result<std::vector<SwayWindow>> parsed = parseSwayTree(*tree); parsed) {
-                    sway = std::move(parsed.value());
-                }
-            }
-        }
-        return placeWindows(listed, sway);
+        return placeWindows(listed, swayWindows());
     }
 
     Status inputPermitted() override {
@@ -114,8 +101,8 @@ class WlrootsBackend final : public Backend {
 
     Status scroll(double x, double y, std::int32_t amount) override {
         if (!pointer_) {
-            pointerManager_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(
-                connection_.bind(zwlr_virtual_pointer_manager_v1_interface, 1)));
+            pointerManager_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(connection_.bind(
+                zwlr_virtual_pointer_manager_v1_interface, virtualPointerManagerVersion)));
             if (!pointerManager_) {
                 return missingGlobal("scroll", virtualPointerGlobal);
             }
@@ -130,22 +117,39 @@ class WlrootsBackend final : public Backend {
     }
 
   private:
+    // Where sway says its windows are; without its answer the list still comes, placed on the
+    // windows' outputs, and the reason is said once.
+    std::optional<std::vector<SwayWindow>> swayWindows() {
+        if (!swaySocket_) {
+            return std::nullopt;
+        }
+        Result<std::string> tree = swayGetTree(*swaySocket_);
+        Result<std::vector<SwayWindow>> parsed =
+            tree ? parseSwayTree(*tree) : Result<std::vector<SwayWindow>>(tree.error());
+        if (parsed) {
+            return std::move(parsed.value());
+        }
+        if (!swayFailureSaid_) {
+            swayFailureSaid_ = true;
+            log_.line(parsed.error().localizedDescription() +
+                      "; windows are listed with their outputs' bounds");
+        }
+        return std::nullopt;
+    }
+
     bool bindScreencopy() {
-        if (!screencopy_) {
-            screencopy_.reset(static_cast<zwlr_screencopy_manager_v1*>(
-                connection_.bind(zwlr_screencopy_manager_v1_interface, 3)));
+        if (!screencopy_ || !screencopy_->complete()) {
+            screencopy_ = ScreencopyGlobals::bind(connection_);
         }
-        if (!shm_) {
-            shm_.reset(static_cast<wl_shm*>(connection_.bind(wl_shm_interface, 1)));
-        }
-        return screencopy_ && shm_;
+        return screencopy_->complete();
     }
 
     const Connection& connection_;
     const Outputs& outputs_;
     const std::optional<std::string> swaySocket_;
-    Owned<zwlr_screencopy_manager_v1, zwlr_screencopy_manager_v1_destroy> screencopy_;
-    Owned<wl_shm, wl_shm_destroy> shm_;
+    DiagnosticSink& log_;
+    bool swayFailureSaid_ = false;
+    std::optional<ScreencopyGlobals> screencopy_;
     Owned<zwlr_virtual_pointer_manager_v1, zwlr_virtual_pointer_manager_v1_destroy> pointerManager_;
     std::unique_ptr<VirtualPointer> pointer_;
     std::unique_ptr<ToplevelList> toplevels_;
@@ -154,8 +158,9 @@ class WlrootsBackend final : public Backend {
 } // namespace
 
 std::unique_ptr<Backend> makeWlrootsBackend(const Connection& connection, const Outputs& outputs,
-                                            std::optional<std::string> swaySocket) {
-    return std::make_unique<WlrootsBackend>(connection, outputs, std::move(swaySocket));
+                                            std::optional<std::string> swaySocket,
+                                            DiagnosticSink& log) {
+    return std::make_unique<WlrootsBackend>(connection, outputs, std::move(swaySocket), log);
 }
 
 } // namespace zentu::wayland

@@ -4,6 +4,7 @@
 // and streams, the virtual pointer for the wheel, foreign-toplevel (and sway's IPC, when its
 // socket is known) for the window list. No consent dialog is involved.
 
+#include "capture/diagnostics.h"
 #include "capture/wayland/backend.h"
 
 #include <memory>
@@ -23,6 +24,7 @@ inline constexpr const char* foreignToplevelGlobal = "zwlr_foreign_toplevel_mana
 // A wlroots backend on the connection; `swaySocket` is sway's IPC socket, when known. Operations
 // whose global the compositor does not offer fail with a line naming it.
 std::unique_ptr<Backend> makeWlrootsBackend(const Connection& connection, const Outputs& outputs,
-                                            std::optional<std::string> swaySocket);
+                                            std::optional<std::string> swaySocket,
+                                            DiagnosticSink& log);
 
 } // namespace zentu::wayland

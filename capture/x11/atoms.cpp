@@ -10,8 +10,9 @@ namespace zentu::x11 {
 
 namespace {
 
-const std::array<std::pair<const char*, xcb_atom_t Atoms::*>, 27> atomNames = {{
+const std::array<std::pair<const char*, xcb_atom_t Atoms::*>, 28> atomNames = {{
     {"UTF8_STRING", &Atoms::utf8String},
+    {"COMPOUND_TEXT", &Atoms::compoundText},
     {"WM_STATE", &Atoms::wmState},
     {"_GTK_APPLICATION_ID", &Atoms::gtkApplicationId},
     {"_NET_WM_NAME", &Atoms::netWmName},

@@ -9,6 +9,7 @@ namespace zentu::x11 {
 // Interned once per connection; XCB_ATOM_NONE for any name the server could not intern.
 struct Atoms {
     xcb_atom_t utf8String = XCB_ATOM_NONE;
+    xcb_atom_t compoundText = XCB_ATOM_NONE;
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
     xcb_atom_t netWmName = XCB_ATOM_NONE;

@@ -318,9 +318,11 @@ std::optional<ClientWindow> describeCandidate(const Connection& connection, int 
                      replies.geometry->height + 2 * border};
     window.application = applicationOf(
         instanceAndClass, propertyText(replies.gtkApplicationId.get(), atoms.utf8String));
+    // _NET_WM_NAME first (UTF-8); WM_NAME may be STRING or, from Xlib clients such as xterm with a
+    // title Latin-1 cannot hold, COMPOUND_TEXT.
     std::optional<std::string> title = propertyText(replies.netWmName.get(), atoms.utf8String);
     if (!title) {
-        title = propertyText(replies.wmName.get(), atoms.utf8String);
+        title = propertyText(replies.wmName.get(), atoms.utf8String, atoms.compoundText);
     }
     window.title = title.value_or(std::string());
     const std::vector<std::uint32_t> types =

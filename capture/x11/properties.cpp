@@ -1,5 +1,7 @@
 #include "capture/x11/properties.h"
 
+#include "capture/x11/compound_text.h"
+
 namespace zentu::x11 {
 
 namespace {
@@ -35,8 +37,8 @@ std::string latin1ToUtf8(const std::string& latin1) {
     return utf8;
 }
 
-std::optional<std::string> propertyText(const xcb_get_property_reply_t* reply,
-                                        xcb_atom_t utf8Type) {
+std::optional<std::string> propertyText(const xcb_get_property_reply_t* reply, xcb_atom_t utf8Type,
+                                        xcb_atom_t compoundTextType) {
     std::optional<std::string> bytes = bytesOf(reply);
     if (!bytes) {
         return std::nullopt;
@@ -49,6 +51,9 @@ std::optional<std::string> propertyText(const xcb_get_property_reply_t* reply,
     }
     if (reply->type == XCB_ATOM_STRING) {
         return latin1ToUtf8(*bytes);
+    }
+    if (compoundTextType != XCB_ATOM_NONE && reply->type == compoundTextType) {
+        return compoundTextToUtf8(*bytes);
     }
     return std::nullopt;
 }

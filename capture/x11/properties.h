@@ -12,9 +12,11 @@
 
 namespace zentu::x11 {
 
-// The text of a format-8 property whose type is `utf8Type` (taken as is) or STRING (Latin-1,
-// converted to UTF-8); trailing NUL bytes dropped. None for any other type or format.
-std::optional<std::string> propertyText(const xcb_get_property_reply_t* reply, xcb_atom_t utf8Type);
+// The text of a format-8 property whose type is `utf8Type` (taken as is), STRING (Latin-1) or
+// `compoundTextType` (COMPOUND_TEXT, what Xlib writes for text Latin-1 cannot hold), converted to
+// UTF-8; trailing NUL bytes dropped. None for any other type or format.
+std::optional<std::string> propertyText(const xcb_get_property_reply_t* reply, xcb_atom_t utf8Type,
+                                        xcb_atom_t compoundTextType = XCB_ATOM_NONE);
 
 // The values of a format-32 property of the given type (ATOM, CARDINAL, WINDOW, PIXMAP). Format-32
 // values are 32-bit in xcb, whatever the size of long. Empty for any other type or format.

@@ -16,14 +16,24 @@ struct ProcessRun {
     std::string err;
 };
 
+// The fake as the platform the process connects to, counting the connections.
+PlatformConnector connectTo(fake::FakePlatform& platform, int* connections = nullptr) {
+    return [&platform, connections]() -> Platform& {
+        if (connections != nullptr) {
+            ++*connections;
+        }
+        return platform;
+    };
+}
+
 ProcessRun runWith(fake::FakePlatform& platform, const std::vector<std::string>& args,
-                   const std::string& input = "") {
+                   const std::string& input = "", int* connections = nullptr) {
     const int out = ::memfd_create("out", 0);
     const int in = ::memfd_create("in", 0);
     EXPECT_EQ(::write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     ::lseek(in, 0, SEEK_SET);
     RecordingDiagnostics log;
-    const int status = runProcess(platform, args, in, out, log);
+    const int status = runProcess(connectTo(platform, connections), args, in, out, log);
     std::string written(static_cast<std::size_t>(::lseek(out, 0, SEEK_END)), '\0');
     EXPECT_EQ(::pread(out, written.data(), written.size(), 0),
               static_cast<ssize_t>(written.size()));
@@ -41,6 +51,26 @@ TEST(Process, AccessibilityCheckAnswersAndEndsTheScan) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, trusted ? "trusted\n" : "not-trusted\n");
         EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(Process, OptionsAreReadBeforeTheDisplayIsConnectedAndOnlyWhenNeeded) {
+    fake::FakePlatform platform;
+    const struct {
+        std::vector<std::string> args;
+        int connections;
+    } cases[] = {
+        {{"p", "--help", "--server"}, 0},
+        {{"p", "--version"}, 0},
+        {{"p", "--check-accessibility"}, 1},
+        {{"p", "--displaylist"}, 1},
+        {{"p", "--width", "30", "--height", "20"}, 1},
+    };
+    for (const auto& c : cases) {
+        int connections = 0;
+        const ProcessRun run = runWith(platform, c.args, "", &connections);
+        EXPECT_EQ(run.status, 0) << c.args.at(1);
+        EXPECT_EQ(connections, c.connections) << c.args.at(1);
     }
 }
 
@@ -82,7 +112,7 @@ TEST(Process, SingleShotRefusesATerminal) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     fake::FakePlatform platform;
     RecordingDiagnostics log;
-    EXPECT_EQ(runProcess(platform, {"p"}, 0, slave, log), 1);
+    EXPECT_EQ(runProcess(connectTo(platform), {"p"}, 0, slave, log), 1);
     EXPECT_EQ(
         log.text(),
         "zentu-capture: refusing to write PNG to a terminal; redirect standard output to a file\n");

@@ -6,13 +6,14 @@ namespace zentu {
 namespace {
 
 using Args = std::vector<std::string>;
-constexpr std::uint32_t mainDisplay = 7;
+// No --display-id: the main display, asked of the platform only once it is connected.
+constexpr std::optional<std::uint32_t> mainDisplay;
 
 TEST(OptionScan, ReadsValuesStrictlyAndFallsBackSilently) {
     const std::optional<std::int64_t> none;
     const struct {
         Args args;
-        std::uint32_t displayId;
+        std::optional<std::uint32_t> displayId;
         std::optional<std::int64_t> width, height;
     } cases[] = {
         {{"zentu-capture"}, mainDisplay, none, none},
@@ -30,7 +31,7 @@ TEST(OptionScan, ReadsValuesStrictlyAndFallsBackSilently) {
         {{"p", "--display-id"}, mainDisplay, none, none},
     };
     for (const auto& c : cases) {
-        const OptionScan scan = scanOptions(c.args, mainDisplay);
+        const OptionScan scan = scanOptions(c.args);
         EXPECT_EQ(scan.action, ImmediateAction::none);
         EXPECT_EQ(scan.options.displayId, c.displayId);
         EXPECT_EQ(scan.options.outputWidth, c.width);
@@ -65,12 +66,12 @@ TEST(OptionScan, SelectsModesAndImmediateActionsInOrder) {
         {{"p", "--version"}, ImmediateAction::version, false, false},
     };
     for (const auto& c : cases) {
-        const OptionScan scan = scanOptions(c.args, mainDisplay);
+        const OptionScan scan = scanOptions(c.args);
         EXPECT_EQ(scan.action, c.action);
         EXPECT_EQ(scan.options.isServerMode, c.server);
         EXPECT_EQ(scan.options.isWindowListMode, c.windowList);
     }
-    const OptionScan widthThenServer = scanOptions({"p", "--width", "--server"}, mainDisplay);
+    const OptionScan widthThenServer = scanOptions({"p", "--width", "--server"});
     EXPECT_EQ(widthThenServer.options.outputWidth, std::nullopt);
 }
 

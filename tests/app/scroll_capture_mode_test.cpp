@@ -75,11 +75,11 @@ TEST(ScrollRegion, WindowUnderThePointerIsTheFrontmostOfAnotherApplication) {
 
 TEST(ScrollCaptureOptions, ModeRegionAndSteps) {
     const OptionScan scan = scanOptions(
-        {"zentu-capture", "--scroll-capture", "--region", "10x20+1+2", "--max-steps", "7"}, 1);
+        {"zentu-capture", "--scroll-capture", "--region", "10x20+1+2", "--max-steps", "7"});
     EXPECT_TRUE(scan.options.isScrollCaptureMode);
     EXPECT_EQ(scan.options.scrollRegion, "10x20+1+2");
     EXPECT_EQ(scan.options.scrollMaxSteps, 7);
-    const OptionScan bad = scanOptions({"zentu-capture", "--max-steps", "seven"}, 1);
+    const OptionScan bad = scanOptions({"zentu-capture", "--max-steps", "seven"});
     EXPECT_FALSE(bad.options.isScrollCaptureMode);
     EXPECT_FALSE(bad.options.scrollMaxSteps);
 }

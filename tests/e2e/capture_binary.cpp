@@ -7,18 +7,19 @@ std::string captureBinary() {
 }
 
 std::unique_ptr<test::Process> startCapture(const std::optional<std::string>& display,
-                                            std::vector<std::string> arguments) {
+                                            std::vector<std::string> arguments,
+                                            const std::optional<std::string>& waylandDisplay) {
     test::ProcessOptions options;
     options.argv = {captureBinary()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    // WAYLAND_DISPLAY would make the binary use the compositor of the session the tests run in.
-    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}};
+    // The session's own WAYLAND_DISPLAY would make the binary use the compositor the tests run in.
+    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", waylandDisplay}};
     return std::make_unique<test::Process>(options);
 }
 
 CaptureRun runCapture(const std::optional<std::string>& display, std::vector<std::string> arguments,
-                      const std::string& input) {
-    auto process = startCapture(display, std::move(arguments));
+                      const std::string& input, const std::optional<std::string>& waylandDisplay) {
+    auto process = startCapture(display, std::move(arguments), waylandDisplay);
     process->writeStdin(input);
     process->closeStdin();
     CaptureRun run;

@@ -19,14 +19,16 @@ struct CaptureRun {
 // Where the build put zentu-capture.
 std::string captureBinary();
 
-// Starts zentu-capture with the arguments; DISPLAY is set to the display, or removed when none.
-// stdin stays open for the test to write.
-std::unique_ptr<test::Process> startCapture(const std::optional<std::string>& display,
-                                            std::vector<std::string> arguments);
+// Starts zentu-capture with the arguments; DISPLAY is set to the display, or removed when none;
+// WAYLAND_DISPLAY to `waylandDisplay`, removed when none. stdin stays open for the test to write.
+std::unique_ptr<test::Process>
+startCapture(const std::optional<std::string>& display, std::vector<std::string> arguments,
+             const std::optional<std::string>& waylandDisplay = std::nullopt);
 
 // Runs zentu-capture to its end with the given stdin and collects its output.
 CaptureRun runCapture(const std::optional<std::string>& display, std::vector<std::string> arguments,
-                      const std::string& input = {});
+                      const std::string& input = {},
+                      const std::optional<std::string>& waylandDisplay = std::nullopt);
 
 } // namespace zentu::e2e
 

@@ -37,6 +37,28 @@ TEST_F(Options, HelpNamesEveryMode) {
     }
 }
 
+// A compositor socket that cannot exist: WAYLAND_DISPLAY may be an absolute path.
+constexpr const char* deadCompositor = "/nonexistent/zentu-wayland-0";
+
+TEST_F(Options, ACompositorThatDoesNotAnswerIsNamedBeforeX11Serves) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const auto run = runCapture(xvfb->display(), {"--displaylist"}, {}, deadCompositor);
+    EXPECT_EQ(run.status, test::exitCode(0));
+    EXPECT_NE(run.out.find("\"w\":640,\"h\":480"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, std::string("zentu-capture: cannot connect to the Wayland compositor ") +
+                           deadCompositor + ": No such file or directory; capturing through X11\n");
+}
+
+TEST_F(Options, HelpAndVersionConnectToNoDisplay) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    for (const char* option : {"--help", "--version"}) {
+        const auto run = runCapture(std::nullopt, {option}, {}, deadCompositor);
+        EXPECT_EQ(run.status, test::exitCode(0)) << option;
+        EXPECT_FALSE(run.out.empty()) << option;
+        EXPECT_EQ(run.err, "") << option << ": nothing is connected, so nothing fails";
+    }
+}
+
 // stdin stays open in these runs: a server that started by mistake would never end.
 TEST_F(Options, WindowListWinsOverServer) {
     ZENTU_REQUIRE_CAPTURE_BINARY();

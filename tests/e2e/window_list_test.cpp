@@ -3,14 +3,17 @@
 // frame).
 
 #include "tests/e2e/capture_binary.h"
+#include "tests/support/real_app_windows.h"
 #include "tests/support/test_window.h"
 #include "tests/support/x_connection.h"
 #include "tests/support/xvfb_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace zentu::e2e {
 namespace {
@@ -289,6 +292,35 @@ TEST(WindowListOnTwoScreens, ScreenZeroFirstThenScreenOne) {
     ASSERT_EQ(titlesOf(list), (std::vector<std::string>{"zero", "one"}));
     EXPECT_EQ(boundsOf(list[0]), (test::RootRect{10, 20, 220, 160}));
     EXPECT_EQ(boundsOf(list[1]), (test::RootRect{30, 40, 200, 150}));
+}
+
+// xterm writes a title Latin-1 cannot hold as COMPOUND_TEXT in WM_NAME and sets no _NET_WM_NAME.
+TEST(WindowListTitles, XtermTitleInCompoundTextIsDecoded) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const std::string xterm = test::installedProgram("xterm");
+    ASSERT_FALSE(xterm.empty()) << "xterm is not installed (scripts/install-deps.sh installs it)";
+    test::XvfbServer xvfb;
+    test::ProcessOptions options;
+    options.argv = {xterm, "-geometry", "40x10+0+0", "-T", "Check ✓ mark", "-e", "sleep", "120"};
+    options.environment = {{"DISPLAY", xvfb.display()}, {"LC_ALL", "C.UTF-8"}};
+    options.stdoutMode = test::StreamMode::discard;
+    options.stderrMode = test::StreamMode::discard;
+    test::Process terminal(options);
+    // The window is listed once xterm has mapped it.
+    json listed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (listed.is_null() && std::chrono::steady_clock::now() < deadline) {
+        for (const json& entry : listWindows(xvfb.display())) {
+            if (entry.at("name") == "XTerm") {
+                listed = entry;
+            }
+        }
+        if (listed.is_null()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_FALSE(listed.is_null()) << "xterm's window was not listed within 30 s";
+    EXPECT_EQ(listed.at("title"), "Check ✓ mark");
 }
 
 } // namespace

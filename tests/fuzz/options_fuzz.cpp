@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     args.push_back(current);
-    const zentu::OptionScan scan = zentu::scanOptions(args, 7);
+    const zentu::OptionScan scan = zentu::scanOptions(args);
     // An immediate action stops the scan; otherwise every mode flag comes from its own word.
     if (scan.options.isServerMode) {
         bool seen = false;

@@ -3,6 +3,7 @@
 // through the dialog and later runs start from the saved token; a refusal fails the run with the
 // desktop's reason; a spoiled token file means asking again.
 
+#include "capture/wayland/portal/portal_capture.h"
 #include "capture/wayland/portal/restore_token_store.h"
 #include "tests/gnome/binary_on_gnome.h"
 #include "tests/support/decoded_image.h"
@@ -150,7 +151,7 @@ TEST_F(BinaryOnGnome, WindowListIsEmptyAndSaysWhy) {
     const BinaryRun list = run({"--windowlist"});
     ASSERT_EQ(list.status, exitCode(0));
     EXPECT_EQ(list.out, "[]\n");
-    EXPECT_NE(list.err.find("GNOME shows its window list only to its own portal "
+    EXPECT_NE(list.err.find("this desktop shows its window list only to its own portal "
                             "backends: there are no windows to list"),
               std::string::npos)
         << list.err;
@@ -160,6 +161,17 @@ TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {
     const BinaryRun check = run({"--check-accessibility"});
     EXPECT_EQ(check.status, exitCode(0));
     EXPECT_EQ(check.out, "not-trusted\n") << check.err;
+}
+
+TEST_F(BinaryOnGnome, GrantOfAnEarlierVersionThatMayLackThePointerIsNotTrustedAndGoes) {
+    // Earlier versions kept any RemoteDesktop grant here, with or without the pointer.
+    const fs::path legacy =
+        fs::path(desktop_->tokenDirectory()) / portal::unverifiedRemoteDesktopTokenName;
+    fs::create_directories(legacy.parent_path());
+    std::ofstream(legacy) << "5f0c7e1a-5b1e-4a7f-9c3d-2e8b6a4d1f00\n";
+    const BinaryRun check = run({"--check-accessibility"});
+    EXPECT_EQ(check.out, "not-trusted\n") << check.err;
+    EXPECT_FALSE(fs::exists(legacy));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "capture/common/display_ids.h"
 #include "capture/common/rect.h"
+#include "capture/x11/compound_text.h"
 #include "capture/x11/display_ids.h"
 #include "capture/x11/exclusion_plan.h"
 #include "capture/x11/pixel_format.h"
@@ -251,6 +252,39 @@ TEST(WindowDesktop, CurrentDesktopRule) {
     EXPECT_TRUE(isOnCurrentDesktop(2, 2));
     EXPECT_TRUE(isOnCurrentDesktop(allDesktops, 2));
     EXPECT_FALSE(isOnCurrentDesktop(1, 2));
+}
+
+TEST(CompoundText, TitlesXlibWroteComeOutAsUtf8) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* utf8;
+    } cases[] = {
+        // What xterm 379 set for -T "Check ✓ mark": the check mark in a UTF-8 segment.
+        {"utf-8 segment", "Check \x1b%G\xe2\x9c\x93\x1b%@ mark", "Check ✓ mark"},
+        // What it set for "Grüße ✓ Привет 日本": Latin-1, UTF-8, ISO 8859-5, JIS X 0208.
+        {"several sets",
+         "Gr\xfc\xdf"
+         "e \x1b%G\xe2\x9c\x93\x1b%@ \x1b-L\xbf\xe0\xd8\xd2\xd5\xe2 "
+         "\x1b$(BF|K\\",
+         "Grüße ✓ Привет 日本"},
+        {"Latin-1 right half to start with", "caf\xe9", "café"},
+        {"Greek into the right half, then back to Latin-1", "\x1b-F\xe1\xe2\x1b-A\xe9", "αβé"},
+        {"tab and newline kept, other controls left out",
+         "a\tb\nc\x07"
+         "d",
+         "a\tb\ncd"},
+        {"direction marks left out",
+         "\x9b"
+         "1]abc\x9b]",
+         "abc"},
+        {"a set this program cannot convert is left out", "x\x1b$(Z!!!!y", "x"},
+        {"an escape cut off at the end", "abc\x1b$", "abc"},
+        {"an unterminated UTF-8 segment runs to the end", "\x1b%G\xc3\xa9t\xc3\xa9", "été"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compoundTextToUtf8(c.bytes), c.utf8) << c.what;
+    }
 }
 
 TEST(PixelFormat, OnlyLittleEndianBgrxPasses) {

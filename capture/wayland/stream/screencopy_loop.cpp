@@ -4,15 +4,13 @@
 #include "capture/common/frame_pacing.h"
 #include "capture/common/stream_geometry.h"
 #include "capture/wayland/connection.h"
+#include "capture/wayland/frame_driver.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/screencopy.h"
 #include "capture/wayland/wayland_error.h"
-#include "capture/wayland/wayland_object.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <wayland-client.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
@@ -30,9 +28,8 @@ int millisecondsUntil(Clock::time_point deadline) {
 struct Session {
     std::unique_ptr<Connection> connection;
     std::unique_ptr<Outputs> outputs;
-    Owned<zwlr_screencopy_manager_v1, zwlr_screencopy_manager_v1_destroy> manager;
-    Owned<wl_shm, wl_shm_destroy> shm;
-    wl_output* output = nullptr;
+    ScreencopyGlobals globals;
+    std::unique_ptr<FrameSource> source;
     StreamGeometry geometry;
     std::unique_ptr<ShmBuffer> buffer;
 };
@@ -48,68 +45,34 @@ Result<Session> openSession(const StreamSettings& settings) {
     if (Status refreshed = session.outputs->refresh(); !refreshed) {
         return refreshed.error();
     }
-    session.manager.reset(static_cast<zwlr_screencopy_manager_v1*>(
-        session.connection->bind(zwlr_screencopy_manager_v1_interface, 3)));
-    session.shm.reset(static_cast<wl_shm*>(session.connection->bind(wl_shm_interface, 1)));
-    if (!session.manager || !session.shm) {
-        return waylandError(
-            "cannot stream the screen: this compositor offers no "
-            "zwlr_screencopy_manager_v1 (wlroots compositors such as sway offer it)");
+    session.globals = ScreencopyGlobals::bind(*session.connection);
+    if (!session.globals.complete()) {
+        return missingGlobal("stream the screen", zwlr_screencopy_manager_v1_interface.name);
     }
-    session.output = session.outputs->outputOf(settings.display);
-    if (!session.output) {
+    wl_output* output = session.outputs->outputOf(settings.display);
+    if (!output) {
         return waylandError("display " + std::to_string(settings.display.id) + " is gone");
     }
-    // The rectangle is in the display's own pixels: plan it on the display alone.
-    StreamSettings local = settings;
-    local.display.x = 0;
-    local.display.y = 0;
-    session.geometry = planStreamGeometry(local, settings.display.width, settings.display.height);
+    session.source = std::make_unique<ScreencopySource>(session.globals.manager(), output);
+    session.geometry = planDisplayLocalGeometry(settings);
     return session;
 }
 
-// Copies the rectangle once; with damage the compositor answers only once it changed. None when
+// Copies the rectangle once; with damage the compositor answers only once it changed. False when
 // a stop came first.
-Result<std::optional<ImageView>> copyRegion(const std::stop_token& stop, Session& session,
-                                            const WakeSignal& wake, bool withDamage) {
-    const Rect& grabbed = *session.geometry.grabbed;
-    const std::unique_ptr<ScreencopyFrame> frame =
-        ScreencopyFrame::capture(session.manager.get(), session.output, grabbed);
-    while (!frame->described()) {
-        if (stop.stop_requested()) {
-            return std::optional<ImageView>();
-        }
-        if (Status waited = session.connection->dispatchOrWake(wake.fd(), -1); !waited) {
-            return waited.error();
-        }
-    }
-    Result<BufferLayout> layout = frame->bgrxLayout();
-    if (!layout) {
-        return layout.error();
-    }
-    if (!session.buffer || session.buffer->layout() != *layout) {
-        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(session.shm.get(), *layout);
-        if (!made) {
-            return made.error();
-        }
-        session.buffer = std::move(made.value());
-    }
-    frame->copyInto(*session.buffer, withDamage);
-    while (!frame->finished()) {
-        if (stop.stop_requested()) {
-            return std::optional<ImageView>();
-        }
-        if (Status waited = session.connection->dispatchOrWake(wake.fd(), -1); !waited) {
-            return waited.error();
-        }
-    }
-    if (frame->failed()) {
-        return waylandError("the compositor could not copy the stream's rectangle");
-    }
-    if (frame->yInverted()) {
-        flipRows(*session.buffer);
-    }
-    return std::optional<ImageView>(session.buffer->view());
+Result<bool> copyRegion(const std::stop_token& stop, Session& session, const WakeSignal& wake,
+                        bool withDamage) {
+    return copyFrame(*session.source, session.geometry.grabbed, withDamage, session.globals.shm(),
+                     session.buffer, [&]() -> Result<bool> {
+                         if (stop.stop_requested()) {
+                             return false;
+                         }
+                         if (Status waited = session.connection->dispatchOrWake(wake.fd(), -1);
+                             !waited) {
+                             return waited.error();
+                         }
+                         return true;
+                     });
 }
 
 // Waits until the deadline or a stop, whichever comes first.
@@ -128,8 +91,7 @@ std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState&
                                        const WakeSignal& wake) {
     Result<Session> opened = openSession(state.settings());
     if (!opened) {
-        state.settleStart(opened.error());
-        return std::nullopt;
+        return state.endWith(opened.error());
     }
     Session& session = *opened;
     const Clock::duration interval = frameInterval(state.settings().minimumFrameIntervalSeconds);
@@ -138,26 +100,18 @@ std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState&
     while (!stop.stop_requested()) {
         std::optional<ImageView> pixels;
         if (session.geometry.grabbed) {
-            Result<std::optional<ImageView>> copied = copyRegion(stop, session, wake, !first);
+            Result<bool> copied = copyRegion(stop, session, wake, !first);
             if (!copied) {
-                if (first) {
-                    state.settleStart(copied.error());
-                    return std::nullopt;
-                }
-                return copied.error();
+                return state.endWith(copied.error());
             }
             if (!*copied) {
                 break;
             }
-            pixels = **copied;
+            pixels = session.buffer->view();
         }
         Result<std::shared_ptr<Image>> frame = composeFrame(pixels, session.geometry);
         if (!frame) {
-            if (first) {
-                state.settleStart(frame.error());
-                return std::nullopt;
-            }
-            return frame.error();
+            return state.endWith(frame.error());
         }
         state.deliver(std::move(frame.value()));
         if (first) {
