@@ -2,12 +2,14 @@
 
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
-#include "capture/wayland/backend_choice.h"
-#include "capture/wayland/outputs.h"
+#include "capture/wayland/connected_desktop.h"
+#include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace zentu::wayland {
 
@@ -26,15 +28,15 @@ Application applicationOf(const PlacedWindow& window) {
 class WaylandPlatform final : public Platform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
-        : log_(log), connection_(std::move(connection)), outputs_(*connection_),
-          backend_(chooseBackend(*connection_, outputs_, log_)) {}
+        : log_(log), desktop_(std::make_unique<ConnectedDesktop>(std::move(connection), log)),
+          backendForWaits_(desktop_->backend.get()) {}
 
     std::uint32_t mainDisplayId() override {
         const std::lock_guard lock(mutex_);
-        if (!outputs_.refresh()) {
+        if (!refreshOutputs()) {
             return 0;
         }
-        for (const Display& display : outputs_.displays()) {
+        for (const Display& display : desktop_->outputs.displays()) {
             if (display.primary) {
                 return display.id;
             }
@@ -44,14 +46,14 @@ class WaylandPlatform final : public Platform {
 
     ContentReply shareableContent() override {
         const std::lock_guard lock(mutex_);
-        if (Status refreshed = outputs_.refresh(); !refreshed) {
+        if (Status refreshed = refreshOutputs(); !refreshed) {
             return {std::nullopt, refreshed.error()};
         }
         ShareableContent content;
-        content.displays = outputs_.displays();
+        content.displays = desktop_->outputs.displays();
         // Windows matter to a capture only to be left out, which Wayland cannot do; a compositor
         // without a window list still has displays to capture.
-        if (Result<std::vector<PlacedWindow>> windows = backend_->windows(); windows) {
+        if (Result<std::vector<PlacedWindow>> windows = desktop_->backend->windows(); windows) {
             for (const PlacedWindow& placed : *windows) {
                 content.windows.push_back(toWindow(placed));
                 const Application application = applicationOf(placed);
@@ -69,11 +71,11 @@ class WaylandPlatform final : public Platform {
 
     std::vector<WindowListEntry> onScreenWindowList() override {
         const std::lock_guard lock(mutex_);
-        if (Status refreshed = outputs_.refresh(); !refreshed) {
+        if (Status refreshed = refreshOutputs(); !refreshed) {
             log_.line(refreshed.error().localizedDescription());
             return {};
         }
-        Result<std::vector<PlacedWindow>> windows = backend_->windows();
+        Result<std::vector<PlacedWindow>> windows = desktop_->backend->windows();
         if (!windows) {
             log_.line(windows.error().localizedDescription());
             return {};
@@ -109,7 +111,7 @@ class WaylandPlatform final : public Platform {
         if (!excluded.empty()) {
             noticeOnce();
         }
-        Result<ImageRef> image = backend_->grabDisplay(display);
+        Result<ImageRef> image = desktop_->backend->grabDisplay(display);
         if (!image) {
             return image;
         }
@@ -130,12 +132,12 @@ class WaylandPlatform final : public Platform {
         if (!settings.excludedApplications.empty()) {
             noticeOnce();
         }
-        return backend_->createStream(settings, std::move(delegate));
+        return desktop_->backend->createStream(settings, std::move(delegate));
     }
 
     bool isInputTrusted() override {
         const std::lock_guard lock(mutex_);
-        Status permitted = backend_->inputPermitted();
+        Status permitted = desktop_->backend->inputPermitted();
         if (!permitted) {
             log_.line(permitted.error().localizedDescription());
         }
@@ -144,19 +146,39 @@ class WaylandPlatform final : public Platform {
 
     Status postScroll(double x, double y, std::int32_t amount) override {
         const std::lock_guard lock(mutex_);
-        if (Status refreshed = outputs_.refresh(); !refreshed) {
+        if (Status refreshed = refreshOutputs(); !refreshed) {
             return refreshed;
         }
-        return backend_->scroll(x, y, amount);
+        return desktop_->backend->scroll(x, y, amount);
     }
 
     void stopWaitingForTheUser() override {
-        // Not under the lock: the wait to end may be holding it. The backend lives as long as
-        // the platform.
-        backend_->stopWaitingForTheUser();
+        // Not under the lock: the wait to end may be holding it. Every backend lives as long as
+        // the platform, also one replaced after its compositor went away.
+        backendForWaits_.load()->stopWaitingForTheUser();
     }
 
   private:
+    // Follows the outputs. Every command starts here, so a compositor that went away since the
+    // last one shows here first: its broken connection is then replaced by one to whatever
+    // compositor serves WAYLAND_DISPLAY now (a restarted one), and the outputs are read there.
+    Status refreshOutputs() {
+        Status refreshed = desktop_->outputs.refresh();
+        if (refreshed || desktop_->connection->alive()) {
+            return refreshed;
+        }
+        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop(log_);
+        if (!fresh) {
+            return waylandError(
+                refreshed.error().localizedDescription() +
+                    "; connecting again failed: " + fresh.error().localizedDescription(),
+                ErrorKind::displayGone);
+        }
+        retired_.push_back(std::move(desktop_));
+        desktop_ = std::move(fresh.value());
+        backendForWaits_.store(desktop_->backend.get());
+        return desktop_->outputs.refresh();
+    }
     static Window toWindow(const PlacedWindow& placed) {
         Window window;
         window.id = placed.id;
@@ -180,9 +202,11 @@ class WaylandPlatform final : public Platform {
 
     DiagnosticSink& log_;
     std::mutex mutex_;
-    std::unique_ptr<Connection> connection_;
-    Outputs outputs_;
-    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<ConnectedDesktop> desktop_;
+    // Desktops whose compositor went away, kept so a backend stays valid for
+    // stopWaitingForTheUser, which reads it without the lock. One per compositor that ended.
+    std::vector<std::unique_ptr<ConnectedDesktop>> retired_;
+    std::atomic<Backend*> backendForWaits_;
     bool noticed_ = false;
 };
 

@@ -153,44 +153,79 @@ CompositorSession::startSway(const std::vector<OutputLayout>& outputs, std::stri
     if (!session->prepareUser(why)) {
         return nullptr;
     }
-    const std::string config = session->runtimeDir_ + "/sway.conf";
+    session->swayOutputs_ = outputs;
+    if (!session->launchSway(why)) {
+        return nullptr;
+    }
+    return session;
+}
+
+bool CompositorSession::launchSway(std::string* why) {
+    const std::string config = runtimeDir_ + "/sway.conf";
     {
         std::ofstream file(config);
         // No borders and gaps: a tiled window covers its output exactly.
         file << "default_border none\ndefault_floating_border none\ngaps inner 0\n"
                 "focus_follows_mouse no\n";
-        for (const OutputLayout& output : outputs) {
+        for (const OutputLayout& output : swayOutputs_) {
             file << "output " << output.name << " resolution " << output.width << "x"
                  << output.height << " position " << output.x << " " << output.y << "\n";
         }
     }
     test::ProcessOptions options;
-    options.argv = session->asUser({findProgram("sway"), "-c", config});
-    options.environment = {{"XDG_RUNTIME_DIR", session->runtimeDir_},
-                           {"HOME", session->runtimeDir_},
-                           {"WLR_BACKENDS", "headless"},
-                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                           {"WLR_RENDERER", "pixman"},
-                           {"WLR_HEADLESS_OUTPUTS", "1"},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"DISPLAY", std::nullopt},
+    options.argv = asUser({findProgram("sway"), "-c", config});
+    options.environment = {{"XDG_RUNTIME_DIR", runtimeDir_},  {"HOME", runtimeDir_},
+                           {"WLR_BACKENDS", "headless"},      {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                           {"WLR_RENDERER", "pixman"},        {"WLR_HEADLESS_OUTPUTS", "1"},
+                           {"WAYLAND_DISPLAY", std::nullopt}, {"DISPLAY", std::nullopt},
                            {"SWAYSOCK", std::nullopt}};
     options.stdinMode = test::StreamMode::discard;
     options.stdoutMode = test::StreamMode::discard;
-    session->compositor_ = std::make_unique<test::Process>(options);
-    if (!session->waitForSockets(true, why)) {
-        return nullptr;
+    compositor_ = std::make_unique<test::Process>(options);
+    if (!waitForSockets(true, why)) {
+        return false;
     }
     // Headless sway starts with one output; the config places each as it appears.
-    for (std::size_t i = 1; i < outputs.size(); ++i) {
-        if (!session->swaymsg({"create_output"})) {
+    for (std::size_t i = 1; i < swayOutputs_.size(); ++i) {
+        if (!swaymsg({"create_output"})) {
             *why = "swaymsg create_output failed";
-            return nullptr;
+            return false;
         }
     }
     // Outputs are placed by the time swaymsg answers; focus the first, where windows then open.
-    session->swaymsg({"focus", "output", outputs.front().name});
-    return session;
+    swaymsg({"focus", "output", swayOutputs_.front().name});
+    return true;
+}
+
+pid_t CompositorSession::compositorPid() const {
+    return compositor_ ? compositor_->pid() : -1;
+}
+
+bool CompositorSession::restartSway(std::string* why) {
+    if (compositor_ && !compositor_->waitExit(test::patience)) {
+        *why = "the compositor did not end";
+        return false;
+    }
+    // A killed compositor leaves its sockets and lock files behind; the new one takes the same
+    // display name once they are gone.
+    const std::string display = waylandDisplay_;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(runtimeDir_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("wayland-", 0) == 0 || name.rfind("sway-ipc.", 0) == 0) {
+            fs::remove(entry.path(), ignored);
+        }
+    }
+    waylandDisplay_.clear();
+    swaySocket_.clear();
+    if (!launchSway(why)) {
+        return false;
+    }
+    if (waylandDisplay_ != display) {
+        *why = "the restarted compositor serves " + waylandDisplay_ + ", not " + display;
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<CompositorSession> CompositorSession::startWeston(std::string* why) {

@@ -48,6 +48,13 @@ class CompositorSession {
     // Runs `swaymsg` with the arguments; none when it failed.
     std::optional<std::string> swaymsg(std::vector<std::string> args) const;
 
+    // The compositor's process id, for tests that kill it (by this id only).
+    pid_t compositorPid() const;
+    // Starts sway again, with the same outputs and display name, after the test killed it;
+    // false, with the reason in *why, when it does not come up. Programs started before keep
+    // the SWAYSOCK of the compositor that ended.
+    bool restartSway(std::string* why);
+
     // The zentu-capture binary under test and the test client, as the session's user runs them.
     std::string captureBinary() const;
     std::string clientBinary() const;
@@ -55,6 +62,7 @@ class CompositorSession {
   private:
     CompositorSession() = default;
     bool prepareUser(std::string* why);
+    bool launchSway(std::string* why);
     bool waitForSockets(bool wantSwaySocket, std::string* why);
     std::string installed(const std::string& path) const;
     std::vector<std::string> asUser(std::vector<std::string> argv) const;
@@ -64,6 +72,7 @@ class CompositorSession {
     std::string runtimeDir_;
     std::string waylandDisplay_;
     std::string swaySocket_;
+    std::vector<OutputLayout> swayOutputs_;
     std::unique_ptr<test::Process> compositor_;
 };
 

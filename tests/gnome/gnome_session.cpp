@@ -121,15 +121,36 @@ std::string GnomeSession::tokenDirectory() const {
     return root_ + "/state/zentu-capture";
 }
 
-Process& GnomeSession::start(std::vector<std::string> argv) {
+std::unique_ptr<Process> GnomeSession::launch(std::vector<std::string> argv) const {
     ProcessOptions options;
     options.argv = std::move(argv);
     options.environment = environment_;
     options.stdinMode = StreamMode::discard;
     options.stdoutMode = StreamMode::discard;
     options.stderrMode = StreamMode::discard;
-    services_.push_back(std::make_unique<Process>(options));
+    return std::make_unique<Process>(options);
+}
+
+Process& GnomeSession::start(std::vector<std::string> argv) {
+    services_.push_back(launch(std::move(argv)));
     return *services_.back();
+}
+
+pid_t GnomeSession::pipeWirePid() const {
+    return services_.at(0)->pid();
+}
+
+void GnomeSession::restartPipeWire() {
+    const std::string runtime = *environment_.at("XDG_RUNTIME_DIR");
+    services_.at(1)->stop();
+    require(services_.at(0)->waitExit(patience).has_value(), "the killed pipewire to end");
+    // A killed PipeWire leaves its socket and lock file behind.
+    std::error_code ignored;
+    std::filesystem::remove(runtime + "/pipewire-0", ignored);
+    std::filesystem::remove(runtime + "/pipewire-0.lock", ignored);
+    services_.at(0) = launch({"/usr/bin/pipewire"});
+    require(waitForPath(runtime + "/pipewire-0", patience), "pipewire");
+    services_.at(1) = launch({"/usr/bin/wireplumber"});
 }
 
 void GnomeSession::startPortal() {

@@ -34,9 +34,15 @@ class GnomeSession {
     // Stops the portal and starts it again (a fresh portal forgets every session, as after a
     // restart of the desktop).
     void restartPortal();
+    // PipeWire's process id, for a test that kills it (by this id only).
+    pid_t pipeWirePid() const;
+    // After the test killed PipeWire: stops WirePlumber, and starts both again on the same
+    // socket. Throws std::runtime_error when PipeWire does not come back.
+    void restartPipeWire();
 
   private:
     Process& start(std::vector<std::string> argv);
+    std::unique_ptr<Process> launch(std::vector<std::string> argv) const;
     void startPortal();
     void stopAll();
 
@@ -45,7 +51,7 @@ class GnomeSession {
     std::string root_;
     std::map<std::string, std::optional<std::string>> environment_;
     std::unique_ptr<Process> bus_;
-    // Started in order, stopped in reverse.
+    // Started in order (PipeWire, WirePlumber, mutter), stopped in reverse.
     std::vector<std::unique_ptr<Process>> services_;
     std::vector<std::unique_ptr<Process>> portal_;
 };
