@@ -1,6 +1,8 @@
 #include "capture/wayland/backend_choice.h"
 
 #include "capture/wayland/connection.h"
+#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/kwin_backend.h"
 #include "capture/wayland/portal/portal_bus.h"
 #include "capture/wayland/portal_backend.h"
 #include "capture/wayland/wlroots_backend.h"
@@ -9,7 +11,8 @@
 
 namespace zentu::wayland {
 
-std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs) {
+std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
+                                       DiagnosticSink& log) {
     // sway tells its clients where its IPC socket is; other wlroots compositors set nothing.
     std::optional<std::string> swaySocket;
     if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
@@ -20,6 +23,14 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
                          connection.find(foreignToplevelGlobal);
     if (wlroots) {
         return makeWlrootsBackend(connection, outputs, std::move(swaySocket));
+    }
+    if (isKWin(connection)) {
+        if (kwinAuthorised(connection)) {
+            return makeKWinBackend(connection, outputs, log);
+        }
+        log.line("KWin has not authorised this program for its screenshot, window and input "
+                 "interfaces, so the desktop portal serves it, asking the user: " +
+                 kwin::howToAuthorise(kwin::ownExecutable()));
     }
     // Without the wlroots globals (GNOME, KDE) the desktop portal is the sanctioned way in. Where
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation

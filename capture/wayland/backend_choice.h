@@ -2,6 +2,7 @@
 
 // Which backend serves a compositor, decided once per connection by the globals it offers.
 
+#include "capture/diagnostics.h"
 #include "capture/wayland/backend.h"
 
 #include <memory>
@@ -11,7 +12,9 @@ namespace zentu::wayland {
 class Connection;
 class Outputs;
 
-// The backend for the compositor on the connection.
-std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs);
+// The backend for the compositor on the connection; `log` hears why a better backend could not
+// be had, and later notices of the backend chosen.
+std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
+                                       DiagnosticSink& log);
 
 } // namespace zentu::wayland

@@ -197,4 +197,14 @@ const OutputInfo* Outputs::infoOf(const wl_output* wanted) const {
     return nullptr;
 }
 
+const Display* Outputs::displayAt(double x, double y) const {
+    for (const Display& display : displays_) {
+        if (x >= display.x && y >= display.y && x < display.x + display.width &&
+            y < display.y + display.height) {
+            return &display;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace zentu::wayland

@@ -26,7 +26,7 @@ class WaylandPlatform final : public Platform {
   public:
     WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
         : log_(log), connection_(std::move(connection)), outputs_(*connection_),
-          backend_(chooseBackend(*connection_, outputs_)) {}
+          backend_(chooseBackend(*connection_, outputs_, log_)) {}
 
     std::uint32_t mainDisplayId() override {
         const std::lock_guard lock(mutex_);
