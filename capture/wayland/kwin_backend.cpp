@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin_backend.h"
 
 #include "capture/common/threaded_live_stream.h"
+#include "capture/common/wake_signal.h"
 #include "capture/common/wheel_steps.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/kwin/authorisation.h"
@@ -18,7 +19,12 @@ namespace {
 class KWinBackend final : public Backend {
   public:
     KWinBackend(const Connection& connection, const Outputs& outputs, DiagnosticSink& log)
-        : connection_(connection), outputs_(outputs), log_(log) {}
+        : connection_(connection), outputs_(outputs), log_(log) {
+        // Without an eventfd streams still work; they only notice a scroll a little later.
+        if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
+            inputInjected_ = std::move(signal.value());
+        }
+    }
 
     Result<ImageRef> grabDisplay(const Display& display) override {
         const OutputInfo* info = outputs_.infoOf(display);
@@ -40,8 +46,9 @@ class KWinBackend final : public Backend {
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
         return createThreadedLiveStream(
             settings, std::move(delegate),
-            [&log = log_](const std::stop_token& stop, StreamState& state, const WakeSignal& wake) {
-                return kwin::runKWinStreamLoop(stop, state, wake, log);
+            [&log = log_, inputInjected = inputInjected_](
+                const std::stop_token& stop, StreamState& state, const WakeSignal& wake) {
+                return kwin::runKWinStreamLoop(stop, state, wake, inputInjected.get(), log);
             });
     }
 
@@ -91,7 +98,11 @@ class KWinBackend final : public Backend {
             }
             fakeInput_ = std::move(created.value());
         }
-        return fakeInput_->scroll(x, y, wheelStepsFor(amount));
+        Status scrolled = fakeInput_->scroll(x, y, wheelStepsFor(amount));
+        if (scrolled && inputInjected_) {
+            inputInjected_->notify();
+        }
+        return scrolled;
     }
 
   private:
@@ -101,6 +112,8 @@ class KWinBackend final : public Backend {
     std::unique_ptr<kwin::ScreenshotService> screenshots_;
     std::unique_ptr<kwin::PlasmaWindowList> windowList_;
     std::unique_ptr<kwin::FakeInput> fakeInput_;
+    // Shared with the streams' capture threads, which may outlive a stop by a moment.
+    std::shared_ptr<const WakeSignal> inputInjected_;
 };
 
 } // namespace

@@ -48,8 +48,8 @@ TEST_F(BinaryOnKWin, DisplayListShowsBothOutputsSideBySide) {
     EXPECT_EQ(displays[0]["x"], 0);
     EXPECT_EQ(displays[1]["x"], kdeOutputWidth);
     for (const nlohmann::json& display : displays) {
-        EXPECT_EQ(display["width"], kdeOutputWidth);
-        EXPECT_EQ(display["height"], kdeOutputHeight);
+        EXPECT_EQ(display["w"], kdeOutputWidth);
+        EXPECT_EQ(display["h"], kdeOutputHeight);
     }
 }
 

@@ -2,6 +2,7 @@
 // the advice it gives when KWin has not authorised it.
 
 #include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/kwin/poll_pace.h"
 #include "capture/wayland/kwin/raw_frame.h"
 #include "capture/wayland/kwin/window_order.h"
 
@@ -82,6 +83,29 @@ TEST(StackingOrder, WindowsFollowTheOrderAndUnplacedOnesComeLast) {
         uuids.push_back(window.uuid);
     }
     EXPECT_EQ(uuids, (std::vector<std::string>{"{bottom}", "{top}", "{new}", "{newer}"}));
+}
+
+TEST(PollPace, SlowsWhileStillUpToTheIdleIntervalAndQuickensAtAChange) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        milliseconds fastest, lastWait;
+        bool changed;
+        milliseconds expected;
+    } const cases[] = {
+        {"a change", milliseconds(100), milliseconds(800), true, milliseconds(100)},
+        {"still", milliseconds(100), milliseconds(100), false, milliseconds(150)},
+        {"still longer", milliseconds(100), milliseconds(150), false, milliseconds(225)},
+        {"at the cap", milliseconds(100), milliseconds(800), false, screenshotIdleInterval},
+        {"beyond the cap", milliseconds(100), milliseconds(5000), false, screenshotIdleInterval},
+        {"host asks for fewer frames than the cap", milliseconds(2000), milliseconds(2000), false,
+         milliseconds(2000)},
+        {"a wait shorter than the fastest", milliseconds(100), milliseconds(10), false,
+         milliseconds(100)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nextPollWait(c.fastest, c.lastWait, c.changed), c.expected) << c.name;
+    }
 }
 
 TEST(Authorisation, AdviceNamesTheExecutableAndBothKeys) {

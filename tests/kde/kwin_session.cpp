@@ -64,8 +64,21 @@ KWinSession::KWinSession(int outputWidth, int outputHeight, int outputCount)
         {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
     };
     try {
+        // A session bus that starts no service by itself: every process of the session is one
+        // this harness started and stops.
+        const fs::path busConfig = root_ / "session-bus.conf";
+        std::ofstream(busConfig)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir="
+            << (root_ / "runtime").string()
+            << "</listen><policy context=\"default\"><allow send_destination=\"*\" "
+               "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+               "</busconfig>\n";
         ProcessOptions busOptions;
-        busOptions.argv = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"};
+        busOptions.argv = {"/usr/bin/dbus-daemon", "--config-file=" + busConfig.string(),
+                           "--nofork", "--print-address=1"};
         busOptions.environment = environment_;
         busOptions.stdinMode = StreamMode::discard;
         busOptions.stderrMode = StreamMode::discard;

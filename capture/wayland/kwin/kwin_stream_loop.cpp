@@ -80,7 +80,8 @@ Result<RunningCast> startCast(const std::stop_token& stop, const Display& displa
 } // namespace
 
 std::optional<Error> runKWinStreamLoop(const std::stop_token& stop, StreamState& state,
-                                       const WakeSignal& wake, DiagnosticSink& log) {
+                                       const WakeSignal& wake, const WakeSignal* inputInjected,
+                                       DiagnosticSink& log) {
     Result<RunningCast> cast = startCast(stop, state.settings().display);
     if (cast) {
         return portal::runPortalStreamLoop(stop, state, *cast->consumer, castFirstFrameBound);
@@ -90,14 +91,17 @@ std::optional<Error> runKWinStreamLoop(const std::stop_token& stop, StreamState&
         return std::nullopt;
     }
     log.line(cast.error().localizedDescription() +
-             ": the stream takes KWin's screenshots instead, at most every " +
-             std::to_string(screenshotPollInterval.count()) + " ms");
+             ": the stream takes KWin's screenshots instead, every " +
+             std::to_string(screenshotPollInterval.count()) +
+             " ms while the screen changes, up "
+             "to every " +
+             std::to_string(screenshotIdleInterval.count()) + " ms while it is still");
     Result<std::unique_ptr<ScreenshotService>> service = ScreenshotService::connect();
     if (!service) {
         state.settleStart(service.error());
         return std::nullopt;
     }
-    return runScreenshotPollLoop(stop, state, wake, **service);
+    return runScreenshotPollLoop(stop, state, wake, inputInjected, **service);
 }
 
 } // namespace zentu::kwin

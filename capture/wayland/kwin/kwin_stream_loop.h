@@ -19,8 +19,10 @@ namespace zentu::kwin {
 inline constexpr std::chrono::milliseconds castFirstFrameBound{1000};
 
 // Runs the stream on its own Wayland and session bus connections until a stop or a failure;
-// `log` hears which way the frames come when it is not the cast.
+// `log` hears which way the frames come when it is not the cast. `inputInjected` (may be null)
+// is notified when this program injects input: a stream of screenshots then looks soon.
 std::optional<Error> runKWinStreamLoop(const std::stop_token& stop, StreamState& state,
-                                       const WakeSignal& wake, DiagnosticSink& log);
+                                       const WakeSignal& wake, const WakeSignal* inputInjected,
+                                       DiagnosticSink& log);
 
 } // namespace zentu::kwin

@@ -13,22 +13,29 @@ namespace {
 
 using Clock = StreamClock;
 
-// Sleeps until the deadline or a stop, whichever comes first.
-void waitUntil(const std::stop_token& stop, const WakeSignal& wake, Clock::time_point deadline) {
+// Sleeps until the deadline, a stop, or a notice that input was injected; true for the notice.
+bool waitUntil(const std::stop_token& stop, const WakeSignal& wake, const WakeSignal* inputInjected,
+               Clock::time_point deadline) {
     while (!stop.stop_requested()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            return;
+            return false;
         }
-        pollfd woken{wake.fd(), POLLIN, 0};
-        ::poll(&woken, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        pollfd watched[2] = {{wake.fd(), POLLIN, 0},
+                             {inputInjected ? inputInjected->fd() : -1, POLLIN, 0}};
+        ::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        if (inputInjected && inputInjected->consume()) {
+            return true;
+        }
     }
+    return false;
 }
 
 } // namespace
 
 std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamState& state,
-                                           const WakeSignal& wake, ScreenshotService& service) {
+                                           const WakeSignal& wake, const WakeSignal* inputInjected,
+                                           ScreenshotService& service) {
     const StreamSettings& settings = state.settings();
     // The rectangle is in the display's own pixels: plan it on the display alone, then ask KWin
     // for it where the display lies in the layout.
@@ -37,11 +44,12 @@ std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamSt
     local.display.y = 0;
     const StreamGeometry geometry =
         planStreamGeometry(local, settings.display.width, settings.display.height);
-    const Clock::duration interval = std::max<Clock::duration>(
-        frameInterval(settings.minimumFrameIntervalSeconds), screenshotPollInterval);
+    const auto fastest = std::max(std::chrono::ceil<std::chrono::milliseconds>(
+                                      frameInterval(settings.minimumFrameIntervalSeconds)),
+                                  screenshotPollInterval);
+    std::chrono::milliseconds pause = fastest;
     bool first = true;
     ImageRef last;
-    Clock::time_point planned = Clock::now();
     while (!stop.stop_requested()) {
         ImageRef shot;
         if (geometry.grabbed) {
@@ -83,11 +91,15 @@ std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamSt
         }
         if (!geometry.grabbed) {
             // Nothing of the rectangle lies on the display: the black frame stays the answer.
-            waitUntil(stop, wake, Clock::time_point::max());
+            waitUntil(stop, wake, nullptr, Clock::time_point::max());
             break;
         }
-        planned = nextFrameTime(planned, Clock::now(), interval);
-        waitUntil(stop, wake, planned);
+        pause = nextPollWait(fastest, pause, changed);
+        if (waitUntil(stop, wake, inputInjected, Clock::now() + pause)) {
+            // The injected input takes the application a moment to draw: look once it may have.
+            pause = fastest;
+            waitUntil(stop, wake, nullptr, Clock::now() + pause);
+        }
     }
     return std::nullopt;
 }
