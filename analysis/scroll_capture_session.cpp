@@ -52,8 +52,7 @@ std::optional<std::pair<Seam, ContentArea>> firstSeam(const ImageView& earlier,
 constexpr int maxExtraLooks = 2;
 
 Error sizeChanged() {
-    return Error{Error::ownDomain, 3,
-                 std::string("the scrolled region changed size during the capture")};
+    return Error::own("the scrolled region changed size during the capture");
 }
 
 struct Measurement {

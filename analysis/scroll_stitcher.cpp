@@ -10,13 +10,12 @@ Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const Conte
     const int footerRows = first.height - area.bottom;
     if (area.top < 0 || area.bottom > first.height || area.height() <= 0 || area.width <= 0 ||
         area.width > first.width) {
-        return Error{Error::ownDomain, 3, std::string("the content area lies outside the frame")};
+        return Error::own("the content area lies outside the frame");
     }
     const int capacity = std::min(maxRows, maxStitchedRows(area.width));
     if (area.bottom + footerRows > capacity) {
-        return Error{Error::ownDomain, 3,
-                     "one frame of " + std::to_string(first.height) +
-                         " rows is beyond the height limit of " + std::to_string(capacity)};
+        return Error::own("one frame of " + std::to_string(first.height) +
+                          " rows is beyond the height limit of " + std::to_string(capacity));
     }
     Result<StitchCanvas> canvas = StitchCanvas::reserve(area.width, capacity);
     if (!canvas) {

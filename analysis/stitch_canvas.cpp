@@ -18,9 +18,8 @@ int maxStitchedRows(int width) {
 
 Result<StitchCanvas> StitchCanvas::reserve(int width, int capacityRows) {
     if (width <= 0 || capacityRows <= 0 || capacityRows > maxStitchedRows(width)) {
-        return Error{Error::ownDomain, 3,
-                     "a stitched image of " + std::to_string(width) + " x " +
-                         std::to_string(capacityRows) + " pixels is beyond the limit"};
+        return Error::own("a stitched image of " + std::to_string(width) + " x " +
+                          std::to_string(capacityRows) + " pixels is beyond the limit");
     }
     const std::size_t bytes =
         static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(capacityRows);
@@ -28,9 +27,8 @@ Result<StitchCanvas> StitchCanvas::reserve(int width, int capacityRows) {
     void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (pixels == MAP_FAILED) {
-        return Error{Error::ownDomain, 3,
-                     "cannot reserve " + std::to_string(bytes >> 20) +
-                         " MiB for the stitched image"};
+        return Error::own("cannot reserve " + std::to_string(bytes >> 20) +
+                          " MiB for the stitched image");
     }
     return StitchCanvas(static_cast<std::uint8_t*>(pixels), bytes, width, capacityRows);
 }

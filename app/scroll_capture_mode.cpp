@@ -27,7 +27,7 @@ std::optional<std::int32_t> takeNumber(std::string_view& text, bool signedAllowe
 
 } // namespace
 
-std::optional<RootRegion> parseRegion(std::string_view text) {
+std::optional<Rect> parseRegion(std::string_view text) {
     const auto width = takeNumber(text, false);
     if (!width || text.empty() || text[0] != 'x') {
         return std::nullopt;
@@ -47,16 +47,15 @@ std::optional<RootRegion> parseRegion(std::string_view text) {
     if (!height || !origin[0] || !origin[1] || !text.empty() || *width <= 0 || *height <= 0) {
         return std::nullopt;
     }
-    return RootRegion{*origin[0], *origin[1], *width, *height};
+    return Rect{*origin[0], *origin[1], *width, *height};
 }
 
-Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content,
-                                              const RootRegion& region, int maxSteps) {
-    const double centreX = region.x + region.width / 2.0;
-    const double centreY = region.y + region.height / 2.0;
+Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content, const Rect& region,
+                                              int maxSteps) {
+    const double centreX = static_cast<double>(region.x) + static_cast<double>(region.width) / 2.0;
+    const double centreY = static_cast<double>(region.y) + static_cast<double>(region.height) / 2.0;
     for (const Display& display : content.displays) {
-        if (centreX >= display.x && centreX < display.x + display.width && centreY >= display.y &&
-            centreY < display.y + display.height) {
+        if (boundsOf(display).contains(centreX, centreY)) {
             return ScrollCaptureRequest{display.id,
                                         static_cast<double>(region.x - display.x),
                                         static_cast<double>(region.y - display.y),
@@ -65,24 +64,23 @@ Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content,
                                         maxSteps};
         }
     }
-    return Error{Error::ownDomain, 3, std::string("no display holds the centre of the region")};
+    return Error::own("no display holds the centre of the region");
 }
 
-Result<RootRegion> regionUnderPointer(const ShareableContent& content,
-                                      std::optional<PointerPosition> pointer) {
+Result<Rect> regionUnderPointer(const ShareableContent& content,
+                                std::optional<PointerPosition> pointer) {
     if (!pointer) {
-        return Error{Error::ownDomain, 3, std::string(askForRegion)};
+        return Error::own(askForRegion);
     }
     // Windows come back to front: the last one under the pointer is the one the user sees.
     for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
         if (window->onScreen && window->layer == 0 && window->screen == pointer->screen &&
-            !isOwnWindow(window->owningApplication) && pointer->x >= window->x &&
-            pointer->x < window->x + window->width && pointer->y >= window->y &&
-            pointer->y < window->y + window->height) {
-            return RootRegion{window->x, window->y, window->width, window->height};
+            !isOwnWindow(window->owningApplication) &&
+            boundsOf(*window).contains(pointer->x, pointer->y)) {
+            return boundsOf(*window);
         }
     }
-    return Error{Error::ownDomain, 3, std::string(askForRegion)};
+    return Error::own(askForRegion);
 }
 
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
@@ -100,9 +98,9 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(reply.failure().localizedDescription());
         return 1;
     }
-    Result<RootRegion> region = Error{Error::ownDomain, 3, std::string()};
+    Result<Rect> region = Error::own(std::string());
     if (options.scrollRegion) {
-        const std::optional<RootRegion> parsed = parseRegion(*options.scrollRegion);
+        const std::optional<Rect> parsed = parseRegion(*options.scrollRegion);
         if (!parsed) {
             log.line("--region needs WxH+X+Y, as --windowlist gives windows");
             return 1;

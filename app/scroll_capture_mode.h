@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/process_options.h"
+#include "capture/common/rect.h"
 #include "capture/diagnostics.h"
 #include "capture/platform.h"
 #include "server/scroll_capture.h"
@@ -10,28 +11,19 @@
 
 namespace zentu {
 
-// A rectangle in root coordinates, as the window list gives them.
-struct RootRegion {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const RootRegion&) const = default;
-};
-
-// "WxH+X+Y" with positive W and H; X and Y may carry a minus ("+-10" or "-10"). None for anything
-// else.
-std::optional<RootRegion> parseRegion(std::string_view text);
+// "WxH+X+Y" with positive W and H, a rectangle in root coordinates as the window list gives them;
+// X and Y may carry a minus ("+-10" or "-10"). None for anything else.
+std::optional<Rect> parseRegion(std::string_view text);
 
 // The capture request for a root region: the display that holds its centre, the region in that
 // display's coordinates; or why there is none.
-Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content,
-                                              const RootRegion& region, int maxSteps);
+Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content, const Rect& region,
+                                              int maxSteps);
 
 // The bounds of the frontmost window (not the host's) under the pointer, or an error asking for
 // --region when the pointer's place or the window cannot be known.
-Result<RootRegion> regionUnderPointer(const ShareableContent& content,
-                                      std::optional<PointerPosition> pointer);
+Result<Rect> regionUnderPointer(const ShareableContent& content,
+                                std::optional<PointerPosition> pointer);
 
 // --scroll-capture: scrolls the region (or the window under the pointer) to its end and writes
 // the stitched PNG to the output descriptor. Exit status as single shot: 0 after the PNG was

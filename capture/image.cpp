@@ -71,8 +71,8 @@ bool ImageView::isWellFormed() const {
 }
 
 Error ImageView::malformedError() const {
-    return Error::platform("malformed image " + sizeText(width, height) + " (stride " +
-                           std::to_string(strideBytes) + (pixels ? ")" : ", no pixels)"));
+    return Error::own("malformed image " + sizeText(width, height) + " (stride " +
+                      std::to_string(strideBytes) + (pixels ? ")" : ", no pixels)"));
 }
 
 std::shared_ptr<Image> Image::make(int width, int height, bool mapped) {
@@ -121,7 +121,7 @@ bool isAllowedImageSize(std::int64_t width, std::int64_t height, std::int64_t ma
 
 Status checkOutputSize(std::int64_t width, std::int64_t height, std::int64_t maxPixels) {
     if (!isAllowedImageSize(width, height, maxPixels)) {
-        return Error::platform("invalid output size " + sizeText(width, height));
+        return Error::own("invalid output size " + sizeText(width, height));
     }
     return Done{};
 }

@@ -7,19 +7,34 @@
 
 namespace zentu {
 
-// An error carried as a value: a domain, a code and an optional description, as the host-facing
-// diagnostics only ever show the description text.
+// What kind of failure an error is, for the callers that act on it; the description is for
+// people and is never matched.
+enum class ErrorKind {
+    // Nothing a caller acts on: the description says what went wrong.
+    failed,
+    // The user or the desktop did not grant what was asked (refused, or no answer in time).
+    notGranted,
+    // The program stopped waiting for an answer because it is ending.
+    stoppedWaiting,
+    // The display server (or the desktop's bus) cannot be reached or went away.
+    displayGone,
+};
+
+// An error carried as a value: a domain, a code, an optional description and its kind. The
+// host-facing diagnostics only ever show the description text.
 struct Error {
     std::string domain;
     int code = 0;
     std::optional<std::string> description;
+    ErrorKind kind = ErrorKind::failed;
 
-    // The program's own error domain.
+    // The program's own error domain. Codes 0, 1 and 2 are the still capture's; every other error
+    // of the program's own has no code of its own (-1).
     static constexpr const char* ownDomain = "ZentuCapture";
 
-    // A platform error (X server, allocation, encoder) with a text a user understands.
-    static Error platform(std::string text, int code = -1) {
-        return Error{"X11", code, std::move(text)};
+    // An error of the program's own (allocation, arithmetic, encoding, a request it cannot serve).
+    static Error own(std::string text, ErrorKind kind = ErrorKind::failed) {
+        return Error{ownDomain, -1, std::move(text), kind};
     }
 
     // The text shown to the user: the description, or a generic text built from domain and code

@@ -18,7 +18,7 @@ constexpr std::int32_t unitsPerClick = 120;
 constexpr double minRegionSide = 32;
 
 Error captureError(std::string text) {
-    return Error{Error::ownDomain, 3, std::move(text)};
+    return Error::own(std::move(text));
 }
 
 // The frontmost on-screen window under a root point, other than the host's own.

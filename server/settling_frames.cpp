@@ -68,7 +68,7 @@ Result<SettlingFrames::Settled> SettlingFrames::settle(std::uint64_t seen,
         return *state.stopError;
     }
     if (!state.image) {
-        return Error{Error::ownDomain, 3, std::string("the stream delivered no frame")};
+        return Error::own("the stream delivered no frame");
     }
     return Settled{state.image, state.count, state.count > before};
 }

@@ -19,11 +19,11 @@ struct FileCloser {
 Result<std::shared_ptr<Image>> loadPng(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        return Error::platform("cannot open " + path);
+        return Error::own("cannot open " + path);
     }
     std::unique_ptr<spng_ctx, SpngDeleter> context(spng_ctx_new(0));
     if (!context) {
-        return Error::platform("out of memory");
+        return Error::own("out of memory");
     }
     spng_ihdr header{};
     std::size_t size = 0;
@@ -39,11 +39,11 @@ Result<std::shared_ptr<Image>> loadPng(const std::string& path) {
         rc = spng_decode_image(context.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, 0);
     }
     if (rc != 0) {
-        return Error::platform(path + ": " + spng_strerror(rc));
+        return Error::own(path + ": " + spng_strerror(rc));
     }
     auto image = Image::allocate(static_cast<int>(header.width), static_cast<int>(header.height));
     if (!image) {
-        return Error::platform(path + ": image too large");
+        return Error::own(path + ": image too large");
     }
     for (int y = 0; y < image->height(); ++y) {
         const std::uint8_t* source = rgba.data() + static_cast<std::size_t>(y) * header.width * 4;

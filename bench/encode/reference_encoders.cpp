@@ -74,7 +74,7 @@ struct LibdeflateDeleter {
 Result<std::vector<std::uint8_t>> encodeWithLibpng(const ImageView& image) {
     std::vector<std::uint8_t> out;
     if (!writeWithLibpng(image, &out)) {
-        return Error::platform("libpng failed");
+        return Error::own("libpng failed");
     }
     return out;
 }
@@ -95,14 +95,14 @@ Result<std::vector<std::uint8_t>> encodeWithLibspng(const ImageView& image, int 
         spng_set_ihdr(context.get(), &header) != 0 ||
         spng_encode_image(context.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG,
                           SPNG_ENCODE_FINALIZE) != 0) {
-        return Error::platform("libspng failed");
+        return Error::own("libspng failed");
     }
     std::size_t size = 0;
     int error = 0;
     std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
         static_cast<std::uint8_t*>(spng_get_png_buffer(context.get(), &size, &error)), &std::free);
     if (!buffer || error != 0) {
-        return Error::platform("libspng failed");
+        return Error::own("libspng failed");
     }
     return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
@@ -120,7 +120,7 @@ Result<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& image, i
     std::unique_ptr<libdeflate_compressor, LibdeflateDeleter> compressor(
         libdeflate_alloc_compressor(level));
     if (!compressor) {
-        return Error::platform("libdeflate failed");
+        return Error::own("libdeflate failed");
     }
     std::vector<std::uint8_t> file;
     png::appendSignatureAndHeader(file, image.width, image.height);
@@ -131,11 +131,11 @@ Result<std::vector<std::uint8_t>> encodeWithLibdeflate(const ImageView& image, i
         libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
                                  file.data() + start, file.size() - start);
     if (written == 0) {
-        return Error::platform("libdeflate failed");
+        return Error::own("libdeflate failed");
     }
     file.resize(start + written);
     if (!png::endChunk(file, imageData)) {
-        return Error::platform("libdeflate failed");
+        return Error::own("libdeflate failed");
     }
     png::appendEnd(file);
     return file;

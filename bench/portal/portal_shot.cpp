@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: portal_shot TOKEN_DIR WIDTH HEIGHT OUT.png\n");
         return 2;
     }
-    const portal::MonitorArea monitor{0, 0, std::atoi(argv[2]), std::atoi(argv[3])};
+    const Rect monitor{0, 0, std::atoi(argv[2]), std::atoi(argv[3])};
     auto capture = portal::PortalCapture::connect(portal::RestoreTokenStore(argv[1]));
     if (!capture) {
         std::fprintf(stderr, "%s\n", capture.error().localizedDescription().c_str());

@@ -9,8 +9,8 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
                                             const StreamGeometry& geometry) {
     std::shared_ptr<Image> frame = Image::allocate(geometry.outputWidth, geometry.outputHeight);
     if (!frame) {
-        return Error::platform("cannot allocate a " +
-                               sizeText(geometry.outputWidth, geometry.outputHeight) + " frame");
+        return Error::own("cannot allocate a " +
+                          sizeText(geometry.outputWidth, geometry.outputHeight) + " frame");
     }
     if (!grabbed || !geometry.grabbed) {
         fillBlack(*frame, 0, 0, geometry.outputWidth, geometry.outputHeight);
@@ -31,8 +31,8 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
         target, static_cast<int>(frame->strideBytes()), static_cast<int>(place.width),
         static_cast<int>(place.height), libyuv::kFilterBox);
     if (failed != 0) {
-        return Error::platform("cannot scale a " + sizeText(grabbed->width, grabbed->height) +
-                               " grab to " + sizeText(place.width, place.height));
+        return Error::own("cannot scale a " + sizeText(grabbed->width, grabbed->height) +
+                          " grab to " + sizeText(place.width, place.height));
     }
     return frame;
 }

@@ -15,6 +15,19 @@ std::optional<Rect> intersect(const Rect& a, const Rect& b) {
     return Rect{left, top, right - left, bottom - top};
 }
 
+Rect enclosing(const Rect& a, const Rect& b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    const std::int64_t left = std::min(a.x, b.x);
+    const std::int64_t top = std::min(a.y, b.y);
+    return Rect{left, top, std::max(a.right(), b.right()) - left,
+                std::max(a.bottom(), b.bottom()) - top};
+}
+
 Rect grown(const Rect& rect, std::int64_t margin) {
     return {rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
 }

@@ -33,9 +33,9 @@ Status checkStreamSettings(const StreamSettings& settings) {
     const bool finite = std::isfinite(settings.sourceX) && std::isfinite(settings.sourceY) &&
                         std::isfinite(settings.sourceWidth) && std::isfinite(settings.sourceHeight);
     if (!finite || settings.sourceWidth <= 0 || settings.sourceHeight <= 0) {
-        return Error::platform("invalid source rectangle " + numberText(settings.sourceWidth) +
-                               "x" + numberText(settings.sourceHeight) + " at " +
-                               numberText(settings.sourceX) + "," + numberText(settings.sourceY));
+        return Error::own("invalid source rectangle " + numberText(settings.sourceWidth) + "x" +
+                          numberText(settings.sourceHeight) + " at " +
+                          numberText(settings.sourceX) + "," + numberText(settings.sourceY));
     }
     return Done{};
 }

@@ -9,7 +9,7 @@ namespace zentu {
 namespace {
 
 Error streamError(std::string text) {
-    return Error{Error::ownDomain, -1, std::move(text)};
+    return Error::own(std::move(text));
 }
 
 void runCaptureThread(const std::stop_token& stop, const std::shared_ptr<StreamState>& state,

@@ -49,8 +49,7 @@ Result<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, double qual
     try {
         const jpeg::Compressor compressor(tjInitCompress());
         if (!compressor) {
-            return Error::platform(std::string("TurboJPEG cannot start: ") +
-                                   tjGetErrorStr2(nullptr));
+            return Error::own(std::string("TurboJPEG cannot start: ") + tjGetErrorStr2(nullptr));
         }
         // With no buffer given, TurboJPEG allocates one of tjBufSize() bytes, the worst case for
         // the image, so noisy frames cannot overflow it.
@@ -62,12 +61,11 @@ Result<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, double qual
                         &encodedBytes, TJSAMP_420, jpeg::encoderQuality(quality), 0);
         const jpeg::EncodedBuffer owned(encoded);
         if (status != 0 || !owned || encodedBytes == 0) {
-            return Error::platform(std::string("TurboJPEG failed: ") +
-                                   tjGetErrorStr2(compressor.get()));
+            return Error::own(std::string("TurboJPEG failed: ") + tjGetErrorStr2(compressor.get()));
         }
         return std::vector<std::uint8_t>(owned.get(), owned.get() + encodedBytes);
     } catch (const std::bad_alloc&) {
-        return Error::platform("out of memory");
+        return Error::own("out of memory");
     }
 }
 

@@ -57,18 +57,18 @@ Result<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
             const bool lastRow = y + 1 == image.height;
             if (rowsInBand == rowsPerBand || lastRow) {
                 if (!deflater.write(band.get(), rowsInBand * filteredRowBytes, lastRow, file)) {
-                    return Error::platform("the deflate compressor failed");
+                    return Error::own("the deflate compressor failed");
                 }
                 rowsInBand = 0;
             }
         }
         if (!endChunk(file, imageData)) {
-            return Error::platform("the compressed image is too large for a PNG chunk");
+            return Error::own("the compressed image is too large for a PNG chunk");
         }
         appendEnd(file);
         return file;
     } catch (const std::bad_alloc&) {
-        return Error::platform("out of memory");
+        return Error::own("out of memory");
     }
 }
 

@@ -118,7 +118,7 @@ Result<ImageRef> FakePlatform::screenshot(const Display& display,
     ImageRef image =
         solidImage(static_cast<int>(width), static_cast<int>(height), 0x100000u * display.id);
     if (!image) {
-        return Error::platform("out of memory");
+        return Error::own("out of memory");
     }
     return image;
 }

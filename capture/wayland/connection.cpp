@@ -14,12 +14,13 @@ namespace zentu::wayland {
 Result<std::unique_ptr<Connection>> Connection::open() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) {
-        return waylandError("WAYLAND_DISPLAY is not set");
+        return waylandError("WAYLAND_DISPLAY is not set", ErrorKind::displayGone);
     }
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         return waylandError(std::string("cannot connect to the Wayland compositor ") + name + ": " +
-                            std::strerror(errno));
+                                std::strerror(errno),
+                            ErrorKind::displayGone);
     }
     std::unique_ptr<Connection> connection(new Connection(display));
     if (Status listed = connection->roundtrip(); !listed) {
@@ -123,11 +124,13 @@ Status Connection::alive() const {
         std::uint32_t objectId = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &objectId);
         return waylandError("the compositor closed the connection: protocol error " +
-                            std::to_string(code) + " on " +
-                            (interface ? interface->name : "an unknown object") + "@" +
-                            std::to_string(objectId));
+                                std::to_string(code) + " on " +
+                                (interface ? interface->name : "an unknown object") + "@" +
+                                std::to_string(objectId),
+                            ErrorKind::displayGone);
     }
-    return waylandError(std::string("the Wayland connection failed: ") + std::strerror(error));
+    return waylandError(std::string("the Wayland connection failed: ") + std::strerror(error),
+                        ErrorKind::displayGone);
 }
 
 } // namespace zentu::wayland

@@ -71,7 +71,7 @@ class KWinBackend final : public Backend {
             PlacedWindow entry;
             entry.appId = window->appId;
             entry.title = window->title;
-            entry.bounds = LayoutRect{window->x, window->y, window->width, window->height};
+            entry.bounds = Rect{window->x, window->y, window->width, window->height};
             entry.onScreen = !window->minimized && window->width > 0 && window->height > 0;
             placed.push_back(std::move(entry));
         }

@@ -1,6 +1,7 @@
 #include "capture/wayland/outputs.h"
 
 #include "capture/common/display_ids.h"
+#include "capture/common/rect.h"
 #include "capture/wayland/display_ids.h"
 #include "capture/wayland/wayland_object.h"
 
@@ -199,8 +200,7 @@ const OutputInfo* Outputs::infoOf(const wl_output* wanted) const {
 
 const Display* Outputs::displayAt(double x, double y) const {
     for (const Display& display : displays_) {
-        if (x >= display.x && y >= display.y && x < display.x + display.width &&
-            y < display.y + display.height) {
+        if (boundsOf(display).contains(x, y)) {
             return &display;
         }
     }

@@ -13,10 +13,6 @@ namespace zentu::wayland {
 
 namespace {
 
-portal::MonitorArea areaOf(const Display& display) {
-    return {display.x, display.y, display.width, display.height};
-}
-
 class PortalBackend final : public Backend {
   public:
     explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {
@@ -31,7 +27,7 @@ class PortalBackend final : public Backend {
         if (!service) {
             return service.error();
         }
-        return (*service)->grab(areaOf(display));
+        return (*service)->grab(boundsOf(display));
     }
 
     Result<std::shared_ptr<LiveStream>>
@@ -41,7 +37,7 @@ class PortalBackend final : public Backend {
             return service.error();
         }
         Result<std::shared_ptr<const portal::PipeWireConsumer>> consumer =
-            (*service)->monitorStream(areaOf(settings.display));
+            (*service)->monitorStream(boundsOf(settings.display));
         if (!consumer) {
             return consumer.error();
         }
@@ -72,7 +68,7 @@ class PortalBackend final : public Backend {
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
-        const Display* display = displayAt(x, y);
+        const Display* display = outputs_.displayAt(x, y);
         if (display == nullptr) {
             return waylandError("input was not delivered: no display at that point");
         }
@@ -82,7 +78,7 @@ class PortalBackend final : public Backend {
                                 service.error().localizedDescription());
         }
         const std::optional<std::string> notDelivered =
-            (*service)->scroll(areaOf(*display), x - display->x, y - display->y, amount);
+            (*service)->scroll(boundsOf(*display), x - display->x, y - display->y, amount);
         if (notDelivered) {
             return waylandError(*notDelivered);
         }
@@ -96,16 +92,6 @@ class PortalBackend final : public Backend {
     }
 
   private:
-    const Display* displayAt(double x, double y) const {
-        for (const Display& display : outputs_.displays()) {
-            if (x >= display.x && y >= display.y && x < display.x + display.width &&
-                y < display.y + display.height) {
-                return &display;
-            }
-        }
-        return nullptr;
-    }
-
     // The portal service, connected on first need.
     Result<portal::PortalCapture*> capture() {
         if (!capture_) {

@@ -34,7 +34,7 @@ struct ScreencopyFrame::Listener {
         [](void* data, zwlr_screencopy_frame_v1*) { self(data).failed_ = true; },
         [](void* data, zwlr_screencopy_frame_v1*, std::uint32_t x, std::uint32_t y,
            std::uint32_t width, std::uint32_t height) {
-            self(data).damage_.push_back(BufferRect{x, y, width, height});
+            self(data).damage_.push_back(Rect{x, y, width, height});
         },
         // A DMA-BUF layout: of no use to a client that reads pixels in shared memory.
         [](void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {},
@@ -42,13 +42,16 @@ struct ScreencopyFrame::Listener {
     };
 };
 
-std::unique_ptr<ScreencopyFrame>
-ScreencopyFrame::capture(zwlr_screencopy_manager_v1* manager, wl_output* output,
-                         const std::optional<OutputRegion>& region) {
+std::unique_ptr<ScreencopyFrame> ScreencopyFrame::capture(zwlr_screencopy_manager_v1* manager,
+                                                          wl_output* output,
+                                                          const std::optional<Rect>& region) {
     std::unique_ptr<ScreencopyFrame> frame(new ScreencopyFrame);
+    // A region inside an output fits the protocol's 32 bits.
     frame->frame_ =
         region ? zwlr_screencopy_manager_v1_capture_output_region(
-                     manager, 0, output, region->x, region->y, region->width, region->height)
+                     manager, 0, output, static_cast<std::int32_t>(region->x),
+                     static_cast<std::int32_t>(region->y), static_cast<std::int32_t>(region->width),
+                     static_cast<std::int32_t>(region->height))
                : zwlr_screencopy_manager_v1_capture_output(manager, 0, output);
     zwlr_screencopy_frame_v1_add_listener(frame->frame_, &Listener::table, frame.get());
     return frame;
@@ -104,8 +107,7 @@ void flipRows(const ShmBuffer& buffer) {
 
 Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
                                               zwlr_screencopy_manager_v1* manager, wl_shm* shm,
-                                              wl_output* output,
-                                              const std::optional<OutputRegion>& region,
+                                              wl_output* output, const std::optional<Rect>& region,
                                               std::unique_ptr<ShmBuffer> reuse) {
     const std::unique_ptr<ScreencopyFrame> frame =
         ScreencopyFrame::capture(manager, output, region);

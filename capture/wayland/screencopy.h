@@ -4,6 +4,7 @@
 // buffer layout it can fill, the client hands it a wl_shm buffer of that layout, the compositor
 // copies the output (or a region of it) into the buffer and says when it is ready.
 
+#include "capture/common/rect.h"
 #include "capture/result.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/shm_buffer.h"
@@ -19,25 +20,16 @@ struct zwlr_screencopy_frame_v1;
 
 namespace zentu::wayland {
 
-// A rectangle of an output in its logical (layout) pixels, origin at the output's top-left.
-struct OutputRegion {
-    std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
-// A rectangle of a copied buffer in buffer pixels.
-struct BufferRect {
-    std::uint32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 // One capture of one output: created with the request sent, it learns the buffer layout, copies
 // into a buffer, and ends ready or failed. Its events arrive while the connection dispatches, on
 // whatever path the caller drives it (blocking, or the stream's poll loop).
 class ScreencopyFrame {
   public:
-    // Asks for a capture of the output, or of a region of it; the cursor is left out.
+    // Asks for a capture of the output, or of a region of it in the output's logical pixels
+    // (origin at its top-left, lying inside it); the cursor is left out.
     static std::unique_ptr<ScreencopyFrame> capture(zwlr_screencopy_manager_v1* manager,
                                                     wl_output* output,
-                                                    const std::optional<OutputRegion>& region);
+                                                    const std::optional<Rect>& region);
     ~ScreencopyFrame();
     ScreencopyFrame(const ScreencopyFrame&) = delete;
     ScreencopyFrame& operator=(const ScreencopyFrame&) = delete;
@@ -55,7 +47,7 @@ class ScreencopyFrame {
     // Rows come bottom-up (the compositor said so): the reader must flip them.
     bool yInverted() const { return yInverted_; }
     // What changed since the previous copy, in buffer pixels (copies with damage only).
-    const std::vector<BufferRect>& damage() const { return damage_; }
+    const std::vector<Rect>& damage() const { return damage_; }
 
   private:
     ScreencopyFrame() = default;
@@ -69,7 +61,7 @@ class ScreencopyFrame {
     bool ready_ = false;
     bool failed_ = false;
     bool yInverted_ = false;
-    std::vector<BufferRect> damage_;
+    std::vector<Rect> damage_;
 };
 
 // Copies an output, or a region of it, into a new shared-memory buffer, blocking until the copy
@@ -77,8 +69,7 @@ class ScreencopyFrame {
 // them bottom-up.
 Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
                                               zwlr_screencopy_manager_v1* manager, wl_shm* shm,
-                                              wl_output* output,
-                                              const std::optional<OutputRegion>& region,
+                                              wl_output* output, const std::optional<Rect>& region,
                                               std::unique_ptr<ShmBuffer> reuse = nullptr);
 
 // Puts rows stored bottom-up into top-down order, in place.

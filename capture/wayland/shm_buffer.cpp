@@ -1,5 +1,6 @@
 #include "capture/wayland/shm_buffer.h"
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <cerrno>
@@ -15,16 +16,6 @@
 namespace zentu::wayland {
 
 namespace {
-
-// Closes a descriptor when it goes.
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 Error systemError(const std::string& what) {
     return waylandError(what + ": " + std::strerror(errno));
@@ -52,20 +43,20 @@ Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLa
                             " bytes is more than wl_shm can share");
     }
     // MFD_CLOEXEC: a child the host starts later must not inherit the pixels.
-    const FdCloser memory{memfd_create("zentu-capture-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING)};
-    if (memory.fd < 0) {
+    const FileDescriptor memory(memfd_create("zentu-capture-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!memory.valid()) {
         return systemError("cannot create a shared-memory file");
     }
-    if (ftruncate(memory.fd, static_cast<off_t>(bytes)) != 0) {
+    if (ftruncate(memory.get(), static_cast<off_t>(bytes)) != 0) {
         return systemError("cannot size a shared-memory file");
     }
     // The compositor must not shrink it under us: sealing keeps the size.
-    fcntl(memory.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory.fd, 0);
+    fcntl(memory.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory.get(), 0);
     if (mapped == MAP_FAILED) {
         return systemError("cannot map a shared-memory file");
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, memory.get(), static_cast<std::int32_t>(bytes));
     wl_buffer* buffer =
         wl_shm_pool_create_buffer(pool, 0, layout.width, layout.height,
                                   static_cast<std::int32_t>(layout.strideBytes), layout.format);

@@ -1,5 +1,6 @@
 #include "capture/wayland/sway_ipc.h"
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <array>
@@ -21,15 +22,6 @@ constexpr std::uint32_t getTreeType = 4;
 constexpr std::uint32_t maxReplyBytes = 64u << 20;
 // sway answers at once; a stuck compositor must not hang the command.
 constexpr int replyTimeoutMilliseconds = 2000;
-
-struct Socket {
-    int fd;
-    ~Socket() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 Error ipcError(const std::string& what) {
     return waylandError("sway IPC: " + what +
@@ -81,9 +73,9 @@ Result<std::string> swayGetTree(const std::string& socketPath) {
         return ipcError("unusable socket path \"" + socketPath + "\"");
     }
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    const Socket socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    if (socket.fd < 0 ||
-        connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.valid() ||
+        connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return ipcError("cannot connect to " + socketPath);
     }
     std::array<char, 14> header{};
@@ -91,10 +83,10 @@ Result<std::string> swayGetTree(const std::string& socketPath) {
     const std::uint32_t payloadBytes = 0;
     std::memcpy(header.data() + 6, &payloadBytes, 4);
     std::memcpy(header.data() + 10, &getTreeType, 4);
-    if (!sendAll(socket.fd, header.data(), header.size())) {
+    if (!sendAll(socket.get(), header.data(), header.size())) {
         return ipcError("cannot send get_tree");
     }
-    if (!receiveAll(socket.fd, header.data(), header.size()) ||
+    if (!receiveAll(socket.get(), header.data(), header.size()) ||
         std::string_view(header.data(), magic.size()) != magic) {
         return ipcError("no answer to get_tree");
     }
@@ -107,7 +99,7 @@ Result<std::string> swayGetTree(const std::string& socketPath) {
         return ipcError("unexpected answer to get_tree");
     }
     std::string reply(replyBytes, '\0');
-    if (!receiveAll(socket.fd, reply.data(), reply.size())) {
+    if (!receiveAll(socket.get(), reply.data(), reply.size())) {
         return ipcError("the answer to get_tree ended early");
     }
     return reply;

@@ -25,11 +25,12 @@ std::uint32_t nowMilliseconds() {
 }
 
 // A layout coordinate as an offset into the box, rounded and kept inside it; 0 for NaN.
-std::uint32_t offsetInto(double value, std::int32_t origin, std::int32_t extent) {
+std::uint32_t offsetInto(double value, std::int64_t origin, std::int64_t extent) {
     if (std::isnan(value) || extent <= 0) {
         return 0;
     }
-    const double offset = std::clamp(std::round(value) - origin, 0.0, double(extent - 1));
+    const double offset = std::clamp(std::round(value) - static_cast<double>(origin), 0.0,
+                                     static_cast<double>(extent - 1));
     return static_cast<std::uint32_t>(offset);
 }
 
@@ -81,7 +82,7 @@ VirtualPointer::~VirtualPointer() {
     zwlr_virtual_pointer_v1_destroy(pointer_);
 }
 
-Status VirtualPointer::scroll(const LayoutBox& layout, double x, double y, std::int32_t amount) {
+Status VirtualPointer::scroll(const Rect& layout, double x, double y, std::int32_t amount) {
     // Absolute motion is a fraction of the extent; the compositor maps the extent onto the box
     // that holds every output.
     zwlr_virtual_pointer_v1_motion_absolute(

@@ -86,8 +86,10 @@ class WaylandPlatform final : public Platform {
                 continue;
             }
             WindowListEntry entry;
-            entry.bounds = WindowListEntry::Bounds{window.bounds.x, window.bounds.y,
-                                                   window.bounds.width, window.bounds.height};
+            entry.bounds = WindowListEntry::Bounds{static_cast<double>(window.bounds.x),
+                                                   static_cast<double>(window.bounds.y),
+                                                   static_cast<double>(window.bounds.width),
+                                                   static_cast<double>(window.bounds.height)};
             entry.layer = 0;
             entry.ownerName = window.appId;
             entry.title = window.title;
@@ -161,10 +163,11 @@ class WaylandPlatform final : public Platform {
         window.id = id;
         window.owningApplication = applicationOf(placed);
         window.title = placed.title;
-        window.x = placed.bounds.x;
-        window.y = placed.bounds.y;
-        window.width = placed.bounds.width;
-        window.height = placed.bounds.height;
+        // Layout coordinates of outputs fit 32 bits.
+        window.x = static_cast<std::int32_t>(placed.bounds.x);
+        window.y = static_cast<std::int32_t>(placed.bounds.y);
+        window.width = static_cast<std::int32_t>(placed.bounds.width);
+        window.height = static_cast<std::int32_t>(placed.bounds.height);
         window.onScreen = placed.onScreen;
         return window;
     }

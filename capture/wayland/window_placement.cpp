@@ -14,10 +14,8 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
                     continue;
                 }
                 taken[i] = true;
-                placed.push_back(
-                    PlacedWindow{toplevel.appId, toplevel.title,
-                                 LayoutRect{window.x, window.y, window.width, window.height},
-                                 window.visible && !toplevel.minimized});
+                placed.push_back(PlacedWindow{toplevel.appId, toplevel.title, boundsOf(window),
+                                              window.visible && !toplevel.minimized});
                 break;
             }
         }
@@ -28,7 +26,7 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
             continue;
         }
         placed.push_back(PlacedWindow{toplevel.appId, toplevel.title,
-                                      toplevel.outputBounds.value_or(LayoutRect{}),
+                                      toplevel.outputBounds.value_or(Rect{}),
                                       toplevel.outputBounds && !toplevel.minimized});
     }
     return placed;

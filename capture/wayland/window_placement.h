@@ -4,6 +4,7 @@
 // exist, their names, titles and states) and, on sway, its IPC tree (where they are and in which
 // order). Pure, so the joining is tested without a compositor.
 
+#include "capture/common/rect.h"
 #include "capture/wayland/sway_tree.h"
 
 #include <cstdint>
@@ -13,25 +14,21 @@
 
 namespace zentu::wayland {
 
-// A rectangle in layout pixels.
-struct LayoutRect {
-    std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 // A window as the foreign-toplevel protocol describes it.
 struct ListedToplevel {
     std::string appId;
     std::string title;
     bool minimized = false;
-    // The bounds of the first output the window is on; none when it is on no output.
-    std::optional<LayoutRect> outputBounds;
+    // The layout bounds of the first output the window is on; none when it is on no output.
+    std::optional<Rect> outputBounds;
 };
 
 // A window of the list, placed.
 struct PlacedWindow {
     std::string appId;
     std::string title;
-    LayoutRect bounds;
+    // In layout pixels.
+    Rect bounds;
     bool onScreen = false;
 };
 

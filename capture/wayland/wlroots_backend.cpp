@@ -26,19 +26,13 @@ Error missingGlobal(const std::string& operation, const char* global) {
                         " (wlroots compositors such as sway offer it)");
 }
 
-LayoutBox layoutBoxOf(const std::vector<Display>& displays) {
-    if (displays.empty()) {
-        return {};
-    }
-    std::int32_t left = displays.front().x, top = displays.front().y;
-    std::int32_t right = left + displays.front().width, bottom = top + displays.front().height;
+// The box every display of the layout lies in.
+Rect layoutBoxOf(const std::vector<Display>& displays) {
+    Rect box;
     for (const Display& display : displays) {
-        left = std::min(left, display.x);
-        top = std::min(top, display.y);
-        right = std::max(right, display.x + display.width);
-        bottom = std::max(bottom, display.y + display.height);
+        box = enclosing(box, boundsOf(display));
     }
-    return LayoutBox{left, top, right - left, bottom - top};
+    return box;
 }
 
 class WlrootsBackend final : public Backend {
@@ -93,7 +87,7 @@ class WlrootsBackend final : public Backend {
             ListedToplevel entry{toplevel.appId, toplevel.title, toplevel.minimized, std::nullopt};
             for (wl_output* output : toplevel.outputs) {
                 if (const OutputInfo* info = outputs_.infoOf(output)) {
-                    entry.outputBounds = LayoutRect{info->x, info->y, info->width, info->height};
+                    entry.outputBounds = boundsOf(*info);
                     break;
                 }
             }

@@ -1,6 +1,7 @@
 #include "capture/x11/connection.h"
 
 #include "capture/x11/pixel_format.h"
+#include "capture/x11/x11_error.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <mutex>
@@ -91,12 +92,13 @@ Result<std::unique_ptr<Connection>> Connection::open() {
     // still has to be disconnected.
     if (xcb_connection_has_error(raw)) {
         xcb_disconnect(raw);
-        return Error::platform("cannot open X display (is DISPLAY set and the X server running?)");
+        return x11Error("cannot open X display (is DISPLAY set and the X server running?)",
+                        ErrorKind::displayGone);
     }
     std::unique_ptr<Connection> connection(new Connection(raw, defaultScreen));
     if (connection->screens_.empty() ||
         defaultScreen >= static_cast<int>(connection->screens_.size())) {
-        return Error::platform("the X display has no screen " + std::to_string(defaultScreen));
+        return x11Error("the X display has no screen " + std::to_string(defaultScreen));
     }
     if (Status alive = connection->alive(); !alive) {
         return alive.error();
@@ -136,8 +138,8 @@ Status Connection::checkCapturable(const Display& display) const {
         return pixelFormat_;
     }
     if (display.screen < 0 || display.screen >= static_cast<int>(screens_.size())) {
-        return Error::platform("display " + std::to_string(display.id) + " is on screen " +
-                               std::to_string(display.screen) + ", which does not exist");
+        return x11Error("display " + std::to_string(display.id) + " is on screen " +
+                        std::to_string(display.screen) + ", which does not exist");
     }
     return Done{};
 }

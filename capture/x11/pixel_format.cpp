@@ -1,5 +1,7 @@
 #include "capture/x11/pixel_format.h"
 
+#include "capture/x11/x11_error.h"
+
 #include <string>
 
 namespace zentu::x11 {
@@ -37,25 +39,25 @@ ServerPixelFormat readServerPixelFormat(const xcb_setup_t& setup) {
 
 Status checkPixelFormat(const ServerPixelFormat& format) {
     if (!format.lsbFirst) {
-        return Error::platform("unsupported X pixel format: image byte order is MSB first");
+        return x11Error("unsupported X pixel format: image byte order is MSB first");
     }
     for (std::size_t index = 0; index < format.screens.size(); ++index) {
         const ScreenPixelFormat& screen = format.screens[index];
         const std::string where = "unsupported X pixel format on screen " + std::to_string(index);
         if (screen.visualClass != XCB_VISUAL_CLASS_TRUE_COLOR) {
-            return Error::platform(where + ": root visual is not TrueColor");
+            return x11Error(where + ": root visual is not TrueColor");
         }
         if (screen.depth != 24 && screen.depth != 32) {
-            return Error::platform(where + ": depth " + std::to_string(screen.depth) +
-                                   " (24 or 32 needed)");
+            return x11Error(where + ": depth " + std::to_string(screen.depth) +
+                            " (24 or 32 needed)");
         }
         if (screen.bitsPerPixel != 32 || screen.scanlinePad != 32) {
-            return Error::platform(where + ": " + std::to_string(screen.bitsPerPixel) +
-                                   " bits per pixel (32 needed)");
+            return x11Error(where + ": " + std::to_string(screen.bitsPerPixel) +
+                            " bits per pixel (32 needed)");
         }
         if (screen.redMask != 0xFF0000 || screen.greenMask != 0x00FF00 ||
             screen.blueMask != 0x0000FF) {
-            return Error::platform(where + ": colour masks are not FF0000/00FF00/0000FF");
+            return x11Error(where + ": colour masks are not FF0000/00FF00/0000FF");
         }
     }
     return Done{};

@@ -2,6 +2,7 @@
 
 #include "capture/common/scaling.h"
 #include "capture/x11/exclusion_painter.h"
+#include "capture/x11/x11_error.h"
 
 #include <optional>
 #include <string>
@@ -24,8 +25,7 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
         intersect(Rect{display.x, display.y, display.width, display.height},
                   Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels});
     if (!shown) {
-        return Error::platform("display " + std::to_string(display.id) +
-                               " lies outside its screen");
+        return x11Error("display " + std::to_string(display.id) + " lies outside its screen");
     }
     const int outputWidth = static_cast<int>(width);
     const int outputHeight = static_cast<int>(height);

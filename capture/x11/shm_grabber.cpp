@@ -1,6 +1,7 @@
 #include "capture/x11/shm_grabber.h"
 
 #include "capture/x11/server_grab.h"
+#include "capture/x11/x11_error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,8 +29,8 @@ bool fitsRequest(const Rect& rect) {
 }
 
 Error unrequestableRectangle(const Rect& rect) {
-    return Error::platform("cannot grab a " + sizeText(rect.width, rect.height) + " rectangle at " +
-                           std::to_string(rect.x) + "," + std::to_string(rect.y));
+    return x11Error("cannot grab a " + sizeText(rect.width, rect.height) + " rectangle at " +
+                    std::to_string(rect.x) + "," + std::to_string(rect.y));
 }
 
 } // namespace
@@ -110,9 +111,9 @@ Result<ImageView> ShmGrabber::grabShared(xcb_drawable_t drawable, const Rect& re
         return reply.error();
     }
     if ((*reply)->size < bytes || ((*reply)->depth != 24 && (*reply)->depth != 32)) {
-        return Error::platform("ShmGetImage returned depth " + std::to_string((*reply)->depth) +
-                               ", " + std::to_string((*reply)->size) + " bytes for " +
-                               sizeText(rect.width, rect.height));
+        return x11Error("ShmGetImage returned depth " + std::to_string((*reply)->depth) + ", " +
+                        std::to_string((*reply)->size) + " bytes for " +
+                        sizeText(rect.width, rect.height));
     }
     return ImageView{segment_->data(), static_cast<int>(rect.width), static_cast<int>(rect.height),
                      static_cast<std::size_t>(rect.width) * bytesPerPixel};
@@ -134,9 +135,8 @@ Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rec
     const int length = xcb_get_image_data_length(reply->get());
     if (length < 0 || static_cast<std::size_t>(length) < bytes ||
         ((*reply)->depth != 24 && (*reply)->depth != 32)) {
-        return Error::platform("GetImage returned depth " + std::to_string((*reply)->depth) + ", " +
-                               std::to_string(length) + " bytes for " +
-                               sizeText(rect.width, rect.height));
+        return x11Error("GetImage returned depth " + std::to_string((*reply)->depth) + ", " +
+                        std::to_string(length) + " bytes for " + sizeText(rect.width, rect.height));
     }
     lastPlainReply_ = std::move(reply.value());
     return ImageView{xcb_get_image_data(lastPlainReply_.get()), static_cast<int>(rect.width),
@@ -151,7 +151,7 @@ Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, co
     std::shared_ptr<Image> image =
         Image::allocateOnce(static_cast<int>(rect.width), static_cast<int>(rect.height));
     if (!image) {
-        return Error::platform("cannot allocate a " + sizeText(rect.width, rect.height) + " image");
+        return x11Error("cannot allocate a " + sizeText(rect.width, rect.height) + " image");
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * bytesPerPixel;
     const int height = static_cast<int>(rect.height);

@@ -1,5 +1,7 @@
 #include "capture/x11/shm_segment.h"
 
+#include "capture/common/file_descriptor.h"
+#include "capture/x11/x11_error.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <cerrno>
@@ -15,7 +17,7 @@ namespace zentu::x11 {
 namespace {
 
 Error systemError(const std::string& what) {
-    return Error::platform(what + ": " + std::strerror(errno), errno);
+    return x11Error(what + ": " + std::strerror(errno), ErrorKind::failed, errno);
 }
 
 } // namespace
@@ -23,29 +25,26 @@ Error systemError(const std::string& what) {
 Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connection,
                                                        std::size_t bytes, Kind kind) {
     if (bytes == 0) {
-        return Error::platform("cannot create an empty shared memory segment");
+        return x11Error("cannot create an empty shared memory segment");
     }
     const xcb_shm_seg_t id = xcb_generate_id(connection);
     if (kind == Kind::memfd) {
-        const int fd = memfd_create("zentu-capture-grab", MFD_CLOEXEC);
-        if (fd < 0) {
+        FileDescriptor memory(memfd_create("zentu-capture-grab", MFD_CLOEXEC));
+        if (!memory.valid()) {
             return systemError("memfd_create");
         }
-        if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-            Error error = systemError("ftruncate of the grab buffer");
-            close(fd);
-            return error;
+        if (ftruncate(memory.get(), static_cast<off_t>(bytes)) != 0) {
+            return systemError("ftruncate of the grab buffer");
         }
-        void* mapped =
-            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                            memory.get(), 0);
         if (mapped == MAP_FAILED) {
-            Error error = systemError("mmap of the grab buffer");
-            close(fd);
-            return error;
+            return systemError("mmap of the grab buffer");
         }
         // xcb takes the descriptor and closes it once it is sent; the mapping keeps the memory.
-        const Status attached = checkRequest(
-            connection, xcb_shm_attach_fd_checked(connection, id, fd, 0), "ShmAttachFd");
+        const Status attached =
+            checkRequest(connection, xcb_shm_attach_fd_checked(connection, id, memory.release(), 0),
+                         "ShmAttachFd");
         if (!attached) {
             munmap(mapped, bytes);
             return attached.error();

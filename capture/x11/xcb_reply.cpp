@@ -1,5 +1,7 @@
 #include "capture/x11/xcb_reply.h"
 
+#include "capture/x11/x11_error.h"
+
 #include <array>
 #include <cstdio>
 
@@ -25,14 +27,14 @@ std::string describeXError(const xcb_generic_error_t& error, std::string_view re
 }
 
 Error lostConnectionError() {
-    return Error::platform("lost connection to the X server");
+    return x11Error("lost connection to the X server", ErrorKind::displayGone);
 }
 
 Status checkRequest(xcb_connection_t* connection, xcb_void_cookie_t cookie,
                     std::string_view request) {
     const XcbPtr<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
     if (error) {
-        return Error::platform(describeXError(*error, request));
+        return x11Error(describeXError(*error, request));
     }
     if (xcb_connection_has_error(connection)) {
         return lostConnectionError();

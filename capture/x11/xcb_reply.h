@@ -3,7 +3,7 @@
 // Ownership of xcb replies and errors, and the one helper that turns a cookie into a reply or an
 // error value. Every reply and error xcb hands out is malloc'ed and must be freed by the caller.
 
-#include "capture/result.h"
+#include "capture/x11/x11_error.h"
 
 #include <cstdlib>
 #include <memory>
@@ -42,7 +42,7 @@ auto fetchReply(xcb_connection_t* connection, ReplyFunction replyFunction, Cooki
         return reply;
     }
     if (error) {
-        return Error::platform(describeXError(*error, request));
+        return x11Error(describeXError(*error, request));
     }
     return lostConnectionError();
 }

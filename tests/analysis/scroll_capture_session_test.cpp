@@ -26,7 +26,7 @@ class FakeView final : public ScrolledView {
     Result<ImageRef> scrollAndSettle(const ScrollStep& step) override {
         steps.push_back(step);
         if (failAtStep && static_cast<int>(steps.size()) == *failAtStep) {
-            return Error::platform("the window went away");
+            return Error::own("the window went away");
         }
         const int maxOffset = page_.height() - layout_.contentHeight();
         const int move = step.clicks * rowsPerClick_;
@@ -93,7 +93,7 @@ struct Capture {
 };
 
 Capture capture(FakeView& view, int maxSteps = 100, int maxRows = 1 << 20) {
-    Capture run{Error::platform("not run"), {}};
+    Capture run{Error::own("not run"), {}};
     run.result = runScrollCapture(view, view.current(), maxSteps, maxRows,
                                   [&](const StepReport& r) { run.lines.push_back(describe(r)); });
     return run;

@@ -9,7 +9,7 @@ namespace {
 
 struct RegionCase {
     const char* text;
-    std::optional<RootRegion> expected;
+    std::optional<Rect> expected;
 };
 
 class RegionSyntax : public testing::TestWithParam<RegionCase> {};
@@ -20,9 +20,9 @@ TEST_P(RegionSyntax, ParsesWindowListGeometry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RegionSyntax,
-    testing::Values(RegionCase{"800x600+10+20", RootRegion{10, 20, 800, 600}},
-                    RegionCase{"800x600+-10+-20", RootRegion{-10, -20, 800, 600}},
-                    RegionCase{"800x600-10-20", RootRegion{-10, -20, 800, 600}},
+    testing::Values(RegionCase{"800x600+10+20", Rect{10, 20, 800, 600}},
+                    RegionCase{"800x600+-10+-20", Rect{-10, -20, 800, 600}},
+                    RegionCase{"800x600-10-20", Rect{-10, -20, 800, 600}},
                     RegionCase{"800x600", std::nullopt}, RegionCase{"800x600+10", std::nullopt},
                     RegionCase{"0x600+0+0", std::nullopt}, RegionCase{"800x0+0+0", std::nullopt},
                     RegionCase{"-800x600+0+0", std::nullopt},
@@ -40,7 +40,7 @@ ShareableContent twoDisplays() {
 TEST(ScrollRegion, DisplayHoldingTheCentreAndItsOwnCoordinates) {
     const ShareableContent content = twoDisplays();
     // Mostly on the right display: its centre (2100, 300) is there.
-    auto request = requestForRegion(content, RootRegion{1800, 100, 600, 400}, 12);
+    auto request = requestForRegion(content, Rect{1800, 100, 600, 400}, 12);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->displayId, 9u);
     EXPECT_EQ(request->x, -120);
@@ -48,7 +48,7 @@ TEST(ScrollRegion, DisplayHoldingTheCentreAndItsOwnCoordinates) {
     EXPECT_EQ(request->w, 600);
     EXPECT_EQ(request->h, 400);
     EXPECT_EQ(request->maxSteps, 12);
-    EXPECT_FALSE(requestForRegion(content, RootRegion{4000, 0, 100, 100}, 12));
+    EXPECT_FALSE(requestForRegion(content, Rect{4000, 0, 100, 100}, 12));
 }
 
 TEST(ScrollRegion, WindowUnderThePointerIsTheFrontmostOfAnotherApplication) {
@@ -61,9 +61,9 @@ TEST(ScrollRegion, WindowUnderThePointerIsTheFrontmostOfAnotherApplication) {
                        Window{3, 0, host, "host", 0, 0, 800, 800, 0, true},
                        Window{4, 0, editor, "hidden", 0, 0, 1900, 1000, 0, false}};
     EXPECT_EQ(regionUnderPointer(content, PointerPosition{0, 200, 200}).value(),
-              (RootRegion{100, 100, 500, 400}));
+              (Rect{100, 100, 500, 400}));
     EXPECT_EQ(regionUnderPointer(content, PointerPosition{0, 900, 700}).value(),
-              (RootRegion{0, 0, 1000, 800}));
+              (Rect{0, 0, 1000, 800}));
     const std::string askForRegion =
         "cannot tell which window is under the pointer; give --region WxH+X+Y";
     EXPECT_EQ(

@@ -68,7 +68,7 @@ TEST(DisplayScreenshot, ChoosesTheDisplayAndSizes) {
 TEST(DisplayScreenshot, ReportsEachFailureWithItsOwnError) {
     using Outcome = fake::FakePlatform::ContentOutcome;
     const auto failingEncoder = [](const ImageView&) -> Result<EncodedImage> {
-        return Error::platform("the compressor failed");
+        return Error::own("the compressor failed");
     };
     const struct {
         const char* name;

@@ -105,7 +105,7 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
         throw std::runtime_error("mutter announced no PipeWire stream");
     }
     Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
-        portal::PipeWireConsumer::connect(-1, nodeId_);
+        portal::PipeWireConsumer::connect(FileDescriptor(), nodeId_);
     if (!consumer) {
         throw std::runtime_error(consumer.error().localizedDescription());
     }

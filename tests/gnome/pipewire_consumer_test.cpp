@@ -94,7 +94,7 @@ TEST_F(PipeWireConsumerOnMutter, StreamEndedByTheDesktopIsAFailure) {
 
 TEST_F(PipeWireConsumerOnMutter, UnknownNodeDeliversNothingAndTimesOut) {
     Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
-        portal::PipeWireConsumer::connect(-1, 999999);
+        portal::PipeWireConsumer::connect(FileDescriptor(), 999999);
     ASSERT_TRUE(consumer) << consumer.error().localizedDescription();
     Result<ImageRef> frame = (*consumer)->newestFrame(1000ms);
     ASSERT_FALSE(frame);

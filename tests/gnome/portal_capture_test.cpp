@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr int monitorWidth = 1280;
 constexpr int monitorHeight = 720;
-constexpr portal::MonitorArea monitor{0, 0, monitorWidth, monitorHeight};
+constexpr Rect monitor{0, 0, monitorWidth, monitorHeight};
 
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
@@ -152,6 +152,7 @@ TEST_F(PortalCaptureOnMutter, RefusalIsAnErrorAndTheNextCommandAsksAgain) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().localizedDescription(),
               std::string(portal::notGrantedText) + " (the user refused)");
+    EXPECT_EQ(refused.error().kind, ErrorKind::notGranted);
     EXPECT_FALSE(fs::exists(tokenFile()));
 
     Result<ImageRef> granted = grabAnswering(
@@ -169,6 +170,7 @@ TEST_F(PortalCaptureOnMutter, UnansweredDialogFailsAfterTheBoundAndGoesAway) {
     ASSERT_TRUE(dialogShown.get());
     ASSERT_FALSE(frame);
     EXPECT_EQ(frame.error().localizedDescription(), portal::notGrantedText);
+    EXPECT_EQ(frame.error().kind, ErrorKind::notGranted);
     // The request was closed, and its dialog with it.
     EXPECT_TRUE(remote_->waitForFrame(
         [&](const Image& image) {
@@ -192,6 +194,7 @@ TEST_F(PortalCaptureOnMutter, GivingUpEndsTheDialogWaitAtOnceAndLaterOnesAskNoth
     Result<ImageRef> frame = grabbing.get();
     ASSERT_FALSE(frame);
     EXPECT_EQ(frame.error().localizedDescription(), portal::stoppedWaitingText);
+    EXPECT_EQ(frame.error().kind, ErrorKind::stoppedWaiting);
     EXPECT_TRUE(dialog_->isGone(patience));
 
     auto dialogShown = std::async(std::launch::async, [&] { return dialog_->appears(2000ms); });

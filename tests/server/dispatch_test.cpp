@@ -105,7 +105,7 @@ TEST_F(DispatchTest, CaptureRequestReadsDisplayAndSizes) {
 }
 
 TEST_F(DispatchTest, FailedCaptureAnswersTheErrorReplyWithItsReason) {
-    platform.screenshotError = Error::platform("lost connection to the X server");
+    platform.screenshotError = Error::own("lost connection to the X server");
     dispatchCommand(context, {"1"});
     EXPECT_EQ(replyFrames(), (std::vector<Bytes>{Bytes{}}));
     EXPECT_EQ(log.text(), "zentu-capture: lost connection to the X server\n");

@@ -86,7 +86,7 @@ TEST_F(StreamCommandTest, UnknownDisplayStreamsTheFirstAndAnEmptyListIsReported)
 }
 
 TEST_F(StreamCommandTest, AStartThatFailsAtAnyStepLogsWhyAndInstallsNothing) {
-    const Error why = Error::platform("invalid output size 0x600");
+    const Error why = Error::own("invalid output size 0x600");
     const struct {
         const char* name;
         std::function<void(fake::FakePlatform&)> script;
@@ -183,7 +183,7 @@ TEST_F(StreamCommandTest, StreamFrameTimesOutTellingWhetherAStreamWasInstalled) 
 
 TEST_F(StreamCommandTest, AFrameThatNeverEncodesTimesOutAfterTheShortBudget) {
     context.encoders.png = [](const ImageView&) -> Result<EncodedImage> {
-        return Error::platform("no encoder");
+        return Error::own("no encoder");
     };
     dispatchCommand(context, validStart);
     ASSERT_TRUE(waitForInstalledStream());
@@ -220,7 +220,7 @@ TEST_F(StreamCommandTest, StopClearsTheSlotsAndAStopThatNeverCompletesIsBounded)
 }
 
 TEST_F(StreamCommandTest, StopErrorsAreDropped) {
-    platform.streamScript.stopError = Error::platform("already stopped");
+    platform.streamScript.stopError = Error::own("already stopped");
     dispatchCommand(context, validStart);
     ASSERT_TRUE(waitForInstalledStream());
     const std::string before = log.text();
@@ -258,7 +258,7 @@ TEST_F(StreamCommandTest, FrameStoreKeepsOnlyTheNewestFrameAndReadersKeepTheirs)
     EXPECT_EQ(first->pixels()[0], 0x33); // still the first frame's blue byte
     EXPECT_EQ(store->latestImage()->pixels()[0], 0x66);
 
-    store->didStopWithError(Error::platform("lost connection to the X server"));
+    store->didStopWithError(Error::own("lost connection to the X server"));
     EXPECT_NE(log.text().find("zentu-capture: stream error: lost connection to the X server\n"),
               std::string::npos);
     EXPECT_EQ(store->frameCount(), 2);

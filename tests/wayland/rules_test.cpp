@@ -106,7 +106,7 @@ TEST(SwayTree, AnswersThatAreNoTreeAreErrors) {
 }
 
 TEST(WindowPlacement, SwayPlacesMatchingToplevelsTheRestGetTheirOutput) {
-    const LayoutRect output{1280, 100, 1024, 768};
+    const Rect output{1280, 100, 1024, 768};
     const std::vector<ListedToplevel> toplevels = {
         {"editor", "notes", false, output},
         {"editor", "notes", false, output}, // a second window of the same name and title

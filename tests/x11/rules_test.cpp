@@ -23,24 +23,6 @@ std::int64_t areaOf(const std::vector<Rect>& region) {
     return area;
 }
 
-TEST(Rect, SubtractLeavesDisjointPiecesOutsideTheCut) {
-    const Rect from{0, 0, 100, 100};
-    const std::vector<Rect> pieces = subtract(from, Rect{25, 25, 50, 50});
-    EXPECT_EQ(areaOf(pieces), 100 * 100 - 50 * 50);
-    for (std::size_t a = 0; a < pieces.size(); ++a) {
-        EXPECT_FALSE(intersect(pieces[a], Rect{25, 25, 50, 50}));
-        for (std::size_t b = a + 1; b < pieces.size(); ++b) {
-            EXPECT_FALSE(intersect(pieces[a], pieces[b]));
-        }
-    }
-}
-
-TEST(Rect, SubtractOfDisjointOrCoveringCut) {
-    EXPECT_EQ(subtract(Rect{0, 0, 10, 10}, Rect{20, 20, 5, 5}),
-              (std::vector<Rect>{{0, 0, 10, 10}}));
-    EXPECT_TRUE(subtract(Rect{5, 5, 10, 10}, Rect{0, 0, 50, 50}).empty());
-}
-
 TEST(ExclusionPlan, NothingExcludedMeansNothingToRepaint) {
     EXPECT_TRUE(planExclusionRepaint({{{0, 0, 50, 50}, false}}, Rect{0, 0, 100, 100}).empty());
 }

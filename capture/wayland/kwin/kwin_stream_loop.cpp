@@ -1,5 +1,6 @@
 #include "capture/wayland/kwin/kwin_stream_loop.h"
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/kwin/output_cast.h"
 #include "capture/wayland/kwin/screenshot_poll_loop.h"
@@ -56,7 +57,7 @@ Result<RunningCast> startCast(const std::stop_token& stop, const Display& displa
     running.cast = std::move(cast.value());
     // KWin's node lives on the user's PipeWire daemon.
     Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
-        portal::PipeWireConsumer::connect(-1, running.cast->node());
+        portal::PipeWireConsumer::connect(FileDescriptor(), running.cast->node());
     if (!consumer) {
         return consumer.error();
     }

@@ -54,11 +54,9 @@ std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamSt
         ImageRef shot;
         if (geometry.grabbed) {
             const Rect& grabbed = *geometry.grabbed;
-            Result<ImageRef> captured = service.captureArea(
-                LayoutArea{static_cast<std::int32_t>(settings.display.x + grabbed.x),
-                           static_cast<std::int32_t>(settings.display.y + grabbed.y),
-                           static_cast<std::int32_t>(grabbed.width),
-                           static_cast<std::int32_t>(grabbed.height)});
+            Result<ImageRef> captured = service.captureArea(Rect{settings.display.x + grabbed.x,
+                                                                 settings.display.y + grabbed.y,
+                                                                 grabbed.width, grabbed.height});
             if (!captured) {
                 if (first) {
                     state.settleStart(captured.error());

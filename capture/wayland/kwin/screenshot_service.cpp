@@ -1,5 +1,6 @@
 #include "capture/wayland/kwin/screenshot_service.h"
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/kwin/raw_frame.h"
 #include "capture/wayland/portal/portal_error.h"
@@ -26,41 +27,23 @@ constexpr const char* screenshotInterface = "org.kde.KWin.ScreenShot2";
 constexpr std::uint64_t callTimeoutMicroseconds = 10'000'000;
 constexpr std::chrono::seconds pipeTimeout{10};
 
-Error kwinError(std::string text, int code = -1) {
-    return Error{"KWin", code, std::move(text)};
+Error kwinError(std::string text, ErrorKind kind = ErrorKind::failed) {
+    return Error{"KWin", -1, std::move(text), kind};
 }
 
-// The two ends of a pipe, each closed once.
-class Pipe {
-  public:
-    Pipe() {
-        if (::pipe2(ends_, O_CLOEXEC) != 0) {
-            ends_[0] = ends_[1] = -1;
-        }
-    }
-    ~Pipe() {
-        closeWriteEnd();
-        if (ends_[0] >= 0) {
-            ::close(ends_[0]);
-        }
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    bool ok() const { return ends_[0] >= 0; }
-    int readEnd() const { return ends_[0]; }
-    int writeEnd() const { return ends_[1]; }
-    // KWin holds its own copy; ours must go for the read to see the end of the picture.
-    void closeWriteEnd() {
-        if (ends_[1] >= 0) {
-            ::close(ends_[1]);
-            ends_[1] = -1;
-        }
-    }
-
-  private:
-    int ends_[2] = {-1, -1};
+// The two ends of a new pipe; invalid owners when none can be had.
+struct Pipe {
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
 };
+
+Pipe makePipe() {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return {};
+    }
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
 
 // Fills `bytes` from the pipe before the deadline; false with the reason otherwise.
 Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
@@ -167,19 +150,19 @@ Result<ImageRef> ScreenshotService::captureScreen(const std::string& outputName)
     });
 }
 
-Result<ImageRef> ScreenshotService::captureArea(const LayoutArea& area) {
+Result<ImageRef> ScreenshotService::captureArea(const Rect& area) {
     return capture("CaptureArea", [&](sd_bus_message* message) {
-        return sd_bus_message_append(message, "iiuu", area.x, area.y,
-                                     static_cast<std::uint32_t>(area.width),
-                                     static_cast<std::uint32_t>(area.height));
+        return sd_bus_message_append(
+            message, "iiuu", static_cast<std::int32_t>(area.x), static_cast<std::int32_t>(area.y),
+            static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height));
     });
 }
 
 Result<ImageRef> ScreenshotService::capture(const char* method,
                                             const std::function<int(sd_bus_message*)>& leading) {
     const std::string what = std::string("KWin's ") + method;
-    Pipe pipe;
-    if (!pipe.ok()) {
+    Pipe pipe = makePipe();
+    if (!pipe.readEnd.valid()) {
         return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
     }
     sd_bus_message* raw = nullptr;
@@ -194,12 +177,13 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
     }
     if (result >= 0) {
         // The message carries a copy of the descriptor.
-        result = sd_bus_message_append(call.get(), "h", pipe.writeEnd());
+        result = sd_bus_message_append(call.get(), "h", pipe.writeEnd.get());
     }
     if (result < 0) {
         return portal::errnoError("cannot build " + what, result);
     }
-    pipe.closeWriteEnd();
+    // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
+    pipe.writeEnd.reset();
     portal::BusError error;
     sd_bus_message* answer = nullptr;
     result = sd_bus_call(bus_.get(), call.get(), callTimeoutMicroseconds, error.get(), &answer);
@@ -208,7 +192,7 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
         if (error.isSet() && std::string_view(error.name()) == notAuthorisedError) {
             return kwinError("KWin has not authorised this program to take screenshots: " +
                                  howToAuthorise(ownExecutable()),
-                             notAuthorisedCode);
+                             ErrorKind::notGranted);
         }
         return portal::busCallError(what, result, error);
     }
@@ -230,7 +214,7 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
     const auto stride = static_cast<std::size_t>(layout->strideBytes);
     if (*order == ChannelOrder::bgra && stride == image->strideBytes()) {
         // The picture's rows are the image's rows: read them in place.
-        if (Status read = readExactly(pipe.readEnd(), image->mutablePixels(),
+        if (Status read = readExactly(pipe.readEnd.get(), image->mutablePixels(),
                                       stride * static_cast<std::size_t>(height), deadline);
             !read) {
             return read.error();
@@ -239,7 +223,7 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
     }
     std::vector<std::uint8_t> row(stride);
     for (int y = 0; y < height; ++y) {
-        if (Status read = readExactly(pipe.readEnd(), row.data(), stride, deadline); !read) {
+        if (Status read = readExactly(pipe.readEnd.get(), row.data(), stride, deadline); !read) {
             return read.error();
         }
         convertRow(*order, row.data(), image->mutableRow(y), width);

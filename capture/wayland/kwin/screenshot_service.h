@@ -5,6 +5,7 @@
 // picture comes raw through a pipe this program hands over with the call; the reply tells its
 // size and format.
 
+#include "capture/common/rect.h"
 #include "capture/image.h"
 #include "capture/result.h"
 #include "capture/wayland/portal/bus_owners.h"
@@ -19,13 +20,6 @@ namespace zentu::kwin {
 
 // The D-Bus error KWin answers a program with that it has not authorised.
 inline constexpr const char* notAuthorisedError = "org.kde.KWin.ScreenShot2.Error.NoAuthorized";
-// The code of the error value a capture fails with when KWin has not authorised this program.
-inline constexpr int notAuthorisedCode = 1;
-
-// A rectangle of the layout, in logical pixels.
-struct LayoutArea {
-    std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
 
 // One session bus connection to KWin's screenshot service, used from one thread at a time.
 class ScreenshotService {
@@ -35,8 +29,9 @@ class ScreenshotService {
 
     // The output named `outputName` ("Virtual-0", "DP-1") in its own pixels, without the pointer.
     Result<ImageRef> captureScreen(const std::string& outputName);
-    // The area of the layout in the outputs' own pixels, without the pointer.
-    Result<ImageRef> captureArea(const LayoutArea& area);
+    // The area of the layout (logical pixels, within 32 bits) in the outputs' own pixels, without
+    // the pointer.
+    Result<ImageRef> captureArea(const Rect& area);
 
   private:
     explicit ScreenshotService(portal::BusPtr bus) : bus_(std::move(bus)) {}

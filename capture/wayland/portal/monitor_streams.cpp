@@ -5,8 +5,7 @@
 
 namespace zentu::portal {
 
-const GrantedStream* streamForMonitor(const std::vector<GrantedStream>& streams,
-                                      const MonitorArea& area) {
+const GrantedStream* streamForMonitor(const std::vector<GrantedStream>& streams, const Rect& area) {
     for (const GrantedStream& stream : streams) {
         if (stream.x == area.x && stream.y == area.y && stream.width == area.width &&
             stream.height == area.height) {

@@ -61,46 +61,38 @@ std::optional<BufferRegion> cropRegion(const spa_buffer& buffer) {
 PipeWireConsumer::PipeWireConsumer(FrameListener onFrame, FailureListener onFailure)
     : onFrame_(std::move(onFrame)), onFailure_(std::move(onFailure)) {}
 
-Result<std::unique_ptr<PipeWireConsumer>> PipeWireConsumer::connect(int remoteFd,
+Result<std::unique_ptr<PipeWireConsumer>> PipeWireConsumer::connect(FileDescriptor remote,
                                                                     std::uint32_t nodeId,
                                                                     FrameListener onFrame,
                                                                     FailureListener onFailure) {
     std::unique_ptr<PipeWireConsumer> consumer(
         new PipeWireConsumer(std::move(onFrame), std::move(onFailure)));
-    const Status started = consumer->start(remoteFd, nodeId);
+    const Status started = consumer->start(std::move(remote), nodeId);
     if (!started) {
         return started.error();
     }
     return consumer;
 }
 
-Status PipeWireConsumer::start(int remoteFd, std::uint32_t nodeId) {
+Status PipeWireConsumer::start(FileDescriptor remote, std::uint32_t nodeId) {
     // pw_init only sets up the library's plugin registry; calling it again is harmless.
     pw_init(nullptr, nullptr);
     loop_.reset(pw_thread_loop_new("zentu-pipewire", nullptr));
     if (!loop_) {
-        if (remoteFd >= 0) {
-            ::close(remoteFd);
-        }
         return errnoError("cannot create the PipeWire thread loop", errno);
     }
     context_.reset(pw_context_new(pw_thread_loop_get_loop(loop_.get()), nullptr, 0));
     if (!context_) {
-        if (remoteFd >= 0) {
-            ::close(remoteFd);
-        }
         return errnoError("cannot create the PipeWire context", errno);
     }
     if (pw_thread_loop_start(loop_.get()) < 0) {
-        if (remoteFd >= 0) {
-            ::close(remoteFd);
-        }
         return portalError("cannot start the PipeWire thread");
     }
 
     const ThreadLoopLock hold(loop_.get());
-    core_.reset(remoteFd >= 0 ? pw_context_connect_fd(context_.get(), remoteFd, nullptr, 0)
-                              : pw_context_connect(context_.get(), nullptr, 0));
+    // PipeWire takes the descriptor over, and closes it on failure too.
+    core_.reset(remote.valid() ? pw_context_connect_fd(context_.get(), remote.release(), nullptr, 0)
+                               : pw_context_connect(context_.get(), nullptr, 0));
     if (!core_) {
         return errnoError("cannot connect to PipeWire", errno);
     }
@@ -285,7 +277,7 @@ void PipeWireConsumer::onCoreError(void* self, std::uint32_t id, int, int res,
     static_cast<PipeWireConsumer*>(self)->failWith(portalError(
         std::string("lost the PipeWire connection: ") + (message != nullptr ? message : "") + " (" +
             std::strerror(res < 0 ? -res : res) + ")",
-        res));
+        ErrorKind::displayGone, res));
 }
 
 } // namespace zentu::portal

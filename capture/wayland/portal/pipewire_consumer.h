@@ -4,6 +4,7 @@
 // shared-memory BGRx/BGRA/RGBx/RGBA format, turns each buffer that carries a picture into an
 // image and keeps the newest in a mailbox.
 
+#include "capture/common/file_descriptor.h"
 #include "capture/result.h"
 #include "capture/wayland/portal/frame_mailbox.h"
 #include "capture/wayland/portal/pipewire_owners.h"
@@ -26,10 +27,10 @@ using FailureListener = std::function<void(const Error&)>;
 
 class PipeWireConsumer {
   public:
-    // Connects to the PipeWire remote on `remoteFd` (taken over; -1 for the user's PipeWire
-    // daemon) and starts reading node `nodeId`. The listeners, if given, are called from the
-    // stream's thread.
-    static Result<std::unique_ptr<PipeWireConsumer>> connect(int remoteFd, std::uint32_t nodeId,
+    // Connects to the PipeWire remote on `remote` (none: the user's PipeWire daemon) and starts
+    // reading node `nodeId`. The listeners, if given, are called from the stream's thread.
+    static Result<std::unique_ptr<PipeWireConsumer>> connect(FileDescriptor remote,
+                                                             std::uint32_t nodeId,
                                                              FrameListener onFrame = {},
                                                              FailureListener onFailure = {});
     ~PipeWireConsumer();
@@ -47,7 +48,7 @@ class PipeWireConsumer {
 
   private:
     PipeWireConsumer(FrameListener onFrame, FailureListener onFailure);
-    Status start(int remoteFd, std::uint32_t nodeId);
+    Status start(FileDescriptor remote, std::uint32_t nodeId);
 
     // Stream and core events, on the stream's thread.
     static void onStateChanged(void* self, pw_stream_state old, pw_stream_state state,

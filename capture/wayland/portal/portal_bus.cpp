@@ -30,7 +30,7 @@ Error responseError(std::uint32_t code) {
     // could not show the dialog).
     std::string text = notGrantedText;
     text += code == 1 ? " (the user refused)" : " (the portal ended the request)";
-    return portalError(std::move(text), static_cast<int>(code));
+    return portalError(std::move(text), ErrorKind::notGranted, static_cast<int>(code));
 }
 
 // Watches the Response signal on `path`; the match is made before the call so no answer is lost.
@@ -114,11 +114,13 @@ bool PortalBus::givenUp() const {
 Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
     const int fd = sd_bus_get_fd(bus());
     if (fd < 0) {
-        return errnoError("lost the session bus while waiting for the desktop", fd);
+        return errnoError("lost the session bus while waiting for the desktop", fd,
+                          ErrorKind::displayGone);
     }
     const int events = sd_bus_get_events(bus());
     if (events < 0) {
-        return errnoError("lost the session bus while waiting for the desktop", events);
+        return errnoError("lost the session bus while waiting for the desktop", events,
+                          ErrorKind::displayGone);
     }
     // sd-bus may want to run again by a time of its own (a method call's timeout), given on the
     // monotonic clock in microseconds: steady_clock's clock.
@@ -135,7 +137,8 @@ Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
     const auto milliseconds = (limit.count() + 999) / 1000;
     if (::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000))) < 0 &&
         errno != EINTR) {
-        return errnoError("lost the session bus while waiting for the desktop", -errno);
+        return errnoError("lost the session bus while waiting for the desktop", -errno,
+                          ErrorKind::displayGone);
     }
     return Done{};
 }
@@ -194,7 +197,7 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
                                          const ArgumentWriter& leadingArguments, Options options,
                                          std::chrono::milliseconds timeout) {
     if (givenUp()) {
-        return portalError(stoppedWaitingText);
+        return portalError(stoppedWaitingText, ErrorKind::stoppedWaiting);
     }
     const char* uniqueName = nullptr;
     int result = sd_bus_get_unique_name(bus(), &uniqueName);
@@ -234,7 +237,8 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
     while (!response) {
         result = sd_bus_process(bus(), nullptr);
         if (result < 0) {
-            return errnoError("lost the session bus while waiting for the desktop", result);
+            return errnoError("lost the session bus while waiting for the desktop", result,
+                              ErrorKind::displayGone);
         }
         if (result > 0) {
             continue;
@@ -246,7 +250,8 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
             // Nobody answered (or nobody needs the answer): close the request so its dialog does
             // not linger.
             call(path.c_str(), requestInterface, "Close", [](sd_bus_message*) { return 0; });
-            return portalError(givingUp ? stoppedWaitingText : notGrantedText);
+            return givingUp ? portalError(stoppedWaitingText, ErrorKind::stoppedWaiting)
+                            : portalError(notGrantedText, ErrorKind::notGranted);
         }
         if (Status waited = waitForBus(left); !waited) {
             return waited.error();
@@ -280,7 +285,7 @@ Status PortalBus::dispatchPending() {
     while ((result = sd_bus_process(bus(), nullptr)) > 0) {
     }
     if (result < 0) {
-        return errnoError("lost the session bus", result);
+        return errnoError("lost the session bus", result, ErrorKind::displayGone);
     }
     return Done{};
 }

@@ -10,9 +10,7 @@ namespace {
 // (asking at once would only repeat it), or the program stopped waiting for answers. The token
 // then stays: it was not found wanting.
 bool askingIsNoUse(const Error& error) {
-    return error.domain == portalDomain && error.description &&
-           (error.description->starts_with(notGrantedText) ||
-            *error.description == stoppedWaitingText);
+    return error.kind == ErrorKind::notGranted || error.kind == ErrorKind::stoppedWaiting;
 }
 
 } // namespace
@@ -77,8 +75,7 @@ Status PortalCapture::ensureScreenCast() {
     return Done{};
 }
 
-Result<std::shared_ptr<const PipeWireConsumer>>
-PortalCapture::monitorStream(const MonitorArea& area) {
+Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(const Rect& area) {
     const Status ready = ensureScreenCast();
     if (!ready) {
         return ready.error();
@@ -94,12 +91,12 @@ PortalCapture::monitorStream(const MonitorArea& area) {
         return known->second;
     }
     // Each consumer needs a PipeWire connection of its own.
-    Result<int> remote = screenCast_->openPipeWireRemote();
+    Result<FileDescriptor> remote = screenCast_->openPipeWireRemote();
     if (!remote) {
         return remote.error();
     }
     Result<std::unique_ptr<PipeWireConsumer>> consumer =
-        PipeWireConsumer::connect(remote.value(), stream->nodeId);
+        PipeWireConsumer::connect(std::move(remote.value()), stream->nodeId);
     if (!consumer) {
         return consumer.error();
     }
@@ -108,7 +105,7 @@ PortalCapture::monitorStream(const MonitorArea& area) {
     return shared;
 }
 
-Result<ImageRef> PortalCapture::grab(const MonitorArea& area) {
+Result<ImageRef> PortalCapture::grab(const Rect& area) {
     Result<std::shared_ptr<const PipeWireConsumer>> consumer = monitorStream(area);
     if (!consumer) {
         return consumer.error();
@@ -124,7 +121,7 @@ std::uint32_t PortalCapture::remoteDesktopVersion() {
     return *remoteDesktopVersion_;
 }
 
-std::optional<std::string> PortalCapture::scroll(const MonitorArea& area, double x, double y,
+std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, double y,
                                                  std::int32_t amount) {
     const std::int32_t steps = wheelStepsFor(amount);
     if (steps == 0) {

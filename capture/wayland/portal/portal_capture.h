@@ -44,16 +44,15 @@ class PortalCapture {
 
     // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
     // last one ended).
-    Result<ImageRef> grab(const MonitorArea& area);
+    Result<ImageRef> grab(const Rect& area);
     // The consumer of the monitor's stream, for a live stream to read frames from. A holder may
     // keep it after the session ends: it then reports the stream's end as its failure.
-    Result<std::shared_ptr<const PipeWireConsumer>> monitorStream(const MonitorArea& area);
+    Result<std::shared_ptr<const PipeWireConsumer>> monitorStream(const Rect& area);
 
     // Scrolls at (x, y) of the monitor at `area`, in its pixels. None when the wheel turned; else
     // why input was not delivered (no grant, the user refused, the portal failed): scrolling
     // never fails a command.
-    std::optional<std::string> scroll(const MonitorArea& area, double x, double y,
-                                      std::int32_t amount);
+    std::optional<std::string> scroll(const Rect& area, double x, double y, std::int32_t amount);
     // True while a pointer grant is held, or where the portal can persist one, a stored token
     // can restore it without a dialog.
     bool inputTrusted();

@@ -6,8 +6,8 @@
 
 namespace zentu::portal {
 
-Error portalError(std::string text, int code) {
-    return Error{portalDomain, code, std::move(text)};
+Error portalError(std::string text, ErrorKind kind, int code) {
+    return Error{portalDomain, code, std::move(text), kind};
 }
 
 Error busCallError(std::string_view what, int result, const BusError& error) {
@@ -19,14 +19,14 @@ Error busCallError(std::string_view what, int result, const BusError& error) {
             text += ": ";
             text += error.message();
         }
-        return portalError(std::move(text), result);
+        return portalError(std::move(text), ErrorKind::failed, result);
     }
     return errnoError(what, result);
 }
 
-Error errnoError(std::string_view what, int result) {
+Error errnoError(std::string_view what, int result, ErrorKind kind) {
     return portalError(std::string(what) + ": " + std::strerror(result < 0 ? -result : result),
-                       result);
+                       kind, result);
 }
 
 } // namespace zentu::portal

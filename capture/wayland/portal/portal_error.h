@@ -22,14 +22,15 @@ inline constexpr const char* notGrantedText = "the desktop did not grant screen 
 inline constexpr const char* stoppedWaitingText =
     "stopped waiting for the desktop's answer: the program is ending";
 
-// An error with a text a user understands.
-Error portalError(std::string text, int code = -1);
+// An error with a text a user understands; `code` is the portal's response code or a negative
+// errno where there is one.
+Error portalError(std::string text, ErrorKind kind = ErrorKind::failed, int code = -1);
 
 // "<what>: <D-Bus error name>: <message>", or the errno text when the call failed locally
 // (negative return of an sd-bus function).
 Error busCallError(std::string_view what, int result, const BusError& error);
 
 // "<what>: <errno text>" for a negative sd-bus or PipeWire return value.
-Error errnoError(std::string_view what, int result);
+Error errnoError(std::string_view what, int result, ErrorKind kind = ErrorKind::failed);
 
 } // namespace zentu::portal

@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/restore_token_store.h"
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <cerrno>
@@ -12,23 +13,6 @@ namespace zentu::portal {
 namespace {
 
 constexpr std::size_t maxTokenBytes = 256;
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 Error fileError(const std::string& what, const std::filesystem::path& path) {
     return errnoError(what + " " + path.string(), errno);

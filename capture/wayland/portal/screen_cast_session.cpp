@@ -44,7 +44,7 @@ Result<ScreenCastSession> ScreenCastSession::start(PortalBus& bus,
                              std::move(started->restoreToken));
 }
 
-Result<int> ScreenCastSession::openPipeWireRemote() const {
+Result<FileDescriptor> ScreenCastSession::openPipeWireRemote() const {
     Result<MessagePtr> reply = session_.bus().call(
         portalPath, screenCastInterface, "OpenPipeWireRemote", [&](sd_bus_message* message) {
             const int result = sessionArgument(session_)(message);
@@ -59,8 +59,8 @@ Result<int> ScreenCastSession::openPipeWireRemote() const {
         return errnoError("cannot read the PipeWire descriptor", result);
     }
     // The descriptor belongs to the message: keep a copy of our own.
-    const int owned = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (owned < 0) {
+    FileDescriptor owned(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    if (!owned.valid()) {
         return errnoError("cannot keep the PipeWire descriptor", errno);
     }
     return owned;

@@ -3,6 +3,7 @@
 // A ScreenCast portal session of whole monitors: the user picks them in the desktop's dialog (or
 // a restore token picks them again without one), and each becomes a PipeWire stream.
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/portal/portal_session.h"
 
 #include <optional>
@@ -26,7 +27,7 @@ class ScreenCastSession {
     const PortalSession& session() const { return session_; }
 
     // A descriptor for the PipeWire remote that carries the streams; the caller owns it.
-    Result<int> openPipeWireRemote() const;
+    Result<FileDescriptor> openPipeWireRemote() const;
 
   private:
     ScreenCastSession(PortalSession session, std::vector<GrantedStream> streams,

@@ -73,12 +73,8 @@ Result<Session> openSession(const StreamSettings& settings) {
 Result<std::optional<ImageView>> copyRegion(const std::stop_token& stop, Session& session,
                                             const WakeSignal& wake, bool withDamage) {
     const Rect& grabbed = *session.geometry.grabbed;
-    const std::unique_ptr<ScreencopyFrame> frame = ScreencopyFrame::capture(
-        session.manager.get(), session.output,
-        // The grabbed rectangle lies inside the display, so it fits 32 bits.
-        OutputRegion{static_cast<std::int32_t>(grabbed.x), static_cast<std::int32_t>(grabbed.y),
-                     static_cast<std::int32_t>(grabbed.width),
-                     static_cast<std::int32_t>(grabbed.height)});
+    const std::unique_ptr<ScreencopyFrame> frame =
+        ScreencopyFrame::capture(session.manager.get(), session.output, grabbed);
     while (!frame->described()) {
         if (stop.stop_requested()) {
             return std::optional<ImageView>();

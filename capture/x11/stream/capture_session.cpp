@@ -3,6 +3,7 @@
 #include "capture/common/frame_composer.h"
 #include "capture/x11/client_windows.h"
 #include "capture/x11/exclusion_painter.h"
+#include "capture/x11/x11_error.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <algorithm>
@@ -164,8 +165,7 @@ Status CaptureSession::waitForEvents(const WakeSignal& wake,
     }
     const nfds_t count = watchServer ? 2 : 1;
     if (ppoll(watched, count, deadline ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
-        return Error::platform(std::string("waiting for the X server failed: ") +
-                               std::strerror(errno));
+        return x11Error(std::string("waiting for the X server failed: ") + std::strerror(errno));
     }
     return connection_->alive();
 }

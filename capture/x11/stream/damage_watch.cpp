@@ -1,5 +1,6 @@
 #include "capture/x11/stream/damage_watch.h"
 
+#include "capture/x11/x11_error.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <xcb/xfixes.h>
@@ -11,7 +12,7 @@ Result<std::unique_ptr<DamageWatch>> DamageWatch::create(xcb_connection_t* conne
     const xcb_query_extension_reply_t* extension =
         xcb_get_extension_data(connection, &xcb_damage_id);
     if (!extension || !extension->present) {
-        return Error::platform("the X server has no DAMAGE extension");
+        return x11Error("the X server has no DAMAGE extension");
     }
     // The server ignores every other DAMAGE request of a client that has not told it which
     // version it speaks.
