@@ -36,7 +36,8 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation
     // with a line naming the global it lacks.
     if (portal::portalReachable()) {
-        return makePortalBackend(outputs);
+        return makePortalBackend(outputs,
+                                 isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::gnome);
     }
     return makeWlrootsBackend(connection, outputs, std::nullopt);
 }

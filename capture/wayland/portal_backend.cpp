@@ -15,7 +15,8 @@ namespace {
 
 class PortalBackend final : public Backend {
   public:
-    explicit PortalBackend(const Outputs& outputs) : outputs_(outputs) {
+    PortalBackend(const Outputs& outputs, PortalDesktop desktop)
+        : outputs_(outputs), desktop_(desktop) {
         // Without an eventfd the program still works; only a dialog cannot be cut short.
         if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
             giveUp_ = std::move(signal.value());
@@ -51,6 +52,10 @@ class PortalBackend final : public Backend {
     }
 
     Result<std::vector<PlacedWindow>> windows() override {
+        if (desktop_ == PortalDesktop::kwin) {
+            return waylandError("KWin lists its windows only to programs it has authorised: there "
+                                "are no windows to list");
+        }
         return waylandError("GNOME shows its window list only to its own portal backends: "
                             "there are no windows to list");
     }
@@ -111,6 +116,7 @@ class PortalBackend final : public Backend {
     }
 
     const Outputs& outputs_;
+    const PortalDesktop desktop_;
     // Made readable by stopWaitingForTheUser, from any thread.
     std::shared_ptr<const WakeSignal> giveUp_;
     std::unique_ptr<portal::PortalCapture> capture_;
@@ -118,8 +124,8 @@ class PortalBackend final : public Backend {
 
 } // namespace
 
-std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs) {
-    return std::make_unique<PortalBackend>(outputs);
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, PortalDesktop desktop) {
+    return std::make_unique<PortalBackend>(outputs, desktop);
 }
 
 } // namespace zentu::wayland

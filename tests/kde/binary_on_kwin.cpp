@@ -15,6 +15,8 @@ std::string kdeColourArgument(std::uint32_t rgb) {
 
 void BinaryOnKWin::SetUpTestSuite() {
     desktop_ = new KWinSession(kdeOutputWidth, kdeOutputHeight, 2);
+    // What serves a binary KWin has not authorised.
+    desktop_->startPortal();
 }
 
 void BinaryOnKWin::TearDownTestSuite() {

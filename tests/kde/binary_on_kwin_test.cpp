@@ -36,7 +36,27 @@ TEST_F(BinaryOnKWin, UnauthorisedSaysOnceHowToAuthoriseAndIsNotTrusted) {
 
     const KWinRun list = run({"--windowlist"});
     EXPECT_EQ(list.out, "[]\n");
-    EXPECT_EQ(list.err.find("GNOME"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("zentu-capture: KWin lists its windows only to programs it has "
+                            "authorised: there are no windows to list\n"),
+              std::string::npos)
+        << list.err;
+}
+
+// KDE's RemoteDesktop passes a discrete step on as a smooth value of the same number; the helper
+// sends what a real click gives, one request per click.
+TEST_F(BinaryOnKWin, UnauthorisedScrollThroughThePortalTurnsWholeClicks) {
+    // Found through the window list while authorised; it stays where KWin put it.
+    authorised(true);
+    const ListedWindow window = openWindow(blue, 400, 300, "portal wheel");
+    ASSERT_FALSE(HasFailure());
+    authorised(false);
+    const std::unique_ptr<Process> server = start({"--server"});
+    const std::string point = std::to_string(window.x + window.width / 2) + " " +
+                              std::to_string(window.y + window.height / 2);
+    const std::optional<std::string> reply = sendCommand(*server, "scroll " + point + " -240");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(isOkReply(*reply)) << server->stderrSoFar();
+    EXPECT_TRUE(awaitLine(*window.process, "wheel 1 total 2")) << window.process->stderrSoFar();
 }
 
 TEST_F(BinaryOnKWin, DisplayListShowsBothOutputsSideBySide) {

@@ -1,5 +1,7 @@
 #include "tests/kde/kwin_session.h"
 
+#include "tests/gnome/bus_names.h"
+
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -141,6 +143,20 @@ void KWinSession::authorise(const std::string& executable) {
 void KWinSession::revokeAuthorisation() {
     std::error_code error;
     fs::remove(root_ / "home/.local/share/applications" / desktopFileName, error);
+}
+
+void KWinSession::startPortal() {
+    // In start order: the backend before the portal that looks for it.
+    const std::pair<const char*, const char*> parts[] = {
+        {"/usr/libexec/xdg-permission-store", "org.freedesktop.impl.portal.PermissionStore"},
+        {"/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde",
+         "org.freedesktop.impl.portal.desktop.kde"},
+        {"/usr/libexec/xdg-desktop-portal", "org.freedesktop.portal.Desktop"},
+    };
+    for (const auto& [program, busName] : parts) {
+        start({program});
+        require(waitForBusName(busName, patience), program);
+    }
 }
 
 Process& KWinSession::start(std::vector<std::string> argv) {

@@ -40,6 +40,10 @@ class KWinSession {
     // Removes that file again.
     void revokeAuthorisation();
 
+    // Starts the desktop portal with its KDE backend (and the permission store), for a binary
+    // KWin has not authorised; the destructor stops them with the rest.
+    void startPortal();
+
   private:
     Process& start(std::vector<std::string> argv);
     void stopAll();

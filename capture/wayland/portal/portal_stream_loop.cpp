@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <thread>
 
 namespace zentu::portal {
@@ -30,19 +29,6 @@ std::optional<ImageView> cutOut(const Image& frame, const Rect& grabbed, const D
     return frame.view().crop(scaled(grabbed.x, scaleX), scaled(grabbed.y, scaleY),
                              std::max(1, scaled(grabbed.width, scaleX)),
                              std::max(1, scaled(grabbed.height, scaleY)));
-}
-
-bool samePixels(const std::optional<ImageView>& a, const std::optional<ImageView>& b) {
-    if (!a || !b || a->width != b->width || a->height != b->height) {
-        return false;
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(a->width) * bytesPerPixel;
-    for (int y = 0; y < a->height; ++y) {
-        if (std::memcmp(a->row(y), b->row(y), rowBytes) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void sleepUntil(const std::stop_token& stop, Clock::time_point deadline) {
@@ -94,7 +80,8 @@ std::optional<Error> runPortalStreamLoop(const std::stop_token& stop, StreamStat
         }
         // The portal sends the whole monitor when anything on it changed: a change elsewhere
         // leaves this stream's frame as it was, and is not sent on.
-        if (!first && (!geometry.grabbed || samePixels(pixels, lastPixels))) {
+        if (!first &&
+            (!geometry.grabbed || (pixels && lastPixels && samePixels(*pixels, *lastPixels)))) {
             continue;
         }
         lastSource = frame->image;
