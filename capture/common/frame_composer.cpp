@@ -1,7 +1,6 @@
 #include "capture/common/frame_composer.h"
 
-#include <libyuv/scale_argb.h>
-#include <string>
+#include "capture/common/scaling.h"
 
 namespace zentu {
 
@@ -21,18 +20,14 @@ Result<std::shared_ptr<Image>> composeFrame(const std::optional<ImageView>& grab
          subtract(Rect{0, 0, geometry.outputWidth, geometry.outputHeight}, place)) {
         fillBlack(*frame, margin.x, margin.y, margin.width, margin.height);
     }
-    // libyuv's "ARGB" is B, G, R, A in memory: the BGRX layout of the grab. Box filtering averages
-    // every source pixel an output pixel covers, which keeps text readable when shrinking; an
-    // equal size is a plain copy.
-    std::uint8_t* target = frame->mutableRow(static_cast<int>(place.y)) +
-                           static_cast<std::size_t>(place.x) * bytesPerPixel;
-    const int failed = libyuv::ARGBScale(
-        grabbed->pixels, static_cast<int>(grabbed->strideBytes), grabbed->width, grabbed->height,
-        target, static_cast<int>(frame->strideBytes()), static_cast<int>(place.width),
-        static_cast<int>(place.height), libyuv::kFilterBox);
-    if (failed != 0) {
-        return Error::own("cannot scale a " + sizeText(grabbed->width, grabbed->height) +
-                          " grab to " + sizeText(place.width, place.height));
+    // Scaled into place with the shared scaler: a box filter when shrinking keeps text readable,
+    // an equal size is a plain copy.
+    const ScaleTarget target{frame->mutableRow(static_cast<int>(place.y)) +
+                                 static_cast<std::size_t>(place.x) * bytesPerPixel,
+                             static_cast<int>(place.width), static_cast<int>(place.height),
+                             frame->strideBytes()};
+    if (Status scaled = scaleInto(*grabbed, target); !scaled) {
+        return scaled.error();
     }
     return frame;
 }

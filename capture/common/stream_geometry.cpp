@@ -86,4 +86,11 @@ StreamGeometry planStreamGeometry(const StreamSettings& settings, std::int64_t s
     return geometry;
 }
 
+StreamGeometry planDisplayLocalGeometry(const StreamSettings& settings) {
+    StreamSettings local = settings;
+    local.display.x = 0;
+    local.display.y = 0;
+    return planStreamGeometry(local, settings.display.width, settings.display.height);
+}
+
 } // namespace zentu

@@ -35,4 +35,8 @@ Status checkStreamSettings(const StreamSettings& settings);
 StreamGeometry planStreamGeometry(const StreamSettings& settings, std::int64_t screenWidth,
                                   std::int64_t screenHeight);
 
+// The plan for checked settings where the source rectangle is in the display's own pixels and
+// only the display can be grabbed (a Wayland output, a portal's monitor stream).
+StreamGeometry planDisplayLocalGeometry(const StreamSettings& settings);
+
 } // namespace zentu

@@ -47,6 +47,19 @@ void StreamState::settleStart(std::optional<Error> error) {
     startSettled_.notify_all();
 }
 
+std::optional<Error> StreamState::endWith(Error error) {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (startIsSettled_) {
+            return error;
+        }
+        startIsSettled_ = true;
+        startError_ = std::move(error);
+    }
+    startSettled_.notify_all();
+    return std::nullopt;
+}
+
 std::optional<Error> StreamState::awaitStart() {
     std::unique_lock<std::mutex> hold(mutex_);
     startSettled_.wait(hold, [this] { return startIsSettled_; });

@@ -38,6 +38,9 @@ class StreamState {
     void settleStart(std::optional<Error> error);
     // Blocks until the start outcome is settled, and gives it.
     std::optional<Error> awaitStart();
+    // What a capture loop returns when `error` ends it: a start still pending fails with it (the
+    // stream never ran, so nothing is left to report), a running stream ends with it.
+    std::optional<Error> endWith(Error error);
 
     // Takes the completion to run when the capture thread has ended; false, leaving it with the
     // caller, when the thread has ended already.

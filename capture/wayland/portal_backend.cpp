@@ -45,8 +45,8 @@ class PortalBackend final : public Backend {
         return createThreadedLiveStream(
             settings, std::move(delegate),
             [consumer = consumer.value()](const std::stop_token& stop, StreamState& state,
-                                          const WakeSignal&) {
-                return portal::runPortalStreamLoop(stop, state, *consumer,
+                                          const WakeSignal& wake) {
+                return portal::runPortalStreamLoop(stop, state, wake, *consumer,
                                                    portal::PortalTimeouts{}.firstFrame);
             });
     }
@@ -56,7 +56,7 @@ class PortalBackend final : public Backend {
             return waylandError("KWin lists its windows only to programs it has authorised: there "
                                 "are no windows to list");
         }
-        return waylandError("GNOME shows its window list only to its own portal backends: "
+        return waylandError("this desktop shows its window list only to its own portal backends: "
                             "there are no windows to list");
     }
 

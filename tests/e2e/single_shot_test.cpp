@@ -187,5 +187,47 @@ TEST(CaptureOnTwoScreens, SecondScreenDisplayShowsItsWindow) {
     EXPECT_EQ(image->at(100, 100), test::Rgb::fromHex(red));
 }
 
+// A quarter of the width with a sixth of the height once aborted inside libyuv and took the
+// whole process down: as a single shot, as a capture request (the server going with it) and as a
+// scaled stream. Each now gives the asked size, with the red window where it belongs.
+TEST(CaptureAtQuarterWidth, ScalesWithoutAbortAndTheServerGoesOn) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"800x600x24"});
+    test::TestWindow window(xvfb.display(),
+                            {"--geometry", "400x300+0+0", "--color", "E01010", "--class", "Red"});
+    const auto expectRedCorner = [](const std::string& bytes, const char* what) {
+        std::string error;
+        const auto image = test::decodePng(bytes, &error);
+        ASSERT_TRUE(image) << what << ": " << error;
+        EXPECT_EQ(image->width, 200) << what;
+        EXPECT_EQ(image->height, 100) << what;
+        EXPECT_TRUE(test::near(image->at(40, 20), test::Rgb::fromHex(red), 8)) << what;
+        EXPECT_FALSE(test::near(image->at(160, 80), test::Rgb::fromHex(red), 8)) << what;
+    };
+
+    const auto shot = runCapture(xvfb.display(), {"--width", "200", "--height", "100"});
+    ASSERT_EQ(shot.status, test::exitCode(0)) << shot.err;
+    expectRedCorner(shot.out, "single shot");
+
+    const auto list =
+        nlohmann::json::parse(runCapture(xvfb.display(), {"--displaylist"}).out, nullptr, false);
+    ASSERT_TRUE(list.is_array() && list.size() == 1 && list[0].contains("id")) << list.dump();
+    const std::string id = std::to_string(list[0]["id"].get<std::uint64_t>());
+    auto server = startCapture(xvfb.display(), {"--server"});
+    const auto captured = test::sendCommand(*server, id + " 200 100");
+    ASSERT_TRUE(captured) << "no reply; stderr: " << server->stderrSoFar();
+    expectRedCorner(*captured, "capture request");
+
+    const auto started = test::sendCommand(*server, "streamstart " + id + " 0 0 800 600 200 100");
+    ASSERT_TRUE(started && test::isOkReply(*started)) << server->stderrSoFar();
+    const auto frame = test::sendCommand(*server, "streamframe");
+    ASSERT_TRUE(frame) << "no reply; stderr: " << server->stderrSoFar();
+    expectRedCorner(*frame, "stream frame");
+    const auto stopped = test::sendCommand(*server, "streamstop");
+    ASSERT_TRUE(stopped && test::isOkReply(*stopped)) << server->stderrSoFar();
+    server->closeStdin();
+    EXPECT_EQ(server->waitExit(), test::exitCode(0)) << server->stderrSoFar();
+}
+
 } // namespace
 } // namespace zentu::e2e

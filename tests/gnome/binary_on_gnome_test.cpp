@@ -150,7 +150,7 @@ TEST_F(BinaryOnGnome, WindowListIsEmptyAndSaysWhy) {
     const BinaryRun list = run({"--windowlist"});
     ASSERT_EQ(list.status, exitCode(0));
     EXPECT_EQ(list.out, "[]\n");
-    EXPECT_NE(list.err.find("GNOME shows its window list only to its own portal "
+    EXPECT_NE(list.err.find("this desktop shows its window list only to its own portal "
                             "backends: there are no windows to list"),
               std::string::npos)
         << list.err;

@@ -55,11 +55,13 @@ class RunningLoop {
         : state_(std::move(settings), nullptr), recorder_(std::make_shared<FrameRecorder>()) {
         state_.addOutput(recorder_);
         ended_ = std::async(std::launch::async, [this, &consumer] {
-            return portal::runPortalStreamLoop(stopper_.get_token(), state_, consumer, patience);
+            return portal::runPortalStreamLoop(stopper_.get_token(), state_, *wake_, consumer,
+                                               patience);
         });
     }
     ~RunningLoop() {
         stopper_.request_stop();
+        wake_->notify();
         if (ended_.valid()) {
             ended_.wait();
         }
@@ -78,6 +80,8 @@ class RunningLoop {
     StreamState state_;
     std::shared_ptr<FrameRecorder> recorder_;
     std::stop_source stopper_;
+    // Fired with the stop, as the live stream's own thread does.
+    std::unique_ptr<WakeSignal> wake_ = WakeSignal::create().value();
     std::future<std::optional<Error>> ended_;
 };
 

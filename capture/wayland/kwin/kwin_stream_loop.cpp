@@ -19,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long KWin may take to announce a cast's PipeWire node.
 constexpr std::chrono::milliseconds castStartTimeout{2000};
-// How often the wait for the first cast frame looks at the stop request.
-constexpr std::chrono::milliseconds stopCheck{50};
 
 // A cast of the display's output whose first frame has come; none (with the reason) otherwise.
 struct RunningCast {
@@ -64,18 +62,15 @@ Result<RunningCast> startCast(const std::stop_token& stop, const Display& displa
     running.consumer = std::move(consumer.value());
     const Error noFrame = portal::portalError("KWin's screen cast sent no frame within " +
                                               std::to_string(castFirstFrameBound.count()) + " ms");
-    const Clock::time_point deadline = Clock::now() + castFirstFrameBound;
-    while (!stop.stop_requested()) {
-        Result<portal::NumberedFrame> frame =
-            running.consumer->frames().frameAfter(0, stopCheck, noFrame);
-        if (frame) {
-            return running;
-        }
-        if (running.consumer->frames().failure() || Clock::now() >= deadline) {
-            return frame.error();
-        }
+    Result<std::optional<portal::NumberedFrame>> first =
+        running.consumer->frames().waitForFrameAfter(0, stop, Clock::now() + castFirstFrameBound);
+    if (!first) {
+        return first.error();
     }
-    return noFrame;
+    if (!*first) {
+        return noFrame;
+    }
+    return running;
 }
 
 } // namespace
@@ -85,7 +80,7 @@ std::optional<Error> runKWinStreamLoop(const std::stop_token& stop, StreamState&
                                        DiagnosticSink& log) {
     Result<RunningCast> cast = startCast(stop, state.settings().display);
     if (cast) {
-        return portal::runPortalStreamLoop(stop, state, *cast->consumer, castFirstFrameBound);
+        return portal::runPortalStreamLoop(stop, state, wake, *cast->consumer, castFirstFrameBound);
     }
     if (stop.stop_requested()) {
         state.settleStart(cast.error());

@@ -39,6 +39,22 @@ Result<NumberedFrame> FrameMailbox::frameAfter(std::uint64_t sequence,
     return newest_;
 }
 
+Result<std::optional<NumberedFrame>> FrameMailbox::waitForFrameAfter(
+    std::uint64_t sequence, const std::stop_token& stop,
+    std::optional<std::chrono::steady_clock::time_point> deadline) const {
+    std::unique_lock<std::mutex> hold(mutex_);
+    const auto arrived = [&] { return failure_.has_value() || newest_.sequence > sequence; };
+    const bool ready = deadline ? changed_.wait_until(hold, stop, *deadline, arrived)
+                                : changed_.wait(hold, stop, arrived);
+    if (failure_) {
+        return *failure_;
+    }
+    if (!ready) {
+        return std::optional<NumberedFrame>();
+    }
+    return std::optional<NumberedFrame>(newest_);
+}
+
 std::optional<Error> FrameMailbox::failure() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return failure_;

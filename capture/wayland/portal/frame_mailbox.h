@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 namespace zentu::portal {
 
@@ -32,12 +33,18 @@ class FrameMailbox {
     // the stream ended, or `timeoutError` when no such frame came in time.
     Result<NumberedFrame> frameAfter(std::uint64_t sequence, std::chrono::milliseconds timeout,
                                      const Error& timeoutError) const;
+    // A frame numbered after `sequence`, waiting until one comes, the stream fails, a stop is
+    // requested or the deadline (if any) passes: the frame, the failure, or none.
+    Result<std::optional<NumberedFrame>>
+    waitForFrameAfter(std::uint64_t sequence, const std::stop_token& stop,
+                      std::optional<std::chrono::steady_clock::time_point> deadline) const;
     // The failure, if the stream has ended.
     std::optional<Error> failure() const;
 
   private:
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    // condition_variable_any: its waits also end on a stop request.
+    mutable std::condition_variable_any changed_;
     NumberedFrame newest_;
     std::optional<Error> failure_;
 };

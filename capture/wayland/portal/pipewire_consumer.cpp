@@ -12,31 +12,6 @@ namespace zentu::portal {
 
 namespace {
 
-pw_stream_events
-streamEvents(void (*stateChanged)(void*, pw_stream_state, pw_stream_state, const char*),
-             void (*paramChanged)(void*, std::uint32_t, const spa_pod*), void (*process)(void*)) {
-    pw_stream_events events{};
-    events.version = PW_VERSION_STREAM_EVENTS;
-    events.state_changed = stateChanged;
-    events.param_changed = paramChanged;
-    events.process = process;
-    return events;
-}
-
-pw_registry_events registryEvents(void (*globalRemoved)(void*, std::uint32_t)) {
-    pw_registry_events events{};
-    events.version = PW_VERSION_REGISTRY_EVENTS;
-    events.global_remove = globalRemoved;
-    return events;
-}
-
-pw_core_events coreEvents(void (*error)(void*, std::uint32_t, int, int, const char*)) {
-    pw_core_events events{};
-    events.version = PW_VERSION_CORE_EVENTS;
-    events.error = error;
-    return events;
-}
-
 bool isCorrupted(const spa_buffer& buffer) {
     if ((buffer.datas[0].chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0) {
         return true;
@@ -58,6 +33,26 @@ std::optional<BufferRegion> cropRegion(const spa_buffer& buffer) {
 
 } // namespace
 
+// Each table names the events it handles; the others stay null. GCC 12 warns about members a
+// designated initialiser leaves out, which is the point here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+const pw_core_events PipeWireConsumer::coreEvents = {
+    .version = PW_VERSION_CORE_EVENTS,
+    .error = &PipeWireConsumer::onCoreError,
+};
+const pw_registry_events PipeWireConsumer::registryEvents = {
+    .version = PW_VERSION_REGISTRY_EVENTS,
+    .global_remove = &PipeWireConsumer::onGlobalRemoved,
+};
+const pw_stream_events PipeWireConsumer::streamEvents = {
+    .version = PW_VERSION_STREAM_EVENTS,
+    .state_changed = &PipeWireConsumer::onStateChanged,
+    .param_changed = &PipeWireConsumer::onParamChanged,
+    .process = &PipeWireConsumer::onProcess,
+};
+#pragma GCC diagnostic pop
+
 PipeWireConsumer::PipeWireConsumer(FrameListener onFrame, FailureListener onFailure)
     : onFrame_(std::move(onFrame)), onFailure_(std::move(onFailure)) {}
 
@@ -75,6 +70,20 @@ Result<std::unique_ptr<PipeWireConsumer>> PipeWireConsumer::connect(FileDescript
 }
 
 Status PipeWireConsumer::start(FileDescriptor remote, std::uint32_t nodeId) {
+    if (Status running = startThreadLoop(); !running) {
+        return running;
+    }
+    const ThreadLoopLock hold(loop_.get());
+    if (Status connected = connectCore(std::move(remote)); !connected) {
+        return connected;
+    }
+    if (Status watched = watchNode(nodeId); !watched) {
+        return watched;
+    }
+    return connectStream(nodeId);
+}
+
+Status PipeWireConsumer::startThreadLoop() {
     // pw_init only sets up the library's plugin registry; calling it again is harmless.
     pw_init(nullptr, nullptr);
     loop_.reset(pw_thread_loop_new("zentu-pipewire", nullptr));
@@ -88,28 +97,33 @@ Status PipeWireConsumer::start(FileDescriptor remote, std::uint32_t nodeId) {
     if (pw_thread_loop_start(loop_.get()) < 0) {
         return portalError("cannot start the PipeWire thread");
     }
+    return Done{};
+}
 
-    const ThreadLoopLock hold(loop_.get());
+Status PipeWireConsumer::connectCore(FileDescriptor remote) {
     // PipeWire takes the descriptor over, and closes it on failure too.
     core_.reset(remote.valid() ? pw_context_connect_fd(context_.get(), remote.release(), nullptr, 0)
                                : pw_context_connect(context_.get(), nullptr, 0));
     if (!core_) {
         return errnoError("cannot connect to PipeWire", errno);
     }
-    static const pw_core_events coreHandlers = coreEvents(&PipeWireConsumer::onCoreError);
-    pw_core_add_listener(core_.get(), &coreListener_, &coreHandlers, this);
+    pw_core_add_listener(core_.get(), &coreListener_, &coreEvents, this);
+    return Done{};
+}
 
+Status PipeWireConsumer::watchNode(std::uint32_t nodeId) {
     // When the producer ends the cast, its node goes away while the stream merely pauses: the
     // registry's removal of the node is what says the stream has ended.
     registry_.reset(pw_core_get_registry(core_.get(), PW_VERSION_REGISTRY, 0));
     if (!registry_) {
         return errnoError("cannot watch PipeWire's nodes", errno);
     }
-    static const pw_registry_events registryHandlers =
-        registryEvents(&PipeWireConsumer::onGlobalRemoved);
-    pw_registry_add_listener(registry_.get(), &registryListener_, &registryHandlers, this);
+    pw_registry_add_listener(registry_.get(), &registryListener_, &registryEvents, this);
     nodeId_ = nodeId;
+    return Done{};
+}
 
+Status PipeWireConsumer::connectStream(std::uint32_t nodeId) {
     stream_.reset(
         pw_stream_new(core_.get(), "zentu-capture",
                       pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
@@ -117,10 +131,7 @@ Status PipeWireConsumer::start(FileDescriptor remote, std::uint32_t nodeId) {
     if (!stream_) {
         return errnoError("cannot create a PipeWire stream", errno);
     }
-    static const pw_stream_events streamHandlers =
-        streamEvents(&PipeWireConsumer::onStateChanged, &PipeWireConsumer::onParamChanged,
-                     &PipeWireConsumer::onProcess);
-    pw_stream_add_listener(stream_.get(), &streamListener_, &streamHandlers, this);
+    pw_stream_add_listener(stream_.get(), &streamListener_, &streamEvents, this);
 
     std::uint8_t storage[1024];
     spa_pod_builder builder{};

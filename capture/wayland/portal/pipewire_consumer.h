@@ -48,7 +48,13 @@ class PipeWireConsumer {
 
   private:
     PipeWireConsumer(FrameListener onFrame, FailureListener onFailure);
+    // Starting, in order: the thread loop and context, the core connection (over `remote`), the
+    // registry watch that sees the node go, the stream on the node.
     Status start(FileDescriptor remote, std::uint32_t nodeId);
+    Status startThreadLoop();
+    Status connectCore(FileDescriptor remote);
+    Status watchNode(std::uint32_t nodeId);
+    Status connectStream(std::uint32_t nodeId);
 
     // Stream and core events, on the stream's thread.
     static void onStateChanged(void* self, pw_stream_state old, pw_stream_state state,
@@ -57,6 +63,9 @@ class PipeWireConsumer {
     static void onProcess(void* self);
     static void onGlobalRemoved(void* self, std::uint32_t id);
     static void onCoreError(void* self, std::uint32_t id, int seq, int res, const char* message);
+    static const pw_core_events coreEvents;
+    static const pw_registry_events registryEvents;
+    static const pw_stream_events streamEvents;
 
     void takeBuffer(pw_buffer* buffer);
     void failWith(const Error& error);

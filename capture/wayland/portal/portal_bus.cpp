@@ -33,15 +33,18 @@ Error responseError(std::uint32_t code) {
     return portalError(std::move(text), ErrorKind::notGranted, static_cast<int>(code));
 }
 
-// Watches the Response signal on `path`; the match is made before the call so no answer is lost.
-Result<SlotPtr> watchResponse(sd_bus* bus, const std::string& path, MessagePtr& response) {
-    sd_bus_slot* slot = nullptr;
-    const int result = sd_bus_match_signal(bus, &slot, nullptr, path.c_str(), requestInterface,
-                                           "Response", keepResponse, &response);
+// The outcome a Response carries: 0 is success with its results; 1 the user cancelled the
+// dialog; 2 the request ended some other way (e.g. the portal could not show the dialog).
+Result<PortalResults> readResponse(sd_bus_message* response) {
+    std::uint32_t code = 0;
+    const int result = sd_bus_message_read(response, "u", &code);
     if (result < 0) {
-        return errnoError("cannot watch the portal's answer", result);
+        return errnoError("cannot read the portal's answer", result);
     }
-    return SlotPtr(slot);
+    if (code != 0) {
+        return responseError(code);
+    }
+    return readResults(response);
 }
 
 } // namespace
@@ -199,17 +202,30 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
     if (givenUp()) {
         return portalError(stoppedWaitingText, ErrorKind::stoppedWaiting);
     }
+    Result<std::unique_ptr<PendingRequest>> pending =
+        sendRequest(interface, method, leadingArguments, std::move(options));
+    if (!pending) {
+        return pending.error();
+    }
+    if (Status answered = awaitResponse(**pending, timeout); !answered) {
+        return answered.error();
+    }
+    return readResponse((*pending)->response.get());
+}
+
+Result<std::unique_ptr<PortalBus::PendingRequest>>
+PortalBus::sendRequest(const char* interface, const char* method,
+                       const ArgumentWriter& leadingArguments, Options options) {
     const char* uniqueName = nullptr;
-    int result = sd_bus_get_unique_name(bus(), &uniqueName);
-    if (result < 0) {
-        return errnoError("cannot learn this program's bus name", result);
+    const int named = sd_bus_get_unique_name(bus(), &uniqueName);
+    if (named < 0) {
+        return errnoError("cannot learn this program's bus name", named);
     }
     const std::string token = newToken();
-    std::string path = requestPath(uniqueName, token);
-    MessagePtr response;
-    Result<SlotPtr> watch = watchResponse(bus(), path, response);
-    if (!watch) {
-        return watch.error();
+    auto pending = std::make_unique<PendingRequest>();
+    // Subscribed before the call, so an answer that comes at once is not lost.
+    if (Status watched = subscribe(*pending, requestPath(uniqueName, token)); !watched) {
+        return watched.error();
     }
     options.push_back({"handle_token", token});
     Result<MessagePtr> reply = call(portalPath, interface, method, [&](sd_bus_message* message) {
@@ -220,36 +236,47 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
         return reply.error();
     }
     const char* handle = nullptr;
-    result = sd_bus_message_read(reply->get(), "o", &handle);
-    if (result < 0) {
-        return errnoError("cannot read the portal's request handle", result);
+    const int read = sd_bus_message_read(reply->get(), "o", &handle);
+    if (read < 0) {
+        return errnoError("cannot read the portal's request handle", read);
     }
-    if (path != handle) {
-        // A portal older than the handle_token convention picks its own path: watch that one.
-        path = handle;
-        watch = watchResponse(bus(), path, response);
-        if (!watch) {
-            return watch.error();
+    // A portal older than the handle_token convention picks its own path: watch that one.
+    if (pending->path != handle) {
+        if (Status watched = subscribe(*pending, handle); !watched) {
+            return watched.error();
         }
     }
+    return pending;
+}
 
+Status PortalBus::subscribe(PendingRequest& pending, std::string path) {
+    sd_bus_slot* slot = nullptr;
+    const int result = sd_bus_match_signal(bus(), &slot, nullptr, path.c_str(), requestInterface,
+                                           "Response", keepResponse, &pending.response);
+    if (result < 0) {
+        return errnoError("cannot watch the portal's answer", result);
+    }
+    pending.path = std::move(path);
+    pending.watch.reset(slot);
+    return Done{};
+}
+
+Status PortalBus::awaitResponse(PendingRequest& pending, std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
-    while (!response) {
-        result = sd_bus_process(bus(), nullptr);
-        if (result < 0) {
-            return errnoError("lost the session bus while waiting for the desktop", result,
+    while (!pending.response) {
+        const int processed = sd_bus_process(bus(), nullptr);
+        if (processed < 0) {
+            return errnoError("lost the session bus while waiting for the desktop", processed,
                               ErrorKind::displayGone);
         }
-        if (result > 0) {
+        if (processed > 0) {
             continue;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         const bool givingUp = givenUp();
         if (left.count() <= 0 || givingUp) {
-            // Nobody answered (or nobody needs the answer): close the request so its dialog does
-            // not linger.
-            call(path.c_str(), requestInterface, "Close", [](sd_bus_message*) { return 0; });
+            cancel(pending);
             return givingUp ? portalError(stoppedWaitingText, ErrorKind::stoppedWaiting)
                             : portalError(notGrantedText, ErrorKind::notGranted);
         }
@@ -257,16 +284,14 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
             return waited.error();
         }
     }
+    return Done{};
+}
 
-    std::uint32_t code = 0;
-    result = sd_bus_message_read(response.get(), "u", &code);
-    if (result < 0) {
-        return errnoError("cannot read the portal's answer", result);
-    }
-    if (code != 0) {
-        return responseError(code);
-    }
-    return readResults(response.get());
+void PortalBus::cancel(const PendingRequest& pending) {
+    // Nobody answered (or nobody needs the answer): closing the request takes its dialog away.
+    // Nothing waits for the portal to act on it; a failure leaves a dialog that times out on its
+    // own, and the caller's error already says why the request ended.
+    send(pending.path.c_str(), requestInterface, "Close", [](sd_bus_message*) { return 0; });
 }
 
 Result<std::uint32_t> PortalBus::interfaceVersion(const char* interface) {

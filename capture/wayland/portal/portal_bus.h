@@ -60,6 +60,27 @@ class PortalBus {
     Status dispatchPending();
 
   private:
+    // A request on its way: the path its Response comes on, the match watching it, and the
+    // Response once it came. Held by pointer: the match keeps the address of `response`.
+    struct PendingRequest {
+        std::string path;
+        SlotPtr watch;
+        MessagePtr response;
+    };
+
+    // The request pattern's steps: call the method with a handle_token, watching the path the
+    // Response will come on; wait for it; close a request nobody answered.
+    Result<std::unique_ptr<PendingRequest>> sendRequest(const char* interface, const char* method,
+                                                        const ArgumentWriter& leadingArguments,
+                                                        Options options);
+    // Watches `path` for the request's Response (replacing an earlier watch).
+    Status subscribe(PendingRequest& pending, std::string path);
+    // Waits for the Response until `timeout` passes or the give-up signal comes; then closes the
+    // request and says which of the two ended it.
+    Status awaitResponse(PendingRequest& pending, std::chrono::milliseconds timeout);
+    // Closes the request, so its dialog goes away, without waiting for the portal to act.
+    void cancel(const PendingRequest& pending);
+
     // A method call to the portal with its arguments written, not yet sent.
     Result<MessagePtr> newCall(const char* path, const char* interface, const char* method,
                                const ArgumentWriter& arguments);

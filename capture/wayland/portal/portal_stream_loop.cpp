@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <poll.h>
 
 namespace zentu::portal {
 
@@ -15,12 +15,14 @@ namespace {
 
 using Clock = StreamClock;
 
-// How often a wait looks at the stop request.
-constexpr std::chrono::milliseconds stopCheck{50};
-
 // The stream's rectangle in the frame's pixels: the frame may be larger than the display's
 // logical size (a scaled monitor), so the rectangle is scaled by the same factors.
-std::optional<ImageView> cutOut(const Image& frame, const Rect& grabbed, const Display& display) {
+std::optional<ImageView> cutOut(const Image& frame, const StreamGeometry& geometry,
+                                const Display& display) {
+    if (!geometry.grabbed) {
+        return std::nullopt;
+    }
+    const Rect& grabbed = *geometry.grabbed;
     const double scaleX = static_cast<double>(frame.width()) / static_cast<double>(display.width);
     const double scaleY = static_cast<double>(frame.height()) / static_cast<double>(display.height);
     const auto scaled = [](std::int64_t value, double factor) {
@@ -31,75 +33,69 @@ std::optional<ImageView> cutOut(const Image& frame, const Rect& grabbed, const D
                              std::max(1, scaled(grabbed.height, scaleY)));
 }
 
-void sleepUntil(const std::stop_token& stop, Clock::time_point deadline) {
-    while (!stop.stop_requested() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::min<Clock::duration>(stopCheck, deadline - Clock::now()));
+// Waits until the deadline, or less when the stream is asked to stop (the wake signal fires).
+void waitOutInterval(const WakeSignal& wake, Clock::time_point deadline) {
+    for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd signal{wake.fd(), POLLIN, 0};
+        if (::poll(&signal, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000))) !=
+            0) {
+            return;
+        }
     }
 }
+
+// The monitor frame the stream last sent its rectangle of, kept so a frame that changed
+// elsewhere on the monitor can be told apart.
+struct LastSent {
+    ImageRef source;
+    std::optional<ImageView> pixels;
+};
 
 } // namespace
 
 std::optional<Error> runPortalStreamLoop(const std::stop_token& stop, StreamState& state,
-                                         const PipeWireConsumer& consumer,
+                                         const WakeSignal& wake, const PipeWireConsumer& consumer,
                                          std::chrono::milliseconds firstFrameTimeout) {
     const StreamSettings& settings = state.settings();
-    // The rectangle is in the display's own pixels: plan it on the display alone.
-    StreamSettings local = settings;
-    local.display.x = 0;
-    local.display.y = 0;
-    const StreamGeometry geometry =
-        planStreamGeometry(local, settings.display.width, settings.display.height);
+    const StreamGeometry geometry = planDisplayLocalGeometry(settings);
     const Clock::duration interval = frameInterval(settings.minimumFrameIntervalSeconds);
-    const Error noFrame = portalError("the screen-cast stream delivered no frame in time");
     const Clock::time_point startDeadline = Clock::now() + firstFrameTimeout;
     std::uint64_t seen = 0;
+    LastSent last;
     bool first = true;
-    // The frame the last delivery was cut from, kept so its pixels can be compared.
-    ImageRef lastSource;
-    std::optional<ImageView> lastPixels;
     while (!stop.stop_requested()) {
-        Result<NumberedFrame> frame = consumer.frames().frameAfter(seen, stopCheck, noFrame);
-        if (!frame && consumer.frames().failure()) {
-            if (first) {
-                state.settleStart(frame.error());
-                return std::nullopt;
-            }
-            return frame.error();
+        Result<std::optional<NumberedFrame>> next = consumer.frames().waitForFrameAfter(
+            seen, stop, first ? std::optional(startDeadline) : std::nullopt);
+        if (!next) {
+            return state.endWith(next.error());
         }
-        if (!frame) {
+        if (!*next) {
             if (first && Clock::now() >= startDeadline) {
-                state.settleStart(noFrame);
-                return std::nullopt;
+                return state.endWith(
+                    portalError("the screen-cast stream delivered no frame in time"));
             }
             continue;
         }
-        seen = frame->sequence;
-        std::optional<ImageView> pixels;
-        if (geometry.grabbed) {
-            pixels = cutOut(*frame->image, *geometry.grabbed, settings.display);
-        }
+        seen = (*next)->sequence;
+        std::optional<ImageView> pixels = cutOut(*(*next)->image, geometry, settings.display);
         // The portal sends the whole monitor when anything on it changed: a change elsewhere
         // leaves this stream's frame as it was, and is not sent on.
         if (!first &&
-            (!geometry.grabbed || (pixels && lastPixels && samePixels(*pixels, *lastPixels)))) {
+            (!geometry.grabbed || (pixels && last.pixels && samePixels(*pixels, *last.pixels)))) {
             continue;
         }
-        lastSource = frame->image;
-        lastPixels = pixels;
+        last = LastSent{(*next)->image, pixels};
         Result<std::shared_ptr<Image>> composed = composeFrame(pixels, geometry);
         if (!composed) {
-            if (first) {
-                state.settleStart(composed.error());
-                return std::nullopt;
-            }
-            return composed.error();
+            return state.endWith(composed.error());
         }
         state.deliver(std::move(composed.value()));
         if (first) {
             state.settleStart(std::nullopt);
             first = false;
         }
-        sleepUntil(stop, Clock::now() + interval);
+        waitOutInterval(wake, Clock::now() + interval);
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 // handed out last stays the stream's answer.
 
 #include "capture/common/stream_state.h"
+#include "capture/common/wake_signal.h"
 #include "capture/result.h"
 #include "capture/wayland/portal/pipewire_consumer.h"
 
@@ -17,9 +18,10 @@ namespace zentu::portal {
 
 // Hands out frames until a stop is requested or the consumer's stream ends. Settles the stream's
 // start (first frame out within `firstFrameTimeout`, or the error); gives the error that ended a
-// running stream.
+// running stream. Waits for frames on the consumer's mailbox and between frames on `wake`, so a
+// stop ends either wait at once.
 std::optional<Error> runPortalStreamLoop(const std::stop_token& stop, StreamState& state,
-                                         const PipeWireConsumer& consumer,
+                                         const WakeSignal& wake, const PipeWireConsumer& consumer,
                                          std::chrono::milliseconds firstFrameTimeout);
 
 } // namespace zentu::portal

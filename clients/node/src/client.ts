@@ -21,7 +21,7 @@ import {
 import { helperExitedError, ZentuError, type HelperExit } from './errors.js';
 import { HelperProcess, type HelperEnd } from './helper-process.js';
 import { decodeScrollFrame, type ScrollFrame } from './scroll-record.js';
-import { isStreamNotice, lineText, pickErrorReason } from './stderr-lines.js';
+import { isStreamNotice, lineText, pickErrorReason, streamNoticeOf } from './stderr-lines.js';
 import { RestartBudget, type RestartPolicy } from './restart-budget.js';
 
 export interface StartOptions {
@@ -333,11 +333,14 @@ export class ZentuCapture extends EventEmitter {
 
   private waitStreamOutcome(mark: number, timeoutMs: number, signal?: AbortSignal): Promise<void> {
     const outcome = (text: string): ZentuError | 'started' | undefined => {
-      if (text.startsWith('stream started (')) return 'started';
-      if (text.startsWith('streamstart failed: ') || text === 'streamstart: display not found') {
-        return new ZentuError('ERR_HELPER_REPLY', `streamstart: ${text}`, { reason: text });
+      switch (streamNoticeOf(text)) {
+        case 'started':
+          return 'started';
+        case 'start-failed':
+          return new ZentuError('ERR_HELPER_REPLY', `streamstart: ${text}`, { reason: text });
+        default:
+          return undefined;
       }
-      return undefined;
     };
     const already = this.helper?.stderr
       .since(mark)

@@ -71,17 +71,27 @@ export class StderrLines {
   }
 }
 
-// Lines a running stream writes on its own, at any moment, between any two replies.
-const streamNotices = [
-  /^excluding \d+ zentu app\(s\) from stream$/,
-  /^stream started \(/,
-  /^streamstart failed: /,
-  /^streamstart: display not found$/,
-  /^stream error: /,
+/**
+ * What a line a running stream writes on its own (at any moment, between any two replies) says:
+ * which windows it leaves out, that it started, that its start failed, or that it ended with an
+ * error. Undefined for every other line. The one place these lines are recognised.
+ */
+export type StreamNotice = 'excluding' | 'started' | 'start-failed' | 'error';
+
+const streamNotices: ReadonlyArray<readonly [RegExp, StreamNotice]> = [
+  [/^excluding \d+ zentu app\(s\) from stream$/, 'excluding'],
+  [/^stream started \(/, 'started'],
+  [/^streamstart failed: /, 'start-failed'],
+  [/^streamstart: display not found$/, 'start-failed'],
+  [/^stream error: /, 'error'],
 ];
 
+export function streamNoticeOf(text: string): StreamNotice | undefined {
+  return streamNotices.find(([pattern]) => pattern.test(text))?.[1];
+}
+
 export function isStreamNotice(text: string): boolean {
-  return streamNotices.some((pattern) => pattern.test(text));
+  return streamNoticeOf(text) !== undefined;
 }
 
 /**

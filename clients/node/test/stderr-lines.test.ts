@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { pickErrorReason, StderrLines } from '../src/stderr-lines.js';
+import { pickErrorReason, StderrLines, streamNoticeOf } from '../src/stderr-lines.js';
 
 test('lines are whole across chunks, with CR LF and characters split between chunks', () => {
   const seen: string[] = [];
@@ -43,4 +43,18 @@ test("an error's reason is the command's last line that is not a stream's own no
     [[], undefined],
   ];
   for (const [lines, reason] of cases) assert.equal(pickErrorReason(lines), reason);
+});
+
+test("a stream's own lines are told apart by what they say, every other line is none", () => {
+  const cases: Array<[string, ReturnType<typeof streamNoticeOf>]> = [
+    ['excluding 2 zentu app(s) from stream', 'excluding'],
+    ['stream started (640×400)', 'started'],
+    ['streamstart failed: the desktop did not grant screen capture', 'start-failed'],
+    ['streamstart: display not found', 'start-failed'],
+    ['stream error: lost connection to the X server', 'error'],
+    ['streamstart: display not found for id 3', undefined],
+    ['the stream started', undefined],
+    ['streamframe: timeout (stream=true)', undefined],
+  ];
+  for (const [text, notice] of cases) assert.equal(streamNoticeOf(text), notice, text);
 });
