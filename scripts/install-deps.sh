@@ -15,7 +15,7 @@ packages=(
   pipewire pipewire-bin wireplumber dbus-daemon dbus-bin mutter
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk libgl1-mesa-dri libegl-mesa0
   python3-gi gir1.2-glib-2.0
-  kwin-wayland
+  kwin-wayland xdg-desktop-portal-kde qtwayland5
 )
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
 # its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.

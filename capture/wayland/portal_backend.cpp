@@ -106,12 +106,20 @@ class PortalBackend final : public Backend {
                 tokens.emplace(*directory);
             }
             Result<std::unique_ptr<portal::PortalCapture>> connected =
-                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_);
+                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_,
+                                               desktop_ == PortalDesktop::kwin
+                                                   ? portal::DiscreteAxis::smoothValue
+                                                   : portal::DiscreteAxis::clicks);
             if (!connected) {
                 return connected.error();
             }
             capture_ = std::move(connected.value());
         }
+        std::vector<Rect> layout;
+        for (const Display& display : outputs_.displays()) {
+            layout.push_back(boundsOf(display));
+        }
+        capture_->setLayout(std::move(layout));
         return capture_.get();
     }
 

@@ -13,8 +13,8 @@ std::string kdeColourArgument(std::uint32_t rgb) {
     return text;
 }
 
-void BinaryOnKWin::SetUpTestSuite() {
-    desktop_ = new KWinSession(kdeOutputWidth, kdeOutputHeight, 2);
+void BinaryOnKWin::startDesktop(int outputCount) {
+    desktop_ = new KWinSession(kdeOutputWidth, kdeOutputHeight, outputCount);
     // What serves a binary KWin has not authorised.
     desktop_->startPortal();
 }

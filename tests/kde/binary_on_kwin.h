@@ -35,8 +35,10 @@ struct ListedWindow {
 
 class BinaryOnKWin : public ::testing::Test {
   protected:
-    static void SetUpTestSuite();
+    static void SetUpTestSuite() { startDesktop(2); }
     static void TearDownTestSuite();
+    // Starts the suite's private KWin with `outputCount` outputs side by side, and the portal.
+    static void startDesktop(int outputCount);
 
     // Places (or removes) the .desktop file naming the binary and waits until KWin has taken it
     // in, as the binary's accessibility answer shows.
@@ -57,6 +59,12 @@ class BinaryOnKWin : public ::testing::Test {
                                    const std::string& title, std::vector<std::string> extra = {});
 
     static inline KWinSession* desktop_ = nullptr;
+};
+
+// The same on a KWin with one output.
+class BinaryOnOneOutputKWin : public BinaryOnKWin {
+  protected:
+    static void SetUpTestSuite() { startDesktop(1); }
 };
 
 // The text of the colour 0xRRGGBB as the test client takes it.

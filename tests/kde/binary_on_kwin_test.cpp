@@ -42,23 +42,6 @@ TEST_F(BinaryOnKWin, UnauthorisedSaysOnceHowToAuthoriseAndIsNotTrusted) {
         << list.err;
 }
 
-// KDE's RemoteDesktop passes a discrete step on as a smooth value of the same number; the helper
-// sends what a real click gives, one request per click.
-TEST_F(BinaryOnKWin, UnauthorisedScrollThroughThePortalTurnsWholeClicks) {
-    // Found through the window list while authorised; it stays where KWin put it.
-    authorised(true);
-    const ListedWindow window = openWindow(blue, 400, 300, "portal wheel");
-    ASSERT_FALSE(HasFailure());
-    authorised(false);
-    const std::unique_ptr<Process> server = start({"--server"});
-    const std::string point = std::to_string(window.x + window.width / 2) + " " +
-                              std::to_string(window.y + window.height / 2);
-    const std::optional<std::string> reply = sendCommand(*server, "scroll " + point + " -240");
-    ASSERT_TRUE(reply);
-    EXPECT_TRUE(isOkReply(*reply)) << server->stderrSoFar();
-    EXPECT_TRUE(awaitLine(*window.process, "wheel 1 total 2")) << window.process->stderrSoFar();
-}
-
 TEST_F(BinaryOnKWin, DisplayListShowsBothOutputsSideBySide) {
     const KWinRun list = run({"--displaylist"});
     ASSERT_EQ(list.status, exitCode(0)) << list.err;
@@ -146,19 +129,36 @@ TEST_F(BinaryOnKWin, WindowListIsFrontToBackAndLeavesMinimisedWindowsOut) {
     EXPECT_TRUE(gone) << windowList();
 }
 
-TEST_F(BinaryOnKWin, ScrollTurnsTheWheelInWholeClicks) {
+// Scrolls at the window's centre, two clicks down, then one up, and checks the clicks it counts.
+void expectWholeClicks(Process& server, const ListedWindow& window) {
+    const std::string point = std::to_string(window.x + window.width / 2) + " " +
+                              std::to_string(window.y + window.height / 2);
+    const std::optional<std::string> reply = sendCommand(server, "scroll " + point + " -240");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(isOkReply(*reply)) << server.stderrSoFar();
+    EXPECT_TRUE(awaitLine(*window.process, "wheel 1 total 2"))
+        << server.stderrSoFar() << window.process->stderrSoFar();
+    ASSERT_TRUE(isOkReply(sendCommand(server, "scroll " + point + " 120").value_or("")));
+    EXPECT_TRUE(awaitLine(*window.process, "wheel -1 total 1"));
+}
+
+TEST_F(BinaryOnKWin, ScrollThroughFakeInputTurnsWholeClicks) {
     authorised(true);
     const ListedWindow window = openWindow(blue, 400, 300, "wheel");
     ASSERT_FALSE(HasFailure());
-    const std::unique_ptr<Process> server = start({"--server"});
-    const std::string point = std::to_string(window.x + window.width / 2) + " " +
-                              std::to_string(window.y + window.height / 2);
-    const std::optional<std::string> reply = sendCommand(*server, "scroll " + point + " -240");
-    ASSERT_TRUE(reply);
-    EXPECT_TRUE(isOkReply(*reply)) << server->stderrSoFar();
-    EXPECT_TRUE(awaitLine(*window.process, "wheel 1 total 2")) << window.process->stderrSoFar();
-    ASSERT_TRUE(isOkReply(sendCommand(*server, "scroll " + point + " 120").value_or("")));
-    EXPECT_TRUE(awaitLine(*window.process, "wheel -1 total 1"));
+    expectWholeClicks(*start({"--server"}), window);
+}
+
+// Unauthorised, through the portal's RemoteDesktop, which KDE's backend turns a discrete step into
+// a smooth value of the same number: the helper sends what a real click gives, one call a click.
+// (One output: with two, KWin 5.27's portal delivered no pointer event at all here.)
+TEST_F(BinaryOnOneOutputKWin, ScrollThroughThePortalTurnsWholeClicks) {
+    // Found through the window list while authorised; it stays where KWin put it.
+    authorised(true);
+    const ListedWindow window = openWindow(blue, 400, 300, "portal wheel");
+    ASSERT_FALSE(HasFailure());
+    authorised(false);
+    expectWholeClicks(*start({"--server"}), window);
 }
 
 TEST_F(BinaryOnKWin, StreamTakesScreenshotsWhereTheCastSendsNothingAndFollowsChanges) {

@@ -1,6 +1,7 @@
 #include "tests/kde/kwin_session.h"
 
 #include "tests/gnome/bus_names.h"
+#include "tests/gnome/session_services.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -15,24 +16,6 @@ namespace {
 
 constexpr const char* socketName = "wayland-kde";
 constexpr const char* desktopFileName = "zentu-capture-under-test.desktop";
-
-bool waitForPath(const fs::path& path, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::error_code error;
-    while (!fs::exists(path, error)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-void require(bool ready, const std::string& what) {
-    if (!ready) {
-        throw std::runtime_error(what + " did not come up");
-    }
-}
 
 } // namespace
 
@@ -86,11 +69,11 @@ KWinSession::KWinSession(int outputWidth, int outputHeight, int outputCount)
         busOptions.stderrMode = StreamMode::discard;
         bus_ = std::make_unique<Process>(busOptions);
         const std::optional<std::string> address = bus_->readLine();
-        require(address.has_value() && !address->empty(), "dbus-daemon");
+        requireUp(address.has_value() && !address->empty(), "dbus-daemon");
         environment_["DBUS_SESSION_BUS_ADDRESS"] = *address;
 
         start({"/usr/bin/pipewire"});
-        require(waitForPath(runtime / "pipewire-0", patience), "pipewire");
+        requireUp(waitForPath(runtime / "pipewire-0", patience), "pipewire");
         start({"/usr/bin/wireplumber"});
 
         // A plain copy carries no file capability.
@@ -99,7 +82,7 @@ KWinSession::KWinSession(int outputWidth, int outputHeight, int outputCount)
         start({kwin.string(), "--virtual", "--width", std::to_string(width_), "--height",
                std::to_string(height_), "--output-count", std::to_string(outputCount), "--socket",
                socketName, "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"});
-        require(waitForPath(runtime / socketName, patience), "kwin_wayland");
+        requireUp(waitForPath(runtime / socketName, patience), "kwin_wayland");
         environment_["WAYLAND_DISPLAY"] = socketName;
 
         // This process now talks to the private session.
@@ -155,18 +138,12 @@ void KWinSession::startPortal() {
     };
     for (const auto& [program, busName] : parts) {
         start({program});
-        require(waitForBusName(busName, patience), program);
+        requireUp(waitForBusName(busName, patience), program);
     }
 }
 
 Process& KWinSession::start(std::vector<std::string> argv) {
-    ProcessOptions options;
-    options.argv = std::move(argv);
-    options.environment = environment_;
-    options.stdinMode = StreamMode::discard;
-    options.stdoutMode = StreamMode::discard;
-    options.stderrMode = StreamMode::discard;
-    services_.push_back(std::make_unique<Process>(options));
+    services_.push_back(startService(std::move(argv), environment_));
     return *services_.back();
 }
 

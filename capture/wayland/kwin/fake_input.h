@@ -13,10 +13,6 @@ struct org_kde_kwin_fake_input;
 
 namespace zentu::kwin {
 
-// The axis value a real wheel click gives KWin's clients: libinput reports 15 (degrees of
-// rotation) for one click, and KWin passes it on unchanged.
-inline constexpr double axisValuePerClick = 15.0;
-
 // One fake input device, kept for the life of the connection (the protocol has no destructor
 // before version 5; the device goes with the connection).
 class FakeInput {
@@ -29,7 +25,8 @@ class FakeInput {
     FakeInput& operator=(const FakeInput&) = delete;
 
     // Moves the pointer to the layout point (x, y) and turns the wheel `steps` clicks (positive:
-    // down), one axis request a click; returns once KWin has taken every request.
+    // down), one axis request a click of the value a real click gives KWin's clients (libinput's,
+    // passed on unchanged); returns once KWin has taken every request.
     Status scroll(double x, double y, int steps);
 
   private:

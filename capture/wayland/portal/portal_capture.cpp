@@ -17,13 +17,13 @@ bool askingIsNoUse(const Error& error) {
 
 Result<std::unique_ptr<PortalCapture>>
 PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
-                       std::shared_ptr<const WakeSignal> giveUp) {
+                       std::shared_ptr<const WakeSignal> giveUp, DiscreteAxis wheel) {
     Result<std::unique_ptr<PortalBus>> bus = PortalBus::connectToSessionBus(std::move(giveUp));
     if (!bus) {
         return bus.error();
     }
     return std::unique_ptr<PortalCapture>(
-        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts));
+        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, wheel));
 }
 
 std::optional<std::string> PortalCapture::storedToken(const char* name) const {
@@ -80,7 +80,7 @@ Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(con
     if (!ready) {
         return ready.error();
     }
-    const GrantedStream* stream = streamForMonitor(screenCast_->streams(), area);
+    const GrantedStream* stream = streamForMonitor(screenCast_->streams(), area, layout_);
     if (stream == nullptr) {
         return portalError("the desktop shares no stream of the display at " +
                            std::to_string(area.x) + "," + std::to_string(area.y) + " " +
@@ -151,11 +151,11 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
         }
         remoteDesktop_.emplace(std::move(started.value()));
     }
-    const GrantedStream* stream = streamForMonitor(remoteDesktop_->streams(), area);
+    const GrantedStream* stream = streamForMonitor(remoteDesktop_->streams(), area, layout_);
     if (stream == nullptr) {
         return std::string("input was not delivered: the desktop shares no stream of that display");
     }
-    const Status scrolled = remoteDesktop_->scroll(*stream, x, y, steps);
+    const Status scrolled = remoteDesktop_->scroll(*stream, x, y, steps, wheel_);
     if (!scrolled) {
         remoteDesktop_.reset();
         return "input was not delivered: " + scrolled.error().localizedDescription();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zentu::portal {
 
@@ -38,9 +39,14 @@ class PortalCapture {
     // (no usable home) grants are not remembered. Once `giveUp` is notified, a dialog being
     // waited for is closed and the command fails at once, and so does every later one that
     // would need a dialog.
+    // `wheel` says how the desktop's RemoteDesktop takes wheel clicks.
     static Result<std::unique_ptr<PortalCapture>>
     connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts = {},
-            std::shared_ptr<const WakeSignal> giveUp = nullptr);
+            std::shared_ptr<const WakeSignal> giveUp = nullptr,
+            DiscreteAxis wheel = DiscreteAxis::clicks);
+
+    // Every display's area in the compositor's order, for matching streams that name no position.
+    void setLayout(std::vector<Rect> displays) { layout_ = std::move(displays); }
 
     // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
     // last one ended).
@@ -59,8 +65,8 @@ class PortalCapture {
 
   private:
     PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,
-                  PortalTimeouts timeouts)
-        : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts) {}
+                  PortalTimeouts timeouts, DiscreteAxis wheel)
+        : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), wheel_(wheel) {}
 
     Status ensureScreenCast();
     void keepToken(const char* name, const std::optional<std::string>& token);
@@ -70,6 +76,8 @@ class PortalCapture {
     std::unique_ptr<PortalBus> bus_;
     std::optional<RestoreTokenStore> tokens_;
     PortalTimeouts timeouts_;
+    DiscreteAxis wheel_;
+    std::vector<Rect> layout_;
     // The consumers are declared after the session, so they are destroyed first: the streams end
     // before the session that carries them.
     std::optional<ScreenCastSession> screenCast_;
