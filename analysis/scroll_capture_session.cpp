@@ -56,18 +56,21 @@ Error sizeChanged() {
 }
 
 struct Measurement {
+    ImageRef frame;
     Seam seam;
     // Found on the first turn that moved.
     std::optional<ContentArea> area;
+    Recovery recovery = Recovery::none;
 };
 
 // The shift between the last stitched frame and a new one: within the known content area, or,
 // before it is known, with the area each candidate implies.
-Measurement measure(const Image& reference, const Image& frame,
+Measurement measure(const Image& reference, const ImageRef& frame,
                     const std::optional<ContentArea>& area, const ScrollStep& step) {
     const ImageView earlier = reference.view();
-    const ImageView later = frame.view();
+    const ImageView later = frame->view();
     Measurement measured;
+    measured.frame = frame;
     if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
         measured.seam = Seam{SeamFit{0, 1.0}, true};
     } else if (!area) {
@@ -98,6 +101,201 @@ bool worthAnotherLook(const Measurement& measured, const ScrollStep& step, int l
     return step.expectedShift > 0 ? measured.seam.fit.shift < step.expectedShift : look == 0;
 }
 
+// The last stitched frame before the newest, and the shift the newest was stitched with.
+struct EarlierStitch {
+    ImageRef frame;
+    int shift = 0;
+};
+
+// One capture from its first frame to its end: the turns, their measurements and recoveries,
+// and what is stitched.
+class CaptureRun {
+  public:
+    CaptureRun(ScrolledView& view, const ImageRef& first, int maxSteps, int maxRows,
+               const std::function<void(const StepReport&)>& report)
+        : view_(view), first_(first), maxRows_(maxRows), report_(report),
+          controller_(first->height(), maxSteps), reference_(first) {}
+
+    Result<ScrollCapture> run() {
+        while (const std::optional<ScrollStep> step = controller_.next()) {
+            Result<Measurement> measured = takeTurn(*step);
+            if (!measured) {
+                return measured.error();
+            }
+            const Seam& seam = measured->seam;
+            report_(StepReport{controller_.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
+                               seam.fit.equalFraction, measured->recovery});
+            const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
+            if (decision.stitch) {
+                if (Status stitched = stitch(*measured); !stitched) {
+                    return stitched.error();
+                }
+            }
+        }
+        return finish();
+    }
+
+  private:
+    // Turns the wheel and measures where it got to, with every second look it takes.
+    Result<Measurement> takeTurn(const ScrollStep& step) {
+        Result<ImageRef> settled = view_.scrollAndSettle(step);
+        if (!settled) {
+            return settled.error();
+        }
+        Result<Measurement> measured = measureFrame(std::move(settled).value(), step);
+        if (!measured) {
+            return measured;
+        }
+        if (Status looked = lookWhileMoving(*measured, step); !looked) {
+            return looked.error();
+        }
+        if (measured->seam.verified) {
+            return measured;
+        }
+        return step.towardsLaterContent ? recoverForward(std::move(measured).value(), step)
+                                        : recheckLastStitched(std::move(measured).value());
+    }
+
+    Result<Measurement> measureFrame(ImageRef frame, const ScrollStep& step) const {
+        if (frame->width() != first_->width() || frame->height() != first_->height()) {
+            return sizeChanged();
+        }
+        return measure(*reference_, frame, area_, step);
+    }
+
+    // Less movement than planned is the end of the content or an application that paused
+    // mid-scroll: only a second look tells them apart. The first turn has no plan yet.
+    Status lookWhileMoving(Measurement& measured, const ScrollStep& step) {
+        for (int look = 0; look < maxExtraLooks && worthAnotherLook(measured, step, look); ++look) {
+            Result<std::optional<ImageRef>> further = view_.awaitFurtherChange();
+            if (!further) {
+                return further.error();
+            }
+            if (!*further) {
+                break;
+            }
+            Result<Measurement> again = measureFrame(std::move(**further), step);
+            if (!again) {
+                return again.error();
+            }
+            measured = std::move(again).value();
+        }
+        return Done{};
+    }
+
+    // An unverified forward turn: something passing (an overlay, a hover effect) may cover part
+    // of the frame. Looks again once the region settled longer, then with the pointer moved away.
+    Result<Measurement> recoverForward(Measurement measured, const ScrollStep& step) {
+        for (const Recovery attempt : {Recovery::regionSettled, Recovery::pointerMoved}) {
+            Result<ImageRef> frame = attempt == Recovery::regionSettled ? view_.awaitOverlayGone()
+                                                                        : view_.movePointerAway();
+            if (!frame) {
+                return frame.error();
+            }
+            if (frame->get() == measured.frame.get()) {
+                continue;
+            }
+            Result<Measurement> again = measureFrame(std::move(frame).value(), step);
+            if (!again) {
+                return again;
+            }
+            measured = std::move(again).value();
+            if (measured.seam.verified) {
+                measured.recovery = attempt;
+                return measured;
+            }
+        }
+        return measured;
+    }
+
+    // A turn back that did not find the last stitched frame again. Either that frame showed
+    // something passing (then the frame found fits the frame stitched before it), or the page
+    // changed under the capture. Rows nothing confirms are not kept.
+    Result<Measurement> recheckLastStitched(Measurement measured) {
+        if (!capture_.stitcher) {
+            // Nothing stitched yet: the capture starts again from the frame found, which the next
+            // turn's seam checks as it checked the first frame.
+            reference_ = measured.frame;
+            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true};
+            measured.recovery = Recovery::lastRowsRetaken;
+            return measured;
+        }
+        if (!earlier_) {
+            return measured;
+        }
+        std::vector<int> candidates =
+            bandShiftCandidates(earlier_->frame->view(), measured.frame->view(), *area_);
+        candidates.push_back(earlier_->shift);
+        const Seam fromEarlier =
+            findSeam(earlier_->frame->view(), measured.frame->view(), *area_, candidates);
+        capture_.stitcher->dropLast();
+        if (fromEarlier.verified && fromEarlier.fit.shift > 0) {
+            capture_.stitcher->append(measured.frame->view(), fromEarlier.fit.shift);
+            earlier_->shift = fromEarlier.fit.shift;
+            reference_ = measured.frame;
+            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
+            measured.recovery = Recovery::lastRowsRetaken;
+            return measured;
+        }
+        reference_ = earlier_->frame;
+        earlier_.reset();
+        if (fromEarlier.verified) {
+            // Back exactly at the frame stitched before: the capture goes on from there.
+            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
+        }
+        measured.recovery = Recovery::lastRowsDropped;
+        return measured;
+    }
+
+    Status stitch(const Measurement& measured) {
+        if (!area_) {
+            area_ = measured.area;
+            Result<ScrollStitcher> started =
+                ScrollStitcher::begin(reference_->view(), *area_, maxRows_);
+            if (!started) {
+                return started.error();
+            }
+            capture_.stitcher.emplace(std::move(started).value());
+            controller_.setContentHeight(area_->height());
+        }
+        capture_.stitcher->append(measured.frame->view(), measured.seam.fit.shift);
+        earlier_ = EarlierStitch{reference_, measured.seam.fit.shift};
+        reference_ = measured.frame;
+        if (capture_.stitcher->full()) {
+            controller_.stop(StopReason::heightLimit);
+        }
+        return Done{};
+    }
+
+    Result<ScrollCapture> finish() {
+        if (!capture_.stitcher) {
+            // Nothing moved, or the first turn could not be verified: the frame as it is.
+            Result<ScrollStitcher> started =
+                ScrollStitcher::begin(reference_->view(), wholeFrame(reference_->view()), maxRows_);
+            if (!started) {
+                return started.error();
+            }
+            capture_.stitcher.emplace(std::move(started).value());
+        }
+        capture_.image = capture_.stitcher->finish(reference_->view());
+        capture_.steps = controller_.stepsTaken();
+        capture_.reason = controller_.stopReason().value_or(StopReason::endOfContent);
+        return std::move(capture_);
+    }
+
+    ScrolledView& view_;
+    ImageRef first_;
+    int maxRows_;
+    const std::function<void(const StepReport&)>& report_;
+    StepController controller_;
+    // The last stitched frame (the first frame until a turn is stitched), what every turn is
+    // measured against, and the one stitched before it.
+    ImageRef reference_;
+    std::optional<EarlierStitch> earlier_;
+    std::optional<ContentArea> area_;
+    ScrollCapture capture_;
+};
+
 std::string percent(double fraction) {
     char text[16];
     std::snprintf(text, sizeof text, "%.1f%%", std::floor(fraction * 1000.0) / 10.0);
@@ -113,17 +311,32 @@ std::string clicksText(int clicks) {
 std::string describe(const StepReport& report) {
     const std::string head = "scroll capture step " + std::to_string(report.index) + ": ";
     const std::string seam = "(seam " + percent(report.equalFraction) + " equal), ";
+    const std::string clicks = clicksText(report.step.clicks);
     if (!report.step.towardsLaterContent) {
-        return head + (report.verified ? "back " + std::to_string(report.shift) + " px short " +
-                                             seam + clicksText(report.step.clicks) + " up"
-                                       : "could not get back to the last good frame " + seam +
-                                             clicksText(report.step.clicks) + " up");
+        switch (report.recovery) {
+        case Recovery::lastRowsRetaken:
+            return head + "the last stitched frame had changed; its rows taken again " + seam +
+                   clicks + " up";
+        case Recovery::lastRowsDropped:
+            return head +
+                   (report.verified ? "back at the frame before " + seam
+                                    : "could not get back to the last good frame " + seam) +
+                   clicks + " up; the last stitched rows are left out";
+        default:
+            return head + (report.verified ? "back " + std::to_string(report.shift) + " px short " +
+                                                 seam + clicks + " up"
+                                           : "could not get back to the last good frame " + seam +
+                                                 clicks + " up");
+        }
     }
     if (!report.verified) {
-        return head + "seam not verified " + seam + clicksText(report.step.clicks);
+        return head + "seam not verified " + seam + clicks;
     }
-    return head + "moved " + std::to_string(report.shift) + " px " + seam +
-           clicksText(report.step.clicks);
+    const char* after = report.recovery == Recovery::regionSettled ? ", once the region settled"
+                        : report.recovery == Recovery::pointerMoved
+                            ? ", once the pointer moved away"
+                            : "";
+    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after;
 }
 
 std::string describe(const ScrollCapture& capture) {
@@ -135,75 +348,7 @@ std::string describe(const ScrollCapture& capture) {
 Result<ScrollCapture> runScrollCapture(ScrolledView& view, const ImageRef& first, int maxSteps,
                                        int maxRows,
                                        const std::function<void(const StepReport&)>& report) {
-    ImageRef reference = first;
-    std::optional<ContentArea> area;
-    StepController controller(first->height(), maxSteps);
-    ScrollCapture capture;
-
-    while (const std::optional<ScrollStep> step = controller.next()) {
-        Result<ImageRef> settled = view.scrollAndSettle(*step);
-        if (!settled) {
-            return settled.error();
-        }
-        ImageRef frame = std::move(settled).value();
-        if (frame->width() != first->width() || frame->height() != first->height()) {
-            return sizeChanged();
-        }
-        Measurement measured = measure(*reference, *frame, area, *step);
-        // Less movement than planned is the end of the content or an application that paused
-        // mid-scroll: only a second look tells them apart. The first turn has no plan yet.
-        for (int look = 0; look < maxExtraLooks && worthAnotherLook(measured, *step, look);
-             ++look) {
-            Result<std::optional<ImageRef>> further = view.awaitFurtherChange();
-            if (!further) {
-                return further.error();
-            }
-            if (!*further) {
-                break;
-            }
-            frame = std::move(**further);
-            if (frame->width() != first->width() || frame->height() != first->height()) {
-                return sizeChanged();
-            }
-            measured = measure(*reference, *frame, area, *step);
-        }
-        const Seam seam = measured.seam;
-        const std::optional<ContentArea> foundArea = measured.area;
-        report(StepReport{controller.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
-                          seam.fit.equalFraction});
-
-        const StepDecision decision = controller.record({seam.verified, seam.fit.shift});
-        if (decision.stitch) {
-            if (!area) {
-                area = foundArea;
-                Result<ScrollStitcher> started =
-                    ScrollStitcher::begin(reference->view(), *area, maxRows);
-                if (!started) {
-                    return started.error();
-                }
-                capture.stitcher.emplace(std::move(started).value());
-                controller.setContentHeight(area->height());
-            }
-            capture.stitcher->append(frame->view(), seam.fit.shift);
-            reference = frame;
-            if (capture.stitcher->full()) {
-                controller.stop(StopReason::heightLimit);
-            }
-        }
-    }
-    if (!capture.stitcher) {
-        // Nothing moved, or the first turn could not be verified: the first frame as it is.
-        Result<ScrollStitcher> started =
-            ScrollStitcher::begin(first->view(), wholeFrame(first->view()), maxRows);
-        if (!started) {
-            return started.error();
-        }
-        capture.stitcher.emplace(std::move(started).value());
-    }
-    capture.image = capture.stitcher->finish(reference->view());
-    capture.steps = controller.stepsTaken();
-    capture.reason = controller.stopReason().value_or(StopReason::endOfContent);
-    return capture;
+    return CaptureRun(view, first, maxSteps, maxRows, report).run();
 }
 
 } // namespace zentu::analysis

@@ -22,6 +22,27 @@ class ScrolledView {
     // newer frame at rest when the region changed again after all (the application had only
     // paused), none when it stayed as it was.
     virtual Result<std::optional<ImageRef>> awaitFurtherChange() = 0;
+    // Called when a seam could not be verified: gives the frame at rest once the region has had
+    // longer to change (for a passing overlay, a link's address or a tooltip, to go), the same
+    // frame when nothing changed.
+    virtual Result<ImageRef> awaitOverlayGone() = 0;
+    // Called when that did not help: moves the pointer off whatever it may hover and gives the
+    // frame at rest after that.
+    virtual Result<ImageRef> movePointerAway() = 0;
+};
+
+// What it took to verify a turn's seam beyond the turn itself, or what became of the last
+// stitched rows when the way back did not find them again.
+enum class Recovery {
+    none,
+    // Forward turns: verified once the region had settled again, or once the pointer moved away.
+    regionSettled,
+    pointerMoved,
+    // Turns back: the last stitched frame had shown something passing (it differs now), and the
+    // frame found fits the one stitched before it: its rows replace the last stitched ones.
+    lastRowsRetaken,
+    // Turns back: nothing confirms the last stitched rows any more, so they are left out.
+    lastRowsDropped,
 };
 
 // What one wheel turn brought, for the per-step diagnostic line.
@@ -31,6 +52,7 @@ struct StepReport {
     bool verified = false;
     int shift = 0;
     double equalFraction = 0.0;
+    Recovery recovery = Recovery::none;
 };
 
 // The line a step report gives on standard error (without the program's prefix).
@@ -52,9 +74,13 @@ std::string describe(const ScrollCapture& capture);
 // (frozen header, frozen footer, scrollbar), every later one the shift by band registration,
 // the expected shift and no shift as candidates, each verified over the whole overlap. A turn
 // that moved less than expected (or, on the first turn, at all) is looked at again once the
-// view had a chance to change further, so a pause mid-scroll is not taken for the end. Only
-// verified seams are stitched. Each turn is reported as it is measured. Fails only when the view
-// fails, changes size, or the first frame cannot start an image within maxRows.
+// view had a chance to change further, so a pause mid-scroll is not taken for the end. A seam
+// that cannot be verified is measured again once the region has settled longer, then once the
+// pointer has moved away; only then does the wheel turn back, and the frame found there tells
+// whether the last stitched frame showed something passing: if so its rows are taken again from
+// the frame found, and if nothing confirms them they are left out. Only verified seams are
+// stitched. Each turn is reported as it is measured. Fails only when the view fails, changes
+// size, or the first frame cannot start an image within maxRows.
 Result<ScrollCapture> runScrollCapture(ScrolledView& view, const ImageRef& first, int maxSteps,
                                        int maxRows,
                                        const std::function<void(const StepReport&)>& report);

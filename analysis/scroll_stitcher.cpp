@@ -35,7 +35,14 @@ int ScrollStitcher::append(const ImageView& frame, int shift) {
     // The new content is the bottom `wanted` rows of the content area; at the limit only the
     // upper ones of them fit.
     canvas_.appendRows(frame, area_.bottom - wanted, rows);
+    lastAppendedRows_ = rows;
     return rows;
+}
+
+void ScrollStitcher::dropLast() {
+    canvas_.truncate(canvas_.rows() - lastAppendedRows_);
+    lastAppendedRows_ = 0;
+    full_ = false;
 }
 
 ImageView ScrollStitcher::finish(const ImageView& lastFrame) {

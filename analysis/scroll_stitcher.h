@@ -21,6 +21,10 @@ class ScrollStitcher {
     // appended: fewer than shift only when the height limit was reached (then full()).
     int append(const ImageView& frame, int shift);
 
+    // Takes back the rows the last append added (nothing when there was none since begin or the
+    // last dropLast): a later look showed they held something that was not the page.
+    void dropLast();
+
     // True once the height limit has been reached.
     bool full() const { return full_; }
     int rows() const { return canvas_.rows(); }
@@ -37,6 +41,7 @@ class ScrollStitcher {
     ContentArea area_;
     int footerRows_;
     bool full_ = false;
+    int lastAppendedRows_ = 0;
 };
 
 } // namespace zentu::analysis

@@ -25,6 +25,20 @@ std::string describe(StopReason reason) {
     return "";
 }
 
+std::string_view reasonKey(StopReason reason) {
+    switch (reason) {
+    case StopReason::endOfContent:
+        return "endOfContent";
+    case StopReason::maxSteps:
+        return "stepLimit";
+    case StopReason::heightLimit:
+        return "heightLimit";
+    case StopReason::seamUnverified:
+        return "seamUnverified";
+    }
+    return "";
+}
+
 StepController::StepController(int contentHeight, int maxSteps)
     : contentHeight_(std::max(contentHeight, 1)), maxSteps_(std::max(maxSteps, 0)),
       clickCeiling_(maxClicksPerStep) {
@@ -67,22 +81,33 @@ StepDecision StepController::record(const StepOutcome& outcome) {
     case Phase::forward:
     case Phase::singleClick:
         if (!outcome.verified) {
-            if (step->clicks == 1) {
+            if (returnsLeft_ == 0) {
                 stop_ = StopReason::seamUnverified;
                 break;
             }
             // Back to the last stitched frame; from there one click at a time, and never again
-            // as many clicks as failed.
+            // as many clicks as failed (a single click that failed says nothing of the size).
+            --returnsLeft_;
             phase_ = Phase::returning;
             returnClicks_ = step->clicks;
-            clickCeiling_ = std::max(1, step->clicks / 2);
+            if (step->clicks > 1) {
+                clickCeiling_ = std::max(1, step->clicks / 2);
+            }
             break;
         }
         if (outcome.shift <= 0) {
+            // A first wheel event can be lost while the application or the desktop is still
+            // setting up the pointer: nothing moving on the very first turn is tried once more
+            // before it counts as the end of the content.
+            if (!pixelsPerClick_ && !firstTurnRetried_) {
+                firstTurnRetried_ = true;
+                break;
+            }
             stop_ = StopReason::endOfContent;
             break;
         }
         decision.stitch = true;
+        returnsLeft_ = maxReturnsInARow;
         if (!pixelsPerClick_) {
             pixelsPerClick_ = static_cast<double>(outcome.shift) / step->clicks;
         }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zentu::analysis {
 
@@ -10,6 +11,10 @@ enum class StopReason { endOfContent, maxSteps, heightLimit, seamUnverified };
 
 // The text a closing line gives for a reason.
 std::string describe(StopReason reason);
+
+// The word that names a reason to a host: "endOfContent", "stepLimit", "heightLimit",
+// "seamUnverified".
+std::string_view reasonKey(StopReason reason);
 
 // One wheel turn to make: how many clicks, which way, and the shift it should bring when the
 // pixels per click are known (0 when not yet).
@@ -35,9 +40,12 @@ struct StepDecision {
 // Decides the wheel turns of a scrolling capture. The first turn is one click and teaches the
 // pixels per click; later turns take as many clicks as keep the shift at most about 70% of the
 // content height, so every seam keeps an overlap to verify. When a seam cannot be verified, the
-// wheel turns back by the same clicks to the last stitched frame, then goes on one click at a
-// time, with at most half the clicks per turn from then on; if one click cannot be verified either,
-// the capture stops. It stops too when a turn moves nothing, or after maxSteps turns.
+// wheel turns back by the same clicks to the last stitched frame (where the capture checks that
+// frame was no passing overlay), then goes on one click at a time, with at most half the clicks per
+// turn from then on. After maxReturnsInARow turns back without a stitched turn between them, or
+// when the way back cannot be verified, the capture stops. It stops too when a turn moves
+// nothing (the first turn that moves nothing is tried once more: a first wheel event may be
+// lost), or after maxSteps turns.
 class StepController {
   public:
     StepController(int contentHeight, int maxSteps);
@@ -60,6 +68,8 @@ class StepController {
 
     // The most content a turn should move, as a fraction of the content height.
     static constexpr double maxShiftFraction = 0.7;
+    // Turns back allowed in a row before an unverified seam ends the capture.
+    static constexpr int maxReturnsInARow = 2;
 
   private:
     enum class Phase { forward, returning, singleClick };
@@ -72,6 +82,8 @@ class StepController {
     Phase phase_ = Phase::forward;
     int clickCeiling_;
     int returnClicks_ = 0;
+    int returnsLeft_ = maxReturnsInARow;
+    bool firstTurnRetried_ = false;
     std::optional<double> pixelsPerClick_;
     std::optional<StopReason> stop_;
 };

@@ -72,6 +72,10 @@ void StitchCanvas::appendRows(const ImageView& source, int from, int count) {
     rows_ += count;
 }
 
+void StitchCanvas::truncate(int rows) {
+    rows_ = std::clamp(rows, 0, rows_);
+}
+
 ImageView StitchCanvas::view() const {
     return ImageView{pixels_, width_, rows_, static_cast<std::size_t>(width_) * 4};
 }

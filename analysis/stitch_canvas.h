@@ -38,6 +38,9 @@ class StitchCanvas {
     // capacityRows()).
     void appendRows(const ImageView& source, int from, int count);
 
+    // Forgets the rows from `rows` on (fewer than written so far), so they can be written again.
+    void truncate(int rows);
+
     // The rows written so far.
     ImageView view() const;
 

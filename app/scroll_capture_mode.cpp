@@ -118,7 +118,14 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
-    return writePngOutput(outputFd, captureByScrolling(platform, log, *request), log);
+    Result<ScrolledPage> page = captureByScrolling(platform, log, *request);
+    if (!page) {
+        log.line(page.error().localizedDescription());
+        return 1;
+    }
+    const bool whole = page->whole();
+    const int status = writePngOutput(outputFd, std::move(page->png), log);
+    return status == 0 && !whole ? partialPageExitStatus : status;
 }
 
 } // namespace zentu

@@ -25,9 +25,14 @@ Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content, c
 Result<Rect> regionUnderPointer(const ShareableContent& content,
                                 std::optional<PointerPosition> pointer);
 
+// The exit status of a scroll capture that wrote its PNG but ended before the end of the content
+// (step limit, height limit, a seam that could not be verified): not the whole page.
+inline constexpr int partialPageExitStatus = 2;
+
 // --scroll-capture: scrolls the region (or the window under the pointer) to its end and writes
-// the stitched PNG to the output descriptor. Exit status as single shot: 0 after the PNG was
-// written whole, 1 after one diagnostic line; a terminal gets no binary.
+// the stitched PNG to the output descriptor. Exit status 0 after the PNG of the whole page was
+// written, partialPageExitStatus after the PNG of part of it was, 1 after one diagnostic line and
+// no PNG; a terminal gets no binary.
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
                          DiagnosticSink& log);
 

@@ -12,6 +12,8 @@
 #include "capture/stream_source.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zentu {
@@ -55,7 +57,16 @@ class InputInjector {
     // True when input can be injected (the accessibility answer).
     virtual bool isInputTrusted() = 0;
     // Scrolls what lies under the root point (x, y) by amount (negative: towards later content).
-    virtual void postScroll(double x, double y, std::int32_t amount) = 0;
+    // Done once the display system has taken the wheel events; else why they were not delivered
+    // (no input extension, no grant from the desktop, the display went away). An amount of 0
+    // turns nothing and is done.
+    virtual Status postScroll(double x, double y, std::int32_t amount) = 0;
+    // Moves the pointer to the root point (x, y) and leaves it there, so that what it rests on
+    // stays put while the wheel turns. Where the platform cannot move the pointer on its own (on
+    // Wayland it goes where the wheel turns, and stays there), why not.
+    virtual Status movePointer(double /*x*/, double /*y*/) {
+        return Error::own("this platform moves the pointer only where the wheel turns");
+    }
     // Where the pointer is, in root coordinates of its screen; none where the platform cannot
     // tell (a compositor keeps it from clients).
     virtual std::optional<PointerPosition> pointerPosition() { return std::nullopt; }

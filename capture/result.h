@@ -18,6 +18,8 @@ enum class ErrorKind {
     stoppedWaiting,
     // The display server (or the desktop's bus) cannot be reached or went away.
     displayGone,
+    // A library the platform needs cannot be loaded (the portable build on a desktop without it).
+    libraryUnavailable,
 };
 
 // An error carried as a value: a domain, a code, an optional description and its kind. The

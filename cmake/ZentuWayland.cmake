@@ -1,5 +1,6 @@
 # Client bindings for Wayland protocols, generated at build time with wayland-scanner.
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+zentu_load_at_run_time(PkgConfig::WAYLAND_CLIENT)
 pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 if(NOT WAYLAND_SCANNER OR NOT WAYLAND_PROTOCOLS_DIR)

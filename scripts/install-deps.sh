@@ -1,6 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need, skipping those present.
+#   install-deps.sh            everything the build and every test need
+#   install-deps.sh --run      only what scripts/run.sh needs: the compiler, CMake, the libraries
+#                              (with the few small -dev packages the default configuration looks
+#                              for, so build/ is configured the same for both scripts) and Xvfb
+#   install-deps.sh --bench    everything, and the programs the benchmarks compare against
+#   install-deps.sh --fuzz | --sanitize    everything, and clang with its runtime libraries
 set -euo pipefail
+
+run_packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-composite0-dev
+  libxcb-render0-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libturbojpeg0-dev libisal-dev libyuv-dev nlohmann-json3-dev
+  libwayland-dev libwayland-bin wayland-protocols libsystemd-dev libpipewire-0.3-dev libspa-0.2-dev
+  libspng-dev libpng-dev libdeflate-dev libgtest-dev libgmock-dev
+  xvfb
+)
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format
@@ -16,13 +32,17 @@ packages=(
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk libgl1-mesa-dri libegl-mesa0
   python3-gi gir1.2-glib-2.0
   kwin-wayland xdg-desktop-portal-kde qtwayland5
+  debootstrap
 )
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
 # its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.
 packages+=(chromium)
+# The portable build and its proof make Debian 11 and 13 roots (scripts/portable.sh).
+packages+=(debootstrap)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
   --bench) packages+=(scrot maim ffmpeg grim swaybg kde-spectacle gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-good) ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
 esac
@@ -39,6 +59,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+[ "${1:-}" != "--run" ] || exit 0
 # A locale with a decimal comma, so the tests can show that number parsing ignores the locale.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   echo "generating the de_DE.UTF-8 locale"

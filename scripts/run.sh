@@ -4,7 +4,7 @@
 # captures that, and stops everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --run
 bash scripts/build.sh zentu-capture zentu-testwin
 
 bin=build/app/zentu-capture

@@ -1,9 +1,8 @@
 #include "server/capture_request.h"
 
+#include "protocol/completion_signal.h"
 #include "protocol/number_syntax.h"
 #include "server/stream_stop.h"
-
-#include <semaphore>
 
 namespace zentu {
 
@@ -31,7 +30,7 @@ void handleCaptureRequest(ServerContext& context, const std::vector<std::string>
         request.displayId ? *request.displayId : context.platform.mainDisplayId();
 
     // The task writes the reply itself while this thread waits, so replies never interleave.
-    std::binary_semaphore captured(0);
+    CompletionSignal captured;
     context.tasks.launch([&context, &captured, displayId, request] {
         Result<EncodedImage> png = captureDisplay(context.platform, displayId, request.width,
                                                   request.height, context.encoders.png);
@@ -40,9 +39,9 @@ void handleCaptureRequest(ServerContext& context, const std::vector<std::string>
         } else {
             context.replies.writeError(png.error().localizedDescription());
         }
-        captured.release();
+        captured.notify();
     });
-    captured.acquire();
+    captured.wait();
 }
 
 } // namespace zentu

@@ -19,7 +19,7 @@ namespace {
 using Handler = void (*)(ServerContext&, const std::vector<std::string>&);
 
 void scroll(ServerContext& context, const std::vector<std::string>& tokens) {
-    handleScroll(context.platform, context.replies, tokens);
+    handleScroll(context.platform, context.replies, context.log, tokens);
 }
 
 struct Command {

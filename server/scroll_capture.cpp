@@ -3,6 +3,9 @@
 #include "analysis/scroll_capture_session.h"
 #include "capture/encode/png_encoder.h"
 #include "capture/own_window_rule.h"
+#include "server/parked_pointer.h"
+#include "server/scroll_capture_record.h"
+#include "server/scroll_points.h"
 
 #include <cmath>
 #include <future>
@@ -22,12 +25,13 @@ Error captureError(std::string text) {
 }
 
 // The frontmost on-screen window under a root point, other than the host's own.
-std::optional<std::uint32_t> windowAt(const ShareableContent& content, int screen, double x,
-                                      double y) {
+std::optional<std::uint32_t> windowAt(const ShareableContent& content, int screen,
+                                      const RootPoint& point) {
+    // Windows come back to front: the last one under the point is the one in front.
     for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
         if (window->onScreen && window->screen == screen &&
-            !isOwnWindow(window->owningApplication) && x >= window->x &&
-            x < window->x + window->width && y >= window->y && y < window->y + window->height) {
+            !isOwnWindow(window->owningApplication) &&
+            boundsOf(*window).contains(point.x, point.y)) {
             return window->id;
         }
     }
@@ -43,31 +47,78 @@ bool windowPresent(const ShareableContent& content, std::uint32_t id) {
     return false;
 }
 
-// The region as the capture loop sees it: the wheel turned at its centre, then its frame once it
-// has come to rest; and the window under it watched, so that a window closing mid-capture ends
-// the capture with an error instead of stitching the desktop behind it.
+Result<const Display*> displayOf(const ShareableContent& content,
+                                 const ScrollCaptureRequest& request) {
+    for (const Display& candidate : content.displays) {
+        if (candidate.id == request.displayId) {
+            return &candidate;
+        }
+    }
+    return captureError("no display found for id " + std::to_string(request.displayId));
+}
+
+Status checkRegion(const Display& display, const ScrollCaptureRequest& request) {
+    const bool finite = std::isfinite(request.x) && std::isfinite(request.y) &&
+                        std::isfinite(request.w) && std::isfinite(request.h);
+    if (!finite || request.w < minRegionSide || request.h < minRegionSide || request.x < 0 ||
+        request.y < 0 || request.x + request.w > display.width ||
+        request.y + request.h > display.height) {
+        return captureError("the region must lie inside display " +
+                            std::to_string(request.displayId) + " and be at least 32 x 32");
+    }
+    return Done{};
+}
+
+// A stream of the region at its own size, the host's windows left out where the platform can.
+StreamSettings regionStream(const ShareableContent& content, const Display& display,
+                            const ScrollCaptureRequest& request) {
+    StreamSettings settings;
+    settings.display = display;
+    for (const Application& app : content.applications) {
+        if (isExcludedFromStream(app)) {
+            settings.excludedApplications.push_back(app);
+        }
+    }
+    settings.sourceX = std::round(request.x);
+    settings.sourceY = std::round(request.y);
+    settings.sourceWidth = std::round(request.w);
+    settings.sourceHeight = std::round(request.h);
+    settings.width = static_cast<std::int64_t>(settings.sourceWidth);
+    settings.height = static_cast<std::int64_t>(settings.sourceHeight);
+    settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
+    return settings;
+}
+
+Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
+    return Rect{display.x + static_cast<std::int64_t>(settings.sourceX),
+                display.y + static_cast<std::int64_t>(settings.sourceY),
+                static_cast<std::int64_t>(settings.sourceWidth),
+                static_cast<std::int64_t>(settings.sourceHeight)};
+}
+
+// The region as the capture loop sees it: the wheel turned at its wheel point with the pointer
+// parked there, then its frame once it has come to rest; and the window under it watched (by
+// its id, which lasts as long as the window), so that a window closing mid-capture ends the
+// capture with an error instead of stitching the desktop behind it.
 class StreamedRegion final : public analysis::ScrolledView {
   public:
-    StreamedRegion(Platform& platform, const SettlingFrames& frames, double rootX, double rootY,
-                   std::optional<std::uint32_t> window, const SettleTiming& timing)
-        : platform_(platform), frames_(frames), rootX_(rootX), rootY_(rootY), window_(window),
-          timing_(timing) {}
+    StreamedRegion(Platform& platform, const SettlingFrames& frames, const Rect& area,
+                   const Display& display, std::optional<std::uint32_t> window,
+                   const SettleTiming& timing)
+        : platform_(platform), frames_(frames), wheel_(wheelPoint(area)),
+          away_(pointerAwayPoint(area, display)), window_(window), timing_(timing),
+          parked_(platform, wheel_) {}
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
         const std::uint64_t seen = frames_.latest().count;
         const std::int32_t units = step.clicks * unitsPerClick;
-        platform_.postScroll(rootX_, rootY_, step.towardsLaterContent ? -units : units);
-        Result<SettlingFrames::Settled> settled =
-            frames_.settle(seen, turns_++ == 0 ? timing_.firstTurnChange : timing_.firstChange,
-                           timing_, &settling);
-        if (!settled) {
-            return settled.error();
+        // An undelivered turn would look like the end of the content: it ends the capture.
+        if (Status delivered =
+                platform_.postScroll(wheel_.x, wheel_.y, step.towardsLaterContent ? -units : units);
+            !delivered) {
+            return delivered.error();
         }
-        seen_ = settled->count;
-        if (Status present = checkWindow(); !present) {
-            return present.error();
-        }
-        return settled->image;
+        return settleFrom(seen, turns_++ == 0 ? timing_.firstTurnChange : timing_.firstChange);
     }
 
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
@@ -86,9 +137,45 @@ class StreamedRegion final : public analysis::ScrolledView {
         return std::optional<ImageRef>(settled->image);
     }
 
+    Result<ImageRef> awaitOverlayGone() override { return settleFrom(seen_, timing_.overlay); }
+
+    Result<ImageRef> movePointerAway() override {
+        if (!parked_.moveTo(away_)) {
+            return frames_.latest().image;
+        }
+        return settleFrom(seen_, timing_.pointerMoved);
+    }
+
+    // The frame the capture starts from: the first the stream delivers, once the region has
+    // shown what parking the pointer changed.
+    Result<ImageRef> firstFrame() {
+        const SettlingFrames::Snapshot first =
+            frames_.waitBeyond(0, SettlingFrames::Clock::now() + timing_.max);
+        if (first.stopError) {
+            return *first.stopError;
+        }
+        if (!first.image) {
+            return captureError("the stream delivered no frame");
+        }
+        return settleFrom(first.count, timing_.pointerMoved);
+    }
+
     std::chrono::steady_clock::duration settling{};
 
   private:
+    Result<ImageRef> settleFrom(std::uint64_t seen, std::chrono::milliseconds firstChange) {
+        Result<SettlingFrames::Settled> settled =
+            frames_.settle(seen, firstChange, timing_, &settling);
+        if (!settled) {
+            return settled.error();
+        }
+        seen_ = settled->count;
+        if (Status present = checkWindow(); !present) {
+            return present.error();
+        }
+        return settled->image;
+    }
+
     Status checkWindow() {
         if (!window_) {
             return Done{};
@@ -105,12 +192,13 @@ class StreamedRegion final : public analysis::ScrolledView {
 
     Platform& platform_;
     const SettlingFrames& frames_;
-    std::uint64_t seen_ = 0;
-    int turns_ = 0;
-    double rootX_;
-    double rootY_;
+    RootPoint wheel_;
+    RootPoint away_;
     std::optional<std::uint32_t> window_;
     SettleTiming timing_;
+    ParkedPointer parked_;
+    std::uint64_t seen_ = 0;
+    int turns_ = 0;
 };
 
 // Stops the capture's stream when the capture ends, however it ends, and waits (bounded) until
@@ -131,9 +219,39 @@ class StreamStopper {
     std::shared_ptr<LiveStream> stream_;
 };
 
+Result<std::shared_ptr<LiveStream>> startStream(Platform& platform, const StreamSettings& settings,
+                                                const std::shared_ptr<SettlingFrames>& frames) {
+    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, frames);
+    if (!created) {
+        return created;
+    }
+    if (Status added = (*created)->addOutput(frames); !added) {
+        return added.error();
+    }
+    if (std::optional<Error> startError = (*created)->startCapture()) {
+        return *startError;
+    }
+    return created;
+}
+
+// The stitched image as PNG, with the record of how the capture ended.
+Result<ScrolledPage> encodePage(const analysis::ScrollCapture& capture) {
+    png::EncodeSettings encoding;
+    encoding.maxHeight = capture.image.height;
+    Result<EncodedImage> png = png::encodeWith(capture.image, encoding);
+    if (!png) {
+        return captureError("PNG encode failed: " + png.error().localizedDescription());
+    }
+    ScrolledPage page{std::move(png).value(), capture.image.height, capture.steps, capture.reason};
+    if (!attachScrollCaptureRecord(page.png, page.stoppedBecause, page.steps, page.rows)) {
+        return captureError("PNG encode failed: the capture record does not fit");
+    }
+    return page;
+}
+
 } // namespace
 
-Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const ScrollCaptureRequest& request,
                                         const SettleTiming& timing, ScrollCaptureStats* stats) {
     const auto started = std::chrono::steady_clock::now();
@@ -142,87 +260,43 @@ Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
-    const Display* display = nullptr;
-    for (const Display& candidate : content.displays) {
-        if (candidate.id == request.displayId) {
-            display = &candidate;
-        }
-    }
+    const Result<const Display*> display = displayOf(content, request);
     if (!display) {
-        return captureError("no display found for id " + std::to_string(request.displayId));
+        return display.error();
     }
-    const bool finite = std::isfinite(request.x) && std::isfinite(request.y) &&
-                        std::isfinite(request.w) && std::isfinite(request.h);
-    if (!finite || request.w < minRegionSide || request.h < minRegionSide || request.x < 0 ||
-        request.y < 0 || request.x + request.w > display->width ||
-        request.y + request.h > display->height) {
-        return captureError("the region must lie inside display " +
-                            std::to_string(request.displayId) + " and be at least 32 x 32");
+    if (Status inside = checkRegion(**display, request); !inside) {
+        return inside.error();
     }
-
-    StreamSettings settings;
-    settings.display = *display;
-    for (const Application& app : content.applications) {
-        if (isExcludedFromStream(app)) {
-            settings.excludedApplications.push_back(app);
-        }
-    }
-    settings.sourceX = std::round(request.x);
-    settings.sourceY = std::round(request.y);
-    settings.sourceWidth = std::round(request.w);
-    settings.sourceHeight = std::round(request.h);
-    settings.width = static_cast<std::int64_t>(settings.sourceWidth);
-    settings.height = static_cast<std::int64_t>(settings.sourceHeight);
-    settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
+    const StreamSettings settings = regionStream(content, **display, request);
+    const Rect area = rootAreaOf(**display, settings);
 
     auto frames = std::make_shared<SettlingFrames>();
-    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, frames);
-    if (!created) {
-        return created.error();
+    // The pointer is parked before the stream starts, so the first frame shows its effect.
+    StreamedRegion region(platform, *frames, area, **display,
+                          windowAt(content, (*display)->screen, wheelPoint(area)), timing);
+    Result<std::shared_ptr<LiveStream>> stream = startStream(platform, settings, frames);
+    if (!stream) {
+        return stream.error();
     }
-    const std::shared_ptr<LiveStream> stream = std::move(created).value();
-    if (Status added = stream->addOutput(frames); !added) {
-        return added.error();
-    }
-    if (std::optional<Error> startError = stream->startCapture()) {
-        return *startError;
-    }
-    const StreamStopper stopper(stream);
-
-    const double rootX = display->x + settings.sourceX + settings.sourceWidth / 2;
-    const double rootY = display->y + settings.sourceY + settings.sourceHeight / 2;
-    StreamedRegion region(platform, *frames, rootX, rootY,
-                          windowAt(content, display->screen, rootX, rootY), timing);
-    const SettlingFrames::Snapshot first =
-        frames->waitBeyond(0, SettlingFrames::Clock::now() + timing.max);
-    if (first.stopError) {
-        return *first.stopError;
-    }
-    if (!first.image) {
-        return captureError("the stream delivered no frame");
+    const StreamStopper stopper(*stream);
+    Result<ImageRef> first = region.firstFrame();
+    if (!first) {
+        return first.error();
     }
 
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, first.image, request.maxSteps, analysis::maxStitchedRows(first.image->width()),
+        region, *first, request.maxSteps, analysis::maxStitchedRows((*first)->width()),
         [&log](const analysis::StepReport& step) { log.line(analysis::describe(step)); });
     if (!capture) {
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-
-    png::EncodeSettings encoding;
-    encoding.maxHeight = capture->image.height;
-    Result<EncodedImage> png = png::encodeWith(capture->image, encoding);
-    if (!png) {
-        return captureError("PNG encode failed: " + png.error().localizedDescription());
-    }
-    if (stats != nullptr) {
-        stats->steps = capture->steps;
-        stats->rows = capture->image.height;
+    Result<ScrolledPage> page = encodePage(*capture);
+    if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;
     }
-    return std::move(png).value();
+    return page;
 }
 
 } // namespace zentu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/step_controller.h"
 #include "capture/diagnostics.h"
 #include "capture/display_screenshot.h"
 #include "capture/platform.h"
@@ -22,20 +23,31 @@ struct ScrollCaptureRequest {
 inline constexpr int defaultScrollCaptureSteps = 100;
 inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 
+// A finished scrolling capture: the PNG, which carries how the capture ended in a text chunk
+// (server/scroll_capture_record.h), and the same facts as values.
+struct ScrolledPage {
+    EncodedImage png;
+    int rows = 0;
+    int steps = 0;
+    analysis::StopReason stoppedBecause = analysis::StopReason::endOfContent;
+
+    // Only a capture that scrolled to the end of the content holds the whole page.
+    bool whole() const { return stoppedBecause == analysis::StopReason::endOfContent; }
+};
+
 // Where a capture's time went, for the benchmark.
 struct ScrollCaptureStats {
-    int steps = 0;
-    int rows = 0;
     std::chrono::steady_clock::duration total{};
     std::chrono::steady_clock::duration settling{};
 };
 
 // Captures the rectangle as one tall image: a live stream of it (the host's windows left out),
-// the wheel turned at its centre, each settled frame measured and verified, the verified frames
-// stitched, the result encoded as PNG. Writes one line per wheel turn and a closing line. Fails,
-// with the reason, when the display or the rectangle is not there, the stream cannot run or ends,
-// or the window under the rectangle's centre closes during the capture.
-Result<EncodedImage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+// the pointer parked near its right edge and the wheel turned there, each settled frame measured
+// and verified, the verified frames stitched, the result encoded as PNG with its end record.
+// Writes one line per wheel turn and a closing line. Fails, with the reason, when the display or
+// the rectangle is not there, the stream cannot run or ends, a wheel turn is not delivered, or the
+// window under the wheel closes during the capture.
+Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const ScrollCaptureRequest& request,
                                         const SettleTiming& timing = {},
                                         ScrollCaptureStats* stats = nullptr);

@@ -1,11 +1,11 @@
 #include "server/scroll_capture_command.h"
 
+#include "protocol/completion_signal.h"
 #include "protocol/display_area_syntax.h"
 #include "protocol/number_syntax.h"
 #include "server/stream_stop.h"
 
 #include <algorithm>
-#include <semaphore>
 
 namespace zentu {
 std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens) {
@@ -39,17 +39,19 @@ void handleScrollCapture(ServerContext& context, const std::vector<std::string>&
         stopStream(context, context.limits.stopBeforeCaptureSeconds);
     }
     // The task writes the reply itself while this thread waits, so replies never interleave.
-    std::binary_semaphore captured(0);
+    CompletionSignal captured;
     context.tasks.launch([&context, &captured, &request] {
-        Result<EncodedImage> png = captureByScrolling(context.platform, context.log, *request);
-        if (png) {
-            context.replies.writeFrame(*png);
+        // A partial page is still a data reply, as hosts have always read it: its PNG says how
+        // the capture ended.
+        Result<ScrolledPage> page = captureByScrolling(context.platform, context.log, *request);
+        if (page) {
+            context.replies.writeFrame(page->png);
         } else {
-            context.replies.writeError("scrollcapture: " + png.error().localizedDescription());
+            context.replies.writeError("scrollcapture: " + page.error().localizedDescription());
         }
-        captured.release();
+        captured.notify();
     });
-    captured.acquire();
+    captured.wait();
 }
 
 } // namespace zentu

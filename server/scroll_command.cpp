@@ -18,10 +18,14 @@ ScrollRequest parseScroll(const std::vector<std::string>& tokens) {
     return request;
 }
 
-void handleScroll(InputInjector& input, ReplyWriter& replies,
+void handleScroll(InputInjector& input, ReplyWriter& replies, DiagnosticSink& log,
                   const std::vector<std::string>& tokens) {
     const ScrollRequest request = parseScroll(tokens);
-    input.postScroll(request.x, request.y, request.amount);
+    // The ok reply has always meant "handled", not "delivered": hosts rely on it.
+    if (const Status delivered = input.postScroll(request.x, request.y, request.amount);
+        !delivered) {
+        log.line(delivered.error().localizedDescription());
+    }
     replies.writeOk();
 }
 

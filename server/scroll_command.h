@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/diagnostics.h"
 #include "capture/platform.h"
 #include "protocol/reply_writer.h"
 
@@ -18,8 +19,9 @@ struct ScrollRequest {
 
 ScrollRequest parseScroll(const std::vector<std::string>& tokens);
 
-// "scroll": injects the wheel event at the point and answers ok, whatever happened to it.
-void handleScroll(InputInjector& input, ReplyWriter& replies,
+// "scroll": injects the wheel event at the point and answers ok, whatever happened to it; when it
+// was not delivered, the reason goes to standard error.
+void handleScroll(InputInjector& input, ReplyWriter& replies, DiagnosticSink& log,
                   const std::vector<std::string>& tokens);
 
 } // namespace zentu

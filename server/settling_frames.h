@@ -20,6 +20,9 @@ namespace zentu {
 // The very first turn waits up to firstTurnChange: an application that has just started may take
 // that long to handle its first wheel event (Chromium, measured: up to half a second after start
 // on an idle machine, more on a busy one).
+// A frame whose seam could not be verified is looked at again after up to overlay more for the
+// region to change (a link's address bubble or a tooltip fading out); after the pointer moved,
+// the region gets pointerMoved to show what that changed.
 struct SettleTiming {
     std::chrono::milliseconds firstTurnChange{2000};
     std::chrono::milliseconds firstChange{400};
@@ -27,6 +30,8 @@ struct SettleTiming {
     std::chrono::milliseconds maxQuiet{500};
     std::chrono::milliseconds max{2500};
     std::chrono::milliseconds recheck{250};
+    std::chrono::milliseconds overlay{1000};
+    std::chrono::milliseconds pointerMoved{200};
 };
 
 // The frames of the capture's own live stream, with a notice to waiters for every new one.

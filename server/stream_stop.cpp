@@ -1,7 +1,8 @@
 #include "server/stream_stop.h"
 
+#include "protocol/completion_signal.h"
+
 #include <chrono>
-#include <semaphore>
 
 namespace zentu {
 
@@ -13,11 +14,11 @@ void stopStream(ServerContext& context, double timeoutSeconds) {
     running.frameStore.reset();
     // The stop task and the completion hold their own references, so both outlive a wait that
     // times out.
-    auto stopped = std::make_shared<std::binary_semaphore>(0);
+    auto stopped = std::make_shared<CompletionSignal>();
     context.tasks.launch([stream = std::move(running.stream), stopped] {
-        stream->stopCapture([stopped](const std::optional<Error>&) { stopped->release(); });
+        stream->stopCapture([stopped](const std::optional<Error>&) { stopped->notify(); });
     });
-    stopped->try_acquire_for(std::chrono::duration<double>(timeoutSeconds));
+    stopped->waitFor(std::chrono::duration<double>(timeoutSeconds));
 }
 
 void handleStreamStop(ServerContext& context, const std::vector<std::string>&) {

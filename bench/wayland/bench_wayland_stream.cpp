@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[1]);
     zentu::FdDiagnostics log(2);
     std::unique_ptr<zentu::wayland::Connection> connection =
-        zentu::wayland::connectToNamedCompositor();
+        zentu::wayland::connectToNamedCompositor(log);
     if (!connection) {
         std::fputs("no Wayland compositor\n", stderr);
         return 1;

@@ -1,5 +1,6 @@
 #include "capture/encode/png_chunks.h"
 
+#include <algorithm>
 #include <isa-l/crc.h>
 
 namespace zentu::png {
@@ -66,6 +67,50 @@ bool endChunk(std::vector<std::uint8_t>& out, std::size_t chunkStart) {
 
 void appendEnd(std::vector<std::uint8_t>& out) {
     endChunk(out, beginChunk(out, "IEND"));
+}
+
+namespace {
+
+bool validKeyword(std::string_view keyword) {
+    if (keyword.empty() || keyword.size() > 79 || keyword.front() == ' ' || keyword.back() == ' ' ||
+        keyword.find("  ") != std::string_view::npos) {
+        return false;
+    }
+    for (const char c : keyword) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || (byte > 126 && byte < 161)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::size_t endChunkBytes = 12;
+
+} // namespace
+
+bool insertTextBeforeEnd(std::vector<std::uint8_t>& file, std::string_view keyword,
+                         std::string_view text) {
+    // IEND: no data, and therefore always the same CRC.
+    constexpr std::uint8_t iend[endChunkBytes] = {0,   0,   0,    0,    'I',  'E',
+                                                  'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    if (!validKeyword(keyword) || text.find('\0') != std::string_view::npos ||
+        file.size() < endChunkBytes ||
+        !std::equal(std::begin(iend), std::end(iend), file.end() - endChunkBytes)) {
+        return false;
+    }
+    file.resize(file.size() - endChunkBytes);
+    const std::size_t chunk = beginChunk(file, "tEXt");
+    file.insert(file.end(), keyword.begin(), keyword.end());
+    file.push_back(0);
+    file.insert(file.end(), text.begin(), text.end());
+    if (!endChunk(file, chunk)) {
+        file.resize(chunk);
+        appendEnd(file);
+        return false;
+    }
+    appendEnd(file);
+    return true;
 }
 
 } // namespace zentu::png

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace zentu::png {
@@ -19,5 +20,13 @@ bool endChunk(std::vector<std::uint8_t>& out, std::size_t chunkStart);
 
 // Appends the IEND chunk that closes the file.
 void appendEnd(std::vector<std::uint8_t>& out);
+
+// Puts a tEXt chunk (a keyword and a text that decoders keep but need not understand) just before
+// the IEND chunk of a whole PNG file, so the pixels come first and the file stays a valid PNG.
+// False, leaving the file as it was, when it does not end in IEND or the keyword (1 to 79
+// printable characters, no leading, trailing or double space) or the text (no NUL) may not go
+// into a tEXt chunk.
+bool insertTextBeforeEnd(std::vector<std::uint8_t>& file, std::string_view keyword,
+                         std::string_view text);
 
 } // namespace zentu::png

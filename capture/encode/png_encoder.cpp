@@ -1,6 +1,7 @@
 #include "capture/encode/png_encoder.h"
 
 #include "capture/encode/png_chunks.h"
+#include "capture/encode/uninitialized_bytes.h"
 #include "capture/encode/zlib_deflater.h"
 
 #include <algorithm>
@@ -41,9 +42,8 @@ Result<std::vector<std::uint8_t>> encodeWith(const ImageView& image,
         const std::size_t filteredRowBytes = 1 + rowBytes;
         const std::size_t rowsPerBand = std::clamp<std::size_t>(
             bandBytes / filteredRowBytes, 1, static_cast<std::size_t>(image.height));
-        auto band = std::make_unique_for_overwrite<std::uint8_t[]>(rowsPerBand * filteredRowBytes);
-        auto scratch =
-            std::make_unique_for_overwrite<std::uint8_t[]>(filterScratchBytes(image.width));
+        auto band = uninitializedBytes(rowsPerBand * filteredRowBytes);
+        auto scratch = uninitializedBytes(filterScratchBytes(image.width));
 
         std::vector<std::uint8_t> file;
         appendSignatureAndHeader(file, image.width, image.height);

@@ -1,5 +1,7 @@
 #include "capture/encode/zlib_deflater.h"
 
+#include "capture/encode/uninitialized_bytes.h"
+
 #include <algorithm>
 #include <isa-l/igzip_lib.h>
 #include <limits>
@@ -39,7 +41,7 @@ ZlibDeflater::ZlibDeflater(int level)
         stream_->level_buf_size = static_cast<std::uint32_t>(bufferBytes);
     }
     stream_->gzip_flag = IGZIP_ZLIB;
-    outputPiece_ = std::make_unique_for_overwrite<std::uint8_t[]>(outputPieceBytes);
+    outputPiece_ = uninitializedBytes(outputPieceBytes);
 }
 
 ZlibDeflater::~ZlibDeflater() = default;

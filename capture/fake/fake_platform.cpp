@@ -137,9 +137,33 @@ Result<std::shared_ptr<LiveStream>> FakePlatform::createStream(const StreamSetti
     return std::shared_ptr<LiveStream>(stream);
 }
 
-void FakePlatform::postScroll(double x, double y, std::int32_t amount) {
+Status FakePlatform::postScroll(double x, double y, std::int32_t amount) {
     std::lock_guard<std::mutex> hold(mutex_);
     scrolls_.push_back(ScrollCall{x, y, amount});
+    if (scrollError && scrolls_.size() > scrollFailsFrom) {
+        return *scrollError;
+    }
+    return Done{};
+}
+
+Status FakePlatform::movePointer(double x, double y) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pointerMoves_.emplace_back(x, y);
+    if (pointer) {
+        pointer->x = static_cast<std::int32_t>(x);
+        pointer->y = static_cast<std::int32_t>(y);
+    }
+    return Done{};
+}
+
+std::optional<PointerPosition> FakePlatform::pointerPosition() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return pointer;
+}
+
+std::vector<std::pair<double, double>> FakePlatform::pointerMoves() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return pointerMoves_;
 }
 
 std::vector<FakePlatform::ScreenshotCall> FakePlatform::screenshots() const {

@@ -68,7 +68,9 @@ class FakePlatform final : public Platform {
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override;
     bool isInputTrusted() override { return trusted; }
-    void postScroll(double x, double y, std::int32_t amount) override;
+    Status postScroll(double x, double y, std::int32_t amount) override;
+    Status movePointer(double x, double y) override;
+    std::optional<PointerPosition> pointerPosition() override;
 
     // Script, set before the code under test runs.
     std::uint32_t mainDisplay = 1;
@@ -81,6 +83,11 @@ class FakePlatform final : public Platform {
     std::optional<Error> createStreamError;
     FakeStream::Script streamScript;
     bool trusted = true;
+    // What every scroll answers from this one on (counted from 0); none: delivered.
+    std::optional<Error> scrollError;
+    std::size_t scrollFailsFrom = 0;
+    // Where the pointer is; movePointer moves it.
+    std::optional<PointerPosition> pointer;
     // Output sizes above this many pixels are refused like sizes that cannot be allocated.
     std::int64_t maxOutputPixels = maxImagePixels;
 
@@ -96,6 +103,8 @@ class FakePlatform final : public Platform {
     };
     std::vector<ScreenshotCall> screenshots() const;
     std::vector<ScrollCall> scrolls() const;
+    // The points movePointer was called with, in order.
+    std::vector<std::pair<double, double>> pointerMoves() const;
     std::vector<std::shared_ptr<FakeStream>> streams() const;
     int contentQueries() const { return contentQueries_; }
     int keepWindowContentsCalls() const { return keepWindowContentsCalls_; }
@@ -104,6 +113,7 @@ class FakePlatform final : public Platform {
     mutable std::mutex mutex_;
     std::vector<ScreenshotCall> screenshots_;
     std::vector<ScrollCall> scrolls_;
+    std::vector<std::pair<double, double>> pointerMoves_;
     std::vector<std::shared_ptr<FakeStream>> streams_;
     std::atomic<int> contentQueries_{0};
     std::atomic<int> keepWindowContentsCalls_{0};

@@ -25,7 +25,8 @@ class Backend {
     // A new idle stream, or why none can be made.
     virtual Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) = 0;
-    // The windows front to back, or why there is no list.
+    // The windows back to front, each with an id that lasts as long as the window, or why there
+    // is no list.
     virtual Result<std::vector<PlacedWindow>> windows() = 0;
     // Done when input can be injected, else why not.
     virtual Status inputPermitted() = 0;

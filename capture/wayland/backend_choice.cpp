@@ -1,5 +1,6 @@
 #include "capture/wayland/backend_choice.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/kwin_backend.h"
@@ -34,8 +35,11 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     }
     // Without the wlroots globals (GNOME, KDE) the desktop portal is the sanctioned way in. Where
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation
-    // with a line naming the global it lacks.
-    if (portal::portalReachable()) {
+    // with a line naming the global it lacks. Without libsystemd (the portable build on a
+    // desktop that lacks it) the portal cannot even be asked: its backend then fails each
+    // operation with a line naming the library.
+    if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal") ||
+        portal::portalReachable()) {
         return makePortalBackend(outputs,
                                  isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::gnome);
     }

@@ -1,5 +1,6 @@
 #include "capture/wayland/connection.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@ Result<std::unique_ptr<Connection>> Connection::open() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) {
         return waylandError("WAYLAND_DISPLAY is not set", ErrorKind::displayGone);
+    }
+    if (Status loaded = runtime::requireLibrary(runtime::RuntimeLibrary::waylandClient, "Wayland");
+        !loaded) {
+        return loaded.error();
     }
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {

@@ -41,6 +41,15 @@ Bound& bound(void* data) {
     return *static_cast<Bound*>(data);
 }
 
+// wl_output version 4 (the name and description events) came with libwayland 1.20. Built against
+// older headers (the portable build, made on Debian 11), the program binds version 3, whose
+// listener has no slots for them, and takes the name from xdg-output.
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
+constexpr std::uint32_t outputVersion = 4;
+#else
+constexpr std::uint32_t outputVersion = 3;
+#endif
+
 const wl_output_listener outputListener = {
     // geometry: position (used only without xdg-output), make and model.
     [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
@@ -62,10 +71,12 @@ const wl_output_listener outputListener = {
     },
     [](void*, wl_output*) {},
     [](void* data, wl_output*, std::int32_t factor) { bound(data).info.scale = factor; },
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
     [](void* data, wl_output*, const char* name) { bound(data).info.name = name ? name : ""; },
     [](void* data, wl_output*, const char* text) {
         bound(data).info.description = text ? text : "";
     },
+#endif
 };
 
 const zxdg_output_v1_listener xdgOutputListener = {
@@ -147,7 +158,7 @@ Status Outputs::refresh() {
         auto output = std::make_unique<Bound>();
         output->globalName = global.name;
         output->output.reset(
-            static_cast<wl_output*>(connection_.bindName(global, wl_output_interface, 4)));
+            static_cast<wl_output*>(connection_.bindName(global, wl_output_interface, outputVersion)));
         wl_output_add_listener(output->output.get(), &outputListener, output.get());
         if (manager_) {
             output->xdgOutput.reset(

@@ -3,6 +3,7 @@
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace zentu::wayland {
@@ -16,9 +17,17 @@ std::string stringMember(const Json& node, const char* key) {
     return found != node.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// A whole number of the layout; 0 when it is missing or beyond 32 bits (no layout has such
+// coordinates, and converting them would overflow).
 std::int32_t intMember(const Json& node, const char* key) {
     const auto found = node.find(key);
-    return found != node.end() && found->is_number() ? found->get<std::int32_t>() : 0;
+    if (found == node.end() || !found->is_number()) {
+        return 0;
+    }
+    const double value = found->get<double>();
+    const bool fits = value >= std::numeric_limits<std::int32_t>::min() &&
+                      value <= std::numeric_limits<std::int32_t>::max();
+    return fits ? static_cast<std::int32_t>(value) : 0;
 }
 
 const Json& arrayMember(const Json& node, const char* key) {
@@ -38,7 +47,8 @@ std::vector<const Json*> inFocusOrder(const Json& children, const Json& focus) {
     std::vector<const Json*> ordered;
     for (const Json& id : focus) {
         for (const Json& child : children) {
-            if (child.value("id", Json()) == id) {
+            // A child that is no object has no id (and value() would throw on it).
+            if (child.is_object() && child.value("id", Json()) == id) {
                 ordered.push_back(&child);
             }
         }

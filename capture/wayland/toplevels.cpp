@@ -59,11 +59,12 @@ const zwlr_foreign_toplevel_handle_v1_listener handleListener = {
 
 void onToplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                 zwlr_foreign_toplevel_handle_v1* proxy) {
-    auto& handles = *static_cast<std::vector<std::unique_ptr<Handle>>*>(data);
+    auto& announced = *static_cast<ToplevelList::Announced*>(data);
     auto handle = std::make_unique<Handle>();
     handle->handle.reset(proxy);
+    handle->pending.id = announced.nextId++;
     zwlr_foreign_toplevel_handle_v1_add_listener(proxy, &handleListener, handle.get());
-    handles.push_back(std::move(handle));
+    announced.handles.push_back(std::move(handle));
 }
 
 const zwlr_foreign_toplevel_manager_v1_listener managerListener = {
@@ -81,7 +82,7 @@ Result<std::unique_ptr<ToplevelList>> ToplevelList::create(const Connection& con
         return Error{"Wayland", -1, "the compositor offers no zwlr_foreign_toplevel_manager_v1"};
     }
     zwlr_foreign_toplevel_manager_v1_add_listener(list->manager_, &managerListener,
-                                                  &list->handles_);
+                                                  &list->announced_);
     // The first round trip brings the toplevel announcements, the second their descriptions.
     for (int trip = 0; trip < 2; ++trip) {
         if (Status synced = connection.roundtrip(); !synced) {
@@ -92,7 +93,7 @@ Result<std::unique_ptr<ToplevelList>> ToplevelList::create(const Connection& con
 }
 
 ToplevelList::~ToplevelList() {
-    handles_.clear();
+    announced_.handles.clear();
     if (manager_) {
         // The manager has no destructor request before "stop" is answered; dropping the proxy
         // leaves the compositor to notice when the connection closes.
@@ -101,9 +102,10 @@ ToplevelList::~ToplevelList() {
 }
 
 std::vector<Toplevel> ToplevelList::windows() {
-    std::erase_if(handles_, [](const std::unique_ptr<Handle>& handle) { return handle->closed; });
+    std::erase_if(announced_.handles,
+                  [](const std::unique_ptr<Handle>& handle) { return handle->closed; });
     std::vector<Toplevel> open;
-    for (const std::unique_ptr<Handle>& handle : handles_) {
+    for (const std::unique_ptr<Handle>& handle : announced_.handles) {
         if (handle->described) {
             open.push_back(handle->current);
         }

@@ -6,6 +6,7 @@
 #include "capture/result.h"
 #include "capture/wayland/connection.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ namespace zentu::wayland {
 
 // One window as the protocol last described it.
 struct Toplevel {
+    // Given when the window was announced, from 1 on; lasts as long as the window.
+    std::uint32_t id = 0;
     std::string appId;
     std::string title;
     bool minimized = false;
@@ -30,6 +33,11 @@ class ToplevelList {
   public:
     // One window's handle and its pending and current description (toplevels.cpp).
     struct Handle;
+    // The windows announced and not yet gone, and the id the next one gets.
+    struct Announced {
+        std::vector<std::unique_ptr<Handle>> handles;
+        std::uint32_t nextId = 1;
+    };
 
     // Binds the manager and waits until the existing windows are described (two round trips).
     static Result<std::unique_ptr<ToplevelList>> create(const Connection& connection);
@@ -44,7 +52,7 @@ class ToplevelList {
     ToplevelList() = default;
 
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
-    std::vector<std::unique_ptr<Handle>> handles_;
+    Announced announced_;
 };
 
 } // namespace zentu::wayland

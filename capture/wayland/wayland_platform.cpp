@@ -51,9 +51,8 @@ class WaylandPlatform final : public Platform {
         // Windows matter to a capture only to be left out, which Wayland cannot do; a compositor
         // without a window list still has displays to capture.
         if (Result<std::vector<PlacedWindow>> windows = backend_->windows(); windows) {
-            std::uint32_t id = 0;
             for (const PlacedWindow& placed : *windows) {
-                content.windows.push_back(toWindow(placed, ++id));
+                content.windows.push_back(toWindow(placed));
                 const Application application = applicationOf(placed);
                 if (std::find(content.applications.begin(), content.applications.end(),
                               application) == content.applications.end()) {
@@ -79,7 +78,9 @@ class WaylandPlatform final : public Platform {
             return {};
         }
         std::vector<WindowListEntry> entries;
-        for (const PlacedWindow& window : *windows) {
+        // The list goes front to back, as on every platform.
+        for (auto placed = windows->rbegin(); placed != windows->rend(); ++placed) {
+            const PlacedWindow& window = *placed;
             // The host's own windows stay out of the list, as on X11, where the list leaves out
             // its names; here its app_id names it.
             if (!window.onScreen || isOwnWindow(applicationOf(window))) {
@@ -140,15 +141,12 @@ class WaylandPlatform final : public Platform {
         return permitted.ok();
     }
 
-    void postScroll(double x, double y, std::int32_t amount) override {
+    Status postScroll(double x, double y, std::int32_t amount) override {
         const std::lock_guard lock(mutex_);
         if (Status refreshed = outputs_.refresh(); !refreshed) {
-            log_.line(refreshed.error().localizedDescription());
-            return;
+            return refreshed;
         }
-        if (Status scrolled = backend_->scroll(x, y, amount); !scrolled) {
-            log_.line(scrolled.error().localizedDescription());
-        }
+        return backend_->scroll(x, y, amount);
     }
 
     void stopWaitingForTheUser() override {
@@ -158,9 +156,9 @@ class WaylandPlatform final : public Platform {
     }
 
   private:
-    static Window toWindow(const PlacedWindow& placed, std::uint32_t id) {
+    static Window toWindow(const PlacedWindow& placed) {
         Window window;
-        window.id = id;
+        window.id = placed.id;
         window.owningApplication = applicationOf(placed);
         window.title = placed.title;
         // Layout coordinates of outputs fit 32 bits.
@@ -189,9 +187,16 @@ class WaylandPlatform final : public Platform {
 
 } // namespace
 
-std::unique_ptr<Connection> connectToNamedCompositor() {
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
     Result<std::unique_ptr<Connection>> connection = Connection::open();
-    return connection ? std::move(connection.value()) : nullptr;
+    if (!connection) {
+        // X11 then sees only what XWayland shows: the user should know why.
+        if (connection.error().kind == ErrorKind::libraryUnavailable) {
+            log.line(connection.error().localizedDescription() + "; capturing through X11");
+        }
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,

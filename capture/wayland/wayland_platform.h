@@ -11,8 +11,9 @@
 namespace zentu::wayland {
 
 // The connection to the compositor WAYLAND_DISPLAY names, when it is set and the compositor
-// answers; none otherwise (the program then uses X11).
-std::unique_ptr<Connection> connectToNamedCompositor();
+// answers; none otherwise (the program then uses X11). A compositor that is named but cannot be
+// reached for want of libwayland-client is said on `log`.
+std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log);
 
 // A platform on an open connection. Notices that concern the whole process ("this compositor
 // cannot leave the host's windows out") go to `log`, once each.

@@ -1,5 +1,7 @@
 #include "capture/wayland/window_placement.h"
 
+#include <algorithm>
+
 namespace zentu::wayland {
 
 std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplevels,
@@ -14,7 +16,8 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
                     continue;
                 }
                 taken[i] = true;
-                placed.push_back(PlacedWindow{toplevel.appId, toplevel.title, boundsOf(window),
+                placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
+                                              boundsOf(window),
                                               window.visible && !toplevel.minimized});
                 break;
             }
@@ -25,10 +28,12 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
         if (taken[i]) {
             continue;
         }
-        placed.push_back(PlacedWindow{toplevel.appId, toplevel.title,
+        placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
                                       toplevel.outputBounds.value_or(Rect{}),
                                       toplevel.outputBounds && !toplevel.minimized});
     }
+    // Built front to back, as sway lists them; the capture layer keeps its windows back to front.
+    std::reverse(placed.begin(), placed.end());
     return placed;
 }
 

@@ -16,6 +16,8 @@ namespace zentu::wayland {
 
 // A window as the foreign-toplevel protocol describes it.
 struct ListedToplevel {
+    // Lasts as long as the window (its protocol handle), never reused while the list lives.
+    std::uint32_t id = 0;
     std::string appId;
     std::string title;
     bool minimized = false;
@@ -25,6 +27,7 @@ struct ListedToplevel {
 
 // A window of the list, placed.
 struct PlacedWindow {
+    std::uint32_t id = 0;
     std::string appId;
     std::string title;
     // In layout pixels.
@@ -32,10 +35,11 @@ struct PlacedWindow {
     bool onScreen = false;
 };
 
-// The toplevels front to back. With sway's windows each toplevel takes the geometry, order and
-// visibility of the first sway window of the same app_id and title not taken yet; the rest (and
-// every toplevel without sway) follow in the protocol's order with their output's bounds, on
-// screen when they are on an output. Minimised windows are never on screen.
+// The toplevels back to front, each with its id. With sway's windows each toplevel takes the
+// geometry, order and visibility of the first sway window (front to back) of the same app_id and
+// title not taken yet; the rest (and every toplevel without sway), whose stacking nobody tells,
+// lie behind them in the protocol's order with their output's bounds, on screen when they are on
+// an output. Minimised windows are never on screen.
 std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplevels,
                                        const std::optional<std::vector<SwayWindow>>& sway);
 

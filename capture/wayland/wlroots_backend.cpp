@@ -84,7 +84,8 @@ class WlrootsBackend final : public Backend {
         }
         std::vector<ListedToplevel> listed;
         for (const Toplevel& toplevel : toplevels_->windows()) {
-            ListedToplevel entry{toplevel.appId, toplevel.title, toplevel.minimized, std::nullopt};
+            ListedToplevel entry{toplevel.id, toplevel.appId, toplevel.title, toplevel.minimized,
+                                 std::nullopt};
             for (wl_output* output : toplevel.outputs) {
                 if (const OutputInfo* info = outputs_.infoOf(output)) {
                     entry.outputBounds = boundsOf(*info);

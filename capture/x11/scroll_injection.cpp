@@ -1,5 +1,6 @@
 #include "capture/x11/scroll_injection.h"
 
+#include "capture/x11/x11_error.h"
 #include "capture/x11/xcb_reply.h"
 
 #include <algorithm>
@@ -27,9 +28,25 @@ std::int16_t rootCoordinate(double value) {
     return static_cast<std::int16_t>(clamped);
 }
 
-void injectScroll(const Connection& connection, double x, double y, std::int32_t amount) {
+namespace {
+
+Error noXtest() {
+    return x11Error("input was not delivered: the X server has no XTEST extension");
+}
+
+// A round trip, not just a flush: afterwards the server has taken every request sent before, and
+// a client that disconnects right after cannot lose the last ones in its socket buffer.
+Status roundTrip(const Connection& connection) {
+    xcb_connection_t* c = connection.get();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return connection.alive();
+}
+
+} // namespace
+
+Status injectScroll(const Connection& connection, double x, double y, std::int32_t amount) {
     if (!connection.extensions().xtest) {
-        return;
+        return noXtest();
     }
     xcb_connection_t* c = connection.get();
     const xcb_window_t root =
@@ -54,9 +71,19 @@ void injectScroll(const Connection& connection, double x, double y, std::int32_t
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer->root,
                             pointer->root_x, pointer->root_y, 0);
     }
-    // A round trip, not just a flush: the ok reply then means the server has taken every click,
-    // and a client that disconnects right after cannot lose the last ones in its socket buffer.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return roundTrip(connection);
+}
+
+Status movePointer(const Connection& connection, double x, double y) {
+    if (!connection.extensions().xtest) {
+        return noXtest();
+    }
+    xcb_connection_t* c = connection.get();
+    const xcb_window_t root =
+        connection.screens()[static_cast<std::size_t>(connection.defaultScreen())]->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, rootCoordinate(x),
+                        rootCoordinate(y), 0);
+    return roundTrip(connection);
 }
 
 std::optional<PointerPosition> queryPointer(const Connection& connection) {

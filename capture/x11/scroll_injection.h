@@ -31,8 +31,12 @@ WheelClicks wheelClicksFor(std::int32_t amount);
 std::int16_t rootCoordinate(double value);
 
 // Moves the pointer to (x, y) on the default screen's root, turns the wheel, and moves the pointer
-// back to where it was, all in one burst of requests. Without XTEST it does nothing.
-void injectScroll(const Connection& connection, double x, double y, std::int32_t amount);
+// back to where it was, all in one burst of requests. Done once the server has taken them; without
+// XTEST, or when the connection is lost, why not.
+Status injectScroll(const Connection& connection, double x, double y, std::int32_t amount);
+
+// Moves the pointer to (x, y) on the default screen's root and leaves it there.
+Status movePointer(const Connection& connection, double x, double y);
 
 // Where the pointer is on the default screen's root; none when it is on another screen or the
 // query fails.

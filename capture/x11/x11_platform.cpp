@@ -156,11 +156,22 @@ class X11Platform final : public Platform {
         return connection && connection->extensions().xtest;
     }
 
-    void postScroll(double x, double y, std::int32_t amount) override {
+    Status postScroll(double x, double y, std::int32_t amount) override {
         const std::lock_guard lock(mutex_);
-        if (Connection* connection = openConnection()) {
-            injectScroll(*connection, x, y, amount);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
         }
+        return injectScroll(*connection, x, y, amount);
+    }
+
+    Status movePointer(double x, double y) override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        return x11::movePointer(*connection, x, y);
     }
 
     std::optional<PointerPosition> pointerPosition() override {

@@ -7,7 +7,9 @@
 #                                      prints the path of a root made from a copy of SUITE's
 #                                      minbase with PACKAGES installed; remade when the list changes
 #   debian_root_run ROOT COMMAND...    runs COMMAND inside ROOT with /proc, /sys, /dev, /dev/pts,
-#                                      /dev/shm and /tmp/.X11-unix bound in, and unbinds them after
+#                                      /dev/shm and /tmp/.X11-unix bound in, and unbinds them after;
+#                                      directories named in $DEBIAN_ROOT_EXTRA_BINDS (separated by
+#                                      colons) are bound in at the same path too
 #
 # The cache lives in $ZENTU_ROOT_CACHE (default ~/.cache/zentu-capture/roots), outside any
 # checkout, so worktrees and later runs share it. A lock per root lets concurrent callers wait
@@ -26,6 +28,22 @@ _debian_root_ensure_tools() {
     -y -qq --no-install-recommends debootstrap >&2
 }
 
+# Undoes the binds a run that was killed left below ROOT, and fails when any stays: removing the
+# root must never reach through a bind into the host's /dev or a checkout.
+_debian_root_unbind_leftovers() {
+  local root
+  root="$(realpath -m "$1")"
+  local target
+  # Field 5 of mountinfo is the mount point; deepest first.
+  for target in $(awk -v r="$root" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r); do
+    _debian_root_sudo umount -l "$target" 2>/dev/null || true
+  done
+  if awk -v r="$root" '$5 == r || index($5, r "/") == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; then
+    echo "debian root: something is still mounted below $root; not removing it" >&2
+    return 1
+  fi
+}
+
 debian_root_minbase() {
   local suite="$1"
   local root="$ZENTU_ROOT_CACHE/$suite-minbase"
@@ -34,6 +52,7 @@ debian_root_minbase() {
     flock 9
     if [ ! -f "$root/.zentu-complete" ]; then
       _debian_root_ensure_tools
+      _debian_root_unbind_leftovers "$root" || exit 1
       _debian_root_sudo rm -rf "$root"
       echo "debootstrap: making a minimal $suite root in $root (a few minutes, once)" >&2
       _debian_root_sudo debootstrap --variant=minbase "$suite" "$root" "$ZENTU_DEBIAN_MIRROR" >&2
@@ -54,6 +73,7 @@ debian_root_derived() {
   (
     flock 9
     if [ ! -f "$root/.zentu-complete" ] || [ "$(cat "$root/.zentu-complete")" != "$wanted" ]; then
+      _debian_root_unbind_leftovers "$root" || exit 1
       _debian_root_sudo rm -rf "$root"
       echo "debian root: installing into $root: $*" >&2
       _debian_root_sudo cp -a "$base" "$root"
@@ -73,7 +93,7 @@ debian_root_derived() {
 
 # Binds what programs inside the root need and runs the command with chroot; the binds are
 # undone however the command ends. /tmp/.X11-unix lets a program inside reach an X server of the
-# host through its socket.
+# host through its socket; the extra binds let it reach e.g. a build tree at its own path.
 debian_root_run() {
   local root="$1"
   shift
@@ -86,12 +106,25 @@ debian_root_run() {
       done
     }
     trap cleanup EXIT
+    # A signal ends the subshell through exit, so the binds are undone then too.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
     local target
     for target in proc sys dev dev/pts dev/shm tmp/.X11-unix; do
       [ -e "/$target" ] || continue
       _debian_root_sudo mkdir -p "$root/$target"
       _debian_root_sudo mount --bind "/$target" "$root/$target"
       mounted+=("$root/$target")
+    done
+    local extra
+    local -a extras=()
+    IFS=: read -r -a extras <<<"${DEBIAN_ROOT_EXTRA_BINDS:-}"
+    for extra in "${extras[@]}"; do
+      [ -n "$extra" ] || continue
+      extra="$(realpath "$extra")"
+      _debian_root_sudo mkdir -p "$root$extra"
+      _debian_root_sudo mount --bind "$extra" "$root$extra"
+      mounted+=("$root$extra")
     done
     _debian_root_sudo chroot "$root" "$@"
   )

@@ -39,13 +39,31 @@ class FakeView final : public ScrolledView {
             return ImageRef(scrolledFrame(page_, layout_, offset));
         }
         offset = target;
-        if (garbleFirstMultiClickTurn && step.clicks > 1) {
-            // Caught mid-repaint: content that matches nothing before it.
-            garbleFirstMultiClickTurn = false;
-            const auto other = textPage(layout_.contentWidth(), page_.height(), 999);
-            return ImageRef(scrolledFrame(*other, layout_, offset));
+        if (pageChangesFromStep && static_cast<int>(steps.size()) >= *pageChangesFromStep &&
+            !otherPage) {
+            // Another page altogether (a link followed, a reload): nothing fits any more.
+            otherPage = textPage(layout_.contentWidth(), page_.height(), 998);
         }
-        return ImageRef(scrolledFrame(page_, layout_, offset));
+        bubbleShown = (bubbleAtStep && static_cast<int>(steps.size()) == *bubbleAtStep) ||
+                      (bubbleFromStep && static_cast<int>(steps.size()) >= *bubbleFromStep &&
+                       !pointerMovedAway);
+        garbled = false;
+        if (garbleFirstMultiClickTurn && step.clicks > 1) {
+            // Content that matches nothing before it: caught mid-repaint (gone once the region
+            // settles), or drawn wrong until the next turn.
+            garbleFirstMultiClickTurn = false;
+            garbled = true;
+            const auto other = textPage(layout_.contentWidth(), page_.height(), 999);
+            auto frame = ImageRef(scrolledFrame(*other, layout_, offset));
+            if (garbleUntilSettled) {
+                garbled = false;
+                return frame;
+            }
+            last = frame;
+            lastOffset = -1;
+            return frame;
+        }
+        return frameNow();
     }
 
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
@@ -57,10 +75,63 @@ class FakeView final : public ScrolledView {
         return std::optional<ImageRef>(scrolledFrame(page_, layout_, offset));
     }
 
+    // A link's address bubble stays while the pointer rests on the link: nothing changes.
+    Result<ImageRef> awaitOverlayGone() override {
+        ++overlayWaits;
+        return frameNow();
+    }
+
+    Result<ImageRef> movePointerAway() override {
+        ++pointerMoves;
+        pointerMovedAway = true;
+        bubbleShown = false;
+        return frameNow();
+    }
+
     ImageRef current() const { return scrolledFrame(page_, layout_, offset); }
 
+    // The frame as it shows now: the page at the offset, and the bubble over its bottom-left
+    // corner while it is shown.
+    ImageRef frameNow() {
+        if (garbled) {
+            return last;
+        }
+        if (!last || lastOffset != offset || lastBubble != bubbleShown ||
+            lastPageChanged != (otherPage != nullptr)) {
+            auto frame = scrolledFrame(otherPage ? *otherPage : page_, layout_, offset);
+            if (bubbleShown) {
+                const int bottom = layout_.headerRows + layout_.contentHeight();
+                for (int y = bottom - 26; y < bottom - 4; ++y) {
+                    for (int x = 0; x < 220; ++x) {
+                        std::uint8_t* pixel = frame->mutableRow(y) + x * 4;
+                        pixel[0] = 0xF0, pixel[1] = 0xE8, pixel[2] = 0xE0;
+                    }
+                }
+            }
+            last = frame;
+            lastOffset = offset;
+            lastBubble = bubbleShown;
+            lastPageChanged = otherPage != nullptr;
+        }
+        return last;
+    }
+
     int offset = 0;
+    std::optional<int> bubbleAtStep;
+    std::optional<int> bubbleFromStep;
+    std::optional<int> pageChangesFromStep;
+    bool bubbleShown = false;
+    bool pointerMovedAway = false;
+    int overlayWaits = 0;
+    int pointerMoves = 0;
+    std::shared_ptr<Image> otherPage;
+    ImageRef last;
+    int lastOffset = -1;
+    bool lastBubble = false;
+    bool lastPageChanged = false;
     bool garbleFirstMultiClickTurn = false;
+    bool garbleUntilSettled = false;
+    bool garbled = false;
     bool pauseMidScroll = false;
     std::optional<int> pendingOffset;
     int extraLooks = 0;
@@ -137,6 +208,30 @@ TEST(ScrollCaptureSession, UnverifiedBigTurnGoesBackAndOnByOneClick) {
     EXPECT_EQ(view.steps[3].clicks, 1);
     EXPECT_LE(view.steps[4].clicks, bigTurn / 2);
     EXPECT_NE(run.lines.at(1).find("seam not verified"), std::string::npos) << run.lines.at(1);
+    // Before turning back it looked again, and again with the pointer moved away.
+    EXPECT_EQ(view.overlayWaits, 1);
+    EXPECT_EQ(view.pointerMoves, 1);
+}
+
+// A frame caught mid-repaint is measured again once the region has settled: no turn back.
+TEST(ScrollCaptureSession, FrameCaughtMidRepaintIsVerifiedOnceTheRegionSettled) {
+    const auto page = textPage(browserLike.contentWidth(), 2500, 32);
+    FakeView view(*page, browserLike, 40);
+    view.garbleFirstMultiClickTurn = true;
+    view.garbleUntilSettled = true;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    EXPECT_EQ(run.lines.at(1),
+              "scroll capture step 2: moved " + std::to_string(view.steps[1].clicks * 40) +
+                  " px (seam 100.0% equal), " + std::to_string(view.steps[1].clicks) +
+                  " clicks, once the region settled");
+    for (const ScrollStep& step : view.steps) {
+        EXPECT_TRUE(step.towardsLaterContent);
+    }
+    EXPECT_EQ(view.pointerMoves, 0);
 }
 
 TEST(ScrollCaptureSession, PauseMidScrollIsNotTakenForTheEnd) {
@@ -189,9 +284,69 @@ TEST(ScrollCaptureSession, ContentThatDoesNotScrollGivesTheFrameAsItIs) {
     const Capture run = capture(view);
     ASSERT_TRUE(run.result);
     EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(run.result->steps, 1);
+    // The first turn that moves nothing is tried once more before it counts as the end.
+    EXPECT_EQ(run.result->steps, 2);
     EXPECT_EQ(run.result->image.height, browserLike.height);
     EXPECT_EQ(run.result->image.width, browserLike.width);
+}
+
+// The address bubble of a link shows in one stitched frame and is gone when the next turn comes
+// (the content moved the link from under the pointer): the next seam fails, and the way back
+// finds the last frame changed. Its rows are taken again from the frame found there, so the
+// bubble never reaches the page.
+TEST(ScrollCaptureSession, BubbleInTheLastStitchedFrameIsRetakenNotStitched) {
+    const auto page = textPage(browserLike.contentWidth(), 4000, 38);
+    FakeView view(*page, browserLike, 53);
+    view.bubbleAtStep = 3;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    ASSERT_GE(run.lines.size(), 5u);
+    EXPECT_NE(run.lines[3].find("seam not verified"), std::string::npos) << run.lines[3];
+    EXPECT_NE(run.lines[4].find("the last stitched frame had changed; its rows taken again"),
+              std::string::npos)
+        << run.lines[4];
+    EXPECT_EQ(view.overlayWaits, 1);
+    EXPECT_EQ(view.pointerMoves, 1);
+}
+
+// The pointer rests on a link from one turn on, so the bubble shows in every frame until the
+// pointer moves away: once it has, the capture goes on and the page comes out whole.
+TEST(ScrollCaptureSession, BubbleWhileThePointerHoversGoesWhenThePointerMoves) {
+    const auto page = textPage(browserLike.contentWidth(), 4000, 39);
+    FakeView view(*page, browserLike, 53);
+    view.bubbleFromStep = 2;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    EXPECT_EQ(view.pointerMoves, 1);
+}
+
+// The page changes under the capture for good: nothing confirms the last stitched rows, so they
+// are left out, and the capture says it ended on a seam it could not verify. Every row it keeps
+// is the page's own.
+TEST(ScrollCaptureSession, PageChangingForGoodEndsUnverifiedWithOnlyConfirmedRows) {
+    const auto page = textPage(browserLike.contentWidth(), 8000, 40);
+    FakeView view(*page, browserLike, 53);
+    view.pageChangesFromStep = 4;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->reason, StopReason::seamUnverified);
+    const ImageView& image = run.result->image;
+    const auto expected =
+        expectedStitch(*page, browserLike, page->height() - browserLike.contentHeight());
+    const int keptRows = image.height - browserLike.footerRows;
+    ASSERT_GT(keptRows, browserLike.height);
+    for (int y = 0; y < keptRows; ++y) {
+        ASSERT_EQ(differingPixels(image.row(y), expected->view().row(y), image.width), 0)
+            << "row " << y;
+    }
+    EXPECT_NE(run.lines.back().find("the last stitched rows are left out"), std::string::npos)
+        << run.lines.back();
 }
 
 TEST(ScrollCaptureSession, ViewFailureIsAnErrorNotAnImage) {

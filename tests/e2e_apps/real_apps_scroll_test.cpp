@@ -18,9 +18,13 @@ constexpr std::chrono::milliseconds startPatience{60000};
 
 // The stitched capture of the window of the named application under the pointer (Xvfb starts
 // with the pointer in the middle of the screen).
-test::DecodedImage scrollCapture(const std::string& display, std::string* log) {
+test::DecodedImage scrollCapture(const std::string& display, std::string* log,
+                                 std::optional<std::string>* record = nullptr) {
     const CaptureRun run = runCapture(display, {"--scroll-capture"});
     *log = run.err;
+    if (record != nullptr) {
+        *record = test::pngText(run.out, "zentu-scroll-capture");
+    }
     EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
     auto image = test::decodePng(run.out);
     EXPECT_TRUE(image) << run.err;
@@ -45,10 +49,20 @@ void report(const char* application, const RowComparison& rows, int stitchedHeig
     testing::Test::RecordProperty("rowsEqualPercent", std::to_string(100.0 * rows.fraction()));
 }
 
-TEST(RealApplications, ChromiumLongPageEqualsItsTallRendering) {
+// The same page plain, and with every paragraph a link under the pointer (Xvfb starts with it in
+// the middle of the screen): a browser shows a hovered link's address in a bubble over the page's
+// bottom-left corner, which must never end up in the picture nor end the capture early.
+struct ChromiumCase {
+    const char* name;
+    const char* fragment;
+};
+
+class ChromiumPages : public testing::TestWithParam<ChromiumCase> {};
+
+TEST_P(ChromiumPages, LongPageEqualsItsTallRendering) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
-    const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
+    const std::string url = std::string("file://") + ZENTU_LONG_PAGE + GetParam().fragment;
     // The page is 6000 pixels tall and lays out the same at any window width.
     constexpr int pageRows = 6000;
     // Inside the window, so that a window not painted yet (all white) does not count as drawn.
@@ -68,12 +82,20 @@ TEST(RealApplications, ChromiumLongPageEqualsItsTallRendering) {
     ASSERT_TRUE(test::waitForStillContent(xvfb.display(), pageArea, std::chrono::milliseconds(1500),
                                           startPatience));
     std::string log;
-    const test::DecodedImage stitched = scrollCapture(xvfb.display(), &log);
+    std::optional<std::string> record;
+    const test::DecodedImage stitched = scrollCapture(xvfb.display(), &log, &record);
     const RowComparison rows = compareRows(stitched, reference, 0, 0, pageRows);
-    report("chromium", rows, stitched.height, pageRows, log);
+    report(GetParam().name, rows, stitched.height, pageRows, log);
     EXPECT_EQ(stitched.height, pageRows) << log;
     EXPECT_GE(rows.fraction(), rowsEqualGoal) << log;
+    ASSERT_TRUE(record) << log;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
 }
+
+INSTANTIATE_TEST_SUITE_P(Chromium, ChromiumPages,
+                         testing::Values(ChromiumCase{"chromium", ""},
+                                         ChromiumCase{"chromiumPointerOnALink", "#links"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     ZENTU_REQUIRE_CAPTURE_BINARY();

@@ -6,6 +6,7 @@
 #include "tests/e2e/capture_binary.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/test_window.h"
+#include "tests/support/x_connection.h"
 #include "tests/support/xvfb_server.h"
 
 #include <algorithm>
@@ -109,6 +110,9 @@ TEST_P(ScrollCaptureModePages, StitchedPngEqualsTheWholePage) {
     ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
     const auto stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched) << run.err;
+    const auto record = test::pngText(run.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << run.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\",\"steps\":")) << *record;
     ASSERT_EQ(stitched->width, contentWidth) << run.err;
     ASSERT_EQ(stitched->height, stitchedRows) << run.err;
     EXPECT_EQ(differingRows(*stitched, reference), 0) << run.err;
@@ -134,9 +138,13 @@ TEST_F(ScrollCaptureMode, MaxStepsEndsEarlyWithThePageSoFar) {
     test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1));
     const CaptureRun run = runCapture(
         xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10", "--max-steps", "2"});
-    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    // Written, but not the whole page: the exit status and the record say so.
+    ASSERT_EQ(run.status, test::exitCode(2)) << run.err;
     const auto stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched);
+    EXPECT_EQ(test::pngText(run.out, "zentu-scroll-capture"),
+              "{\"stoppedBecause\":\"stepLimit\",\"steps\":2,\"rows\":" +
+                  std::to_string(stitched->height) + "}");
     // One click, then 7 clicks of 53 px: the page down to row 53 + 371 + 538 (the content rows).
     ASSERT_EQ(stitched->height, headerRows + 53 + 371 + 538 + footerRows) << run.err;
     for (int y = 0; y < stitched->height - footerRows; ++y) {
@@ -147,6 +155,32 @@ TEST_F(ScrollCaptureMode, MaxStepsEndsEarlyWithThePageSoFar) {
     EXPECT_NE(run.err.find("2 steps, stopped because the step limit was reached\n"),
               std::string::npos)
         << run.err;
+}
+
+// The wheel turns with the pointer parked near the region's right edge, over the scrollbar, where
+// it hovers nothing of the page; afterwards the pointer is where the user left it.
+TEST_F(ScrollCaptureMode, WheelTurnsOverTheScrollbarAndThePointerComesBack) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    std::vector<std::string> arguments = pageArguments(windowHeight, 1);
+    arguments.push_back("--record-wheel");
+    test::TestWindow page(xvfb.display(), arguments);
+    test::XConnection x(xvfb.display());
+    x.warpPointer({300, 250});
+    const CaptureRun run =
+        runCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    EXPECT_EQ(x.pointer(), (test::RootPoint{300, 250}));
+    int buttons = 0;
+    while (const std::optional<std::string> line = page.readLine(std::chrono::milliseconds(200))) {
+        if (line->starts_with("button ")) {
+            ++buttons;
+            // "button N eventX eventY rootX rootY": 10 columns inside the right edge (x 810),
+            // halfway down (y 10 + 300).
+            EXPECT_TRUE(line->ends_with(" 800 310")) << *line;
+        }
+    }
+    EXPECT_GT(buttons, 3);
 }
 
 TEST_F(ScrollCaptureMode, ServerCommandStopsTheStreamAndAnswersWithThePng) {
@@ -161,6 +195,10 @@ TEST_F(ScrollCaptureMode, ServerCommandStopsTheStreamAndAnswersWithThePng) {
     const std::string payload = server.command("scrollcapture " + id + " 10 10 800 600");
     const auto stitched = test::decodePng(payload);
     ASSERT_TRUE(stitched) << server.stderrSoFar();
+    const auto record = test::pngText(payload, "zentu-scroll-capture");
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+    EXPECT_TRUE(record->ends_with(",\"rows\":3062}")) << *record;
     ASSERT_EQ(stitched->height, stitchedRows) << server.stderrSoFar();
     EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
     const std::string log = server.stderrSoFar();
@@ -186,6 +224,7 @@ struct FailureCase {
     const char* name;
     std::vector<std::string> arguments;
     std::string line;
+    std::vector<std::string> xvfbArguments = {};
 };
 
 class ScrollCaptureModeFailures : public testing::TestWithParam<FailureCase> {};
@@ -193,7 +232,7 @@ class ScrollCaptureModeFailures : public testing::TestWithParam<FailureCase> {};
 TEST_P(ScrollCaptureModeFailures, ExitOneWithOneLineAndNoPng) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     const FailureCase& c = GetParam();
-    test::XvfbServer xvfb({"1024x768x24"});
+    test::XvfbServer xvfb({"1024x768x24"}, c.xvfbArguments);
     std::vector<std::string> arguments{"--scroll-capture"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const CaptureRun run = runCapture(xvfb.display(), arguments);
@@ -221,7 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{
                         "noWindowUnderThePointer",
                         {},
-                        "cannot tell which window is under the pointer; give --region WxH+X+Y"}),
+                        "cannot tell which window is under the pointer; give --region WxH+X+Y"},
+                    // A wheel nobody receives would look like the end of the content.
+                    FailureCase{"wheelNotDelivered",
+                                {"--region", "800x600+10+10"},
+                                "input was not delivered: the X server has no XTEST extension",
+                                {"-extension", "XTEST"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A scroll capture of the test window's page, returned once its first turn was measured.

@@ -1,6 +1,7 @@
 #include "tests/gnome/binary_on_gnome.h"
 
 #include "capture/wayland/portal/portal_capture.h"
+#include "tests/gnome/bus_names.h"
 #include "tests/support/decoded_image.h"
 
 #include <cstdio>
@@ -127,7 +128,7 @@ ShownWindow BinaryOnGnome::openWindow(std::uint32_t rgb, int width, int height) 
 }
 
 fs::path BinaryOnGnome::tokenFile() {
-    return fs::path(desktop_->tokenDirectory()) / portal::screenCastTokenName;
+    return fs::path(desktop_->tokenDirectory()) / screenOnlyGrantTokenName();
 }
 
 std::string BinaryOnGnome::tokenOnDisk() {

@@ -162,5 +162,16 @@ TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {
     EXPECT_EQ(check.out, "not-trusted\n") << check.err;
 }
 
+TEST_F(BinaryOnGnome, GrantOfAnEarlierVersionThatMayLackThePointerIsNotTrustedAndGoes) {
+    // Earlier versions kept any RemoteDesktop grant here, with or without the pointer.
+    const fs::path legacy =
+        fs::path(desktop_->tokenDirectory()) / portal::unverifiedRemoteDesktopTokenName;
+    fs::create_directories(legacy.parent_path());
+    std::ofstream(legacy) << "5f0c7e1a-5b1e-4a7f-9c3d-2e8b6a4d1f00\n";
+    const BinaryRun check = run({"--check-accessibility"});
+    EXPECT_EQ(check.out, "not-trusted\n") << check.err;
+    EXPECT_FALSE(fs::exists(legacy));
+}
+
 } // namespace
 } // namespace zentu::test

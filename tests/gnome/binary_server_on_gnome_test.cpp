@@ -4,6 +4,7 @@
 // the screen is still; a stream the desktop ends is reported and the server goes on.
 
 #include "tests/gnome/binary_on_gnome.h"
+#include "tests/gnome/bus_names.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
 
@@ -131,6 +132,75 @@ TEST_F(BinaryServerOnGnome, ScrollWithoutInteractionAnswersOkAndSaysInputWasNotD
     EXPECT_FALSE(awaitLine(*window.process, "wheel ", 1000ms));
     server->closeStdin();
     EXPECT_EQ(server->waitExit(), exitCode(0));
+}
+
+TEST_F(BinaryServerOnGnome, PointerlessGrantIsNotTrustedAndTheNextScrollAsksAgain) {
+    const ShownWindow window = openWindow(0x30A050, 400, 300);
+    ASSERT_FALSE(HasFailure());
+    const std::string scroll = "scroll " + std::to_string(window.area.centreX()) + " " +
+                               std::to_string(window.area.centreY()) + " -120";
+    {
+        // Shared with "Allow remote interaction" left off, as it starts.
+        const std::unique_ptr<Process> server = start({"--server"});
+        std::future<bool> answered = answerDialog([](ShareDialog& d) { return d.shareMonitor(); });
+        EXPECT_TRUE(isOkReply(command(*server, scroll, patienceWithDialog)));
+        ASSERT_TRUE(answered.get()) << "the dialog did not show or close";
+        EXPECT_TRUE(server->awaitStderr(
+            "zentu-capture: input was not delivered: the desktop did not grant the pointer\n"))
+            << server->stderrSoFar();
+        server->closeStdin();
+        EXPECT_EQ(server->waitExit(), exitCode(0));
+    }
+    const BinaryRun check = run({"--check-accessibility"});
+    EXPECT_EQ(check.out, "not-trusted\n") << check.err;
+
+    // A later process's scroll asks again; granted this time, the click arrives.
+    const std::unique_ptr<Process> server = start({"--server"});
+    std::future<bool> answered =
+        answerDialog([](ShareDialog& d) { return d.shareWithInteraction(); });
+    EXPECT_TRUE(isOkReply(command(*server, scroll, patienceWithDialog)));
+    ASSERT_TRUE(answered.get()) << "the next scroll did not ask again";
+    expectWheelTotal(*window.process, 0, 1);
+    server->closeStdin();
+    EXPECT_EQ(server->waitExit(), exitCode(0));
+}
+
+TEST_F(BinaryServerOnGnome, OneRememberedDialogGrantsScreenAndPointerToLaterProcesses) {
+    if (remoteDesktopPortalVersion() < 2) {
+        GTEST_SKIP() << "this portal's RemoteDesktop (version 1) cannot remember a grant";
+    }
+    const ShownWindow window = openWindow(0x30A050, 400, 300);
+    ASSERT_FALSE(HasFailure());
+    const std::string id = displayId();
+    const std::string scroll = "scroll " + std::to_string(window.area.centreX()) + " " +
+                               std::to_string(window.area.centreY()) + " -240";
+    int total = 0;
+    // A capture and then a scroll, each in a process of its own and in one: one dialog in all.
+    for (const char* round : {"first", "later", "again later"}) {
+        SCOPED_TRACE(round);
+        const bool first = total == 0;
+        const std::unique_ptr<Process> server = start({"--server"});
+        std::future<bool> dialog =
+            first ? answerDialog([](ShareDialog& d) { return d.shareWithInteraction(); })
+                  : answerDialog([](ShareDialog& d) { return d.appears(3000ms); });
+        const std::optional<DecodedImage> shot =
+            decodePng(command(*server, id, first ? patienceWithDialog : patience));
+        EXPECT_EQ(dialog.get(), first) << (first ? "no dialog" : "a dialog showed");
+        ASSERT_TRUE(shot) << server->stderrSoFar();
+        EXPECT_EQ(shot->width, gnomeMonitorWidth);
+
+        dialog = answerDialog([](ShareDialog& d) { return d.appears(3000ms); });
+        EXPECT_TRUE(isOkReply(command(*server, scroll)));
+        EXPECT_FALSE(dialog.get()) << "the scroll asked again";
+        expectWheelTotal(*window.process, total, total + 2);
+        total += 2;
+        ASSERT_FALSE(HasFailure()) << server->stderrSoFar();
+        server->closeStdin();
+        EXPECT_EQ(server->waitExit(), exitCode(0));
+
+        const BinaryRun check = run({"--check-accessibility"});
+        EXPECT_EQ(check.out, "trusted\n") << check.err;
+    }
 }
 
 TEST_F(BinaryServerOnGnome, StreamDeliversOnChangeAndServesTheLastFrameWhileStill) {

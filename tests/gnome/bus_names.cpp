@@ -1,6 +1,7 @@
 #include "tests/gnome/bus_names.h"
 
 #include "capture/wayland/portal/bus_owners.h"
+#include "capture/wayland/portal/portal_capture.h"
 
 #include <thread>
 
@@ -28,6 +29,20 @@ bool waitForBusName(const std::string& name, std::chrono::milliseconds timeout) 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+std::uint32_t remoteDesktopPortalVersion() {
+    Result<std::unique_ptr<portal::PortalBus>> bus = portal::PortalBus::connectToSessionBus();
+    if (!bus) {
+        return 0;
+    }
+    Result<std::uint32_t> version = (*bus)->interfaceVersion(portal::remoteDesktopInterface);
+    return version ? version.value() : 0;
+}
+
+const char* screenOnlyGrantTokenName() {
+    return remoteDesktopPortalVersion() >= 2 ? portal::screenOnlyTokenName
+                                             : portal::screenCastTokenName;
 }
 
 } // namespace zentu::test

@@ -52,6 +52,9 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
         // No accessibility bus: GTK would have it started through the bus, outside our control.
         {"NO_AT_BRIDGE", "1"},
         {"GTK_A11Y", "none"},
+        // GTK 4 draws the portal's dialogs with cairo: its GL renderer on software rendering
+        // takes seconds to show a dialog (8 s against 0.7 s with GTK 4.18 on a loaded machine).
+        {"GSK_RENDERER", "cairo"},
         {"DISPLAY", std::nullopt},
         {"WAYLAND_DISPLAY", std::nullopt},
         {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},

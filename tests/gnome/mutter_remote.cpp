@@ -178,10 +178,57 @@ void MutterRemote::scroll(int clicks) {
     callSession("NotifyPointerAxisDiscrete", "ui", 0u, clicks);
 }
 
+namespace {
+
+// xdg-desktop-portal-gnome 43: one dialog of monitor rows, the switch below them.
+constexpr DialogLayout gnome43 = {.share = {213, -127},
+                                  .cancel = {-210, -127},
+                                  .shareEnabled = {180, -127},
+                                  .monitor = {0, 26},
+                                  .interaction = {190, 72},
+                                  .interactionOn = {175, 72},
+                                  .monitorPreselected = false};
+// xdg-desktop-portal-gnome 48: a taller dialog with "Remember This Selection" and the switch in
+// the first rows and monitor tiles below, the only monitor already picked.
+constexpr DialogLayout gnome48 = {.share = {282, -227},
+                                  .cancel = {-280, -227},
+                                  .shareEnabled = {250, -227},
+                                  .monitor = {0, 110},
+                                  .interaction = {255, -93},
+                                  .interactionOn = {236, -93},
+                                  .monitorPreselected = true};
+
+bool isLight(std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xff) > 0xe0 && (rgb & 0xff) > 0xe0;
+}
+
+} // namespace
+
 bool ShareDialog::isOpen(const Image& image) const {
-    // The dialog's light body sits where the desktop behind it is dark.
-    const std::uint32_t body = pixelAt(image, centreX_, centreY_ + 120);
-    return ((body >> 16) & 0xff) > 0xe0 && (body & 0xff) > 0xe0;
+    // The dialog's light body sits where the desktop behind it is dark: below the monitor rows of
+    // the smaller dialog, or near the bottom-left corner of the larger one.
+    return isLight(pixelAt(image, centreX_, centreY_ + 120)) ||
+           isLight(pixelAt(image, centreX_ - 300, centreY_ + 220));
+}
+
+std::optional<DialogLayout> ShareDialog::awaitLayout() {
+    if (!appears(patienceForMutter)) {
+        return std::nullopt;
+    }
+    // The dialog may still be growing into place: tell the layouts apart on a later frame.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::optional<DialogLayout> layout;
+    remote_.waitForFrame(
+        [&](const Image& image) {
+            layout = isLight(pixelAt(image, centreX_ - 300, centreY_ + 220)) ? gnome48 : gnome43;
+            return true;
+        },
+        patienceForMutter);
+    return layout;
+}
+
+bool ShareDialog::isBlueAt(const Image& image, DialogLayout::Offset offset) const {
+    return isSaturatedBlue(pixelAt(image, centreX_ + offset.dx, centreY_ + offset.dy));
 }
 
 bool ShareDialog::appears(std::chrono::milliseconds timeout) {
@@ -192,12 +239,13 @@ bool ShareDialog::isGone(std::chrono::milliseconds timeout) {
     return remote_.waitForFrame([&](const Image& image) { return !isOpen(image); }, timeout);
 }
 
-bool ShareDialog::clickUntil(int dx, int dy, const std::function<bool(const Image&)>& done) {
+bool ShareDialog::clickUntil(DialogLayout::Offset at,
+                             const std::function<bool(const Image&)>& done) {
     // A click that lands while the dialog is still mapping is lost: click again when nothing
     // changed after a while. Rows and switches toggle, so only once the click surely failed.
     const auto deadline = std::chrono::steady_clock::now() + patienceForMutter;
     while (std::chrono::steady_clock::now() < deadline) {
-        remote_.click(centreX_ + dx, centreY_ + dy);
+        remote_.click(centreX_ + at.dx, centreY_ + at.dy);
         if (remote_.waitForFrame(done, std::chrono::milliseconds(1500))) {
             return true;
         }
@@ -205,39 +253,43 @@ bool ShareDialog::clickUntil(int dx, int dy, const std::function<bool(const Imag
     return false;
 }
 
-bool ShareDialog::clickAndWaitUntilClosed(int dx, int dy) {
-    return clickUntil(dx, dy, [&](const Image& image) { return !isOpen(image); });
+bool ShareDialog::clickAndWaitUntilClosed(DialogLayout::Offset at) {
+    return clickUntil(at, [&](const Image& image) { return !isOpen(image); });
 }
 
 bool ShareDialog::shareMonitor() {
-    if (!appears(patienceForMutter)) {
+    const std::optional<DialogLayout> layout = awaitLayout();
+    if (!layout) {
         return false;
     }
-    // The monitor row, until Share turns from pale to full blue (enabled); then Share.
-    return clickUntil(0, 26,
-                      [&](const Image& image) {
-                          return isSaturatedBlue(pixelAt(image, centreX_ + 180, centreY_ - 127));
-                      }) &&
-           clickAndWaitUntilClosed(213, -127);
+    // The monitor, until Share turns from pale to full blue (enabled); then Share.
+    const auto shareEnabled = [&](const Image& image) {
+        return isBlueAt(image, layout->shareEnabled);
+    };
+    if (layout->monitorPreselected) {
+        if (!remote_.waitForFrame(shareEnabled, patienceForMutter)) {
+            return false;
+        }
+    } else if (!clickUntil(layout->monitor, shareEnabled)) {
+        return false;
+    }
+    return clickAndWaitUntilClosed(layout->share);
 }
 
 bool ShareDialog::shareWithInteraction() {
-    if (!appears(patienceForMutter)) {
+    const std::optional<DialogLayout> layout = awaitLayout();
+    if (!layout) {
         return false;
     }
-    // The "Allow remote interaction" switch, until its track turns blue; then Share.
-    return clickUntil(190, 72,
-                      [&](const Image& image) {
-                          return isSaturatedBlue(pixelAt(image, centreX_ + 175, centreY_ + 72));
-                      }) &&
-           clickAndWaitUntilClosed(213, -127);
+    // The switch, until its track turns blue; then Share.
+    return clickUntil(layout->interaction,
+                      [&](const Image& image) { return isBlueAt(image, layout->interactionOn); }) &&
+           clickAndWaitUntilClosed(layout->share);
 }
 
 bool ShareDialog::cancel() {
-    if (!appears(patienceForMutter)) {
-        return false;
-    }
-    return clickAndWaitUntilClosed(-210, -127);
+    const std::optional<DialogLayout> layout = awaitLayout();
+    return layout && clickAndWaitUntilClosed(layout->cancel);
 }
 
 } // namespace zentu::test

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zentu::test {
@@ -56,19 +57,36 @@ class MutterRemote {
 // The colour at (x, y) as 0xRRGGBB.
 std::uint32_t pixelAt(const Image& image, int x, int y);
 
-// Answers the desktop portal's dialogs the way a user would, by clicking them through mutter.
-// The GNOME backend centres its dialog on the monitor at a fixed size, so its controls sit at
-// fixed offsets from the monitor's centre. Each waits for the dialog to show and to go away;
-// false when it did not.
+// Where a share dialog's controls sit, as offsets from the monitor's centre. The GNOME backend
+// centres its dialog on the monitor at a fixed size, but the size and the order of its rows
+// changed between its versions (43 in Debian 12, 48 in Debian 13).
+struct DialogLayout {
+    struct Offset {
+        int dx = 0, dy = 0;
+    };
+    Offset share, cancel;
+    // A point of the Share button that is full blue only while the button is enabled.
+    Offset shareEnabled;
+    // A point on the first monitor's row or tile.
+    Offset monitor;
+    // The "Allow remote interaction" switch, and a point of its track that turns blue when on.
+    Offset interaction, interactionOn;
+    // Whether the only monitor starts selected, so Share is enabled at once.
+    bool monitorPreselected = false;
+};
+
+// Answers the desktop portal's dialogs the way a user would, by clicking them through mutter,
+// whichever of the known layouts shows. Each waits for the dialog to show and to go away; false
+// when it did not.
 class ShareDialog {
   public:
     ShareDialog(MutterRemote& remote, int monitorWidth, int monitorHeight)
         : remote_(remote), centreX_(monitorWidth / 2), centreY_(monitorHeight / 2) {}
 
-    // The screen-cast dialog: picks the monitor, then Share.
+    // Shares the monitor with "Allow remote interaction" left as it starts (off): picks the
+    // monitor where it is not picked already, then Share.
     bool shareMonitor();
-    // The remote-desktop dialog: switches "Allow remote interaction" on (it starts off), then
-    // Share.
+    // Switches "Allow remote interaction" on (it starts off), then Share.
     bool shareWithInteraction();
     // Either dialog: Cancel.
     bool cancel();
@@ -79,9 +97,12 @@ class ShareDialog {
 
   private:
     bool isOpen(const Image& image) const;
+    // Waits for the dialog and learns its layout from the frame that shows it.
+    std::optional<DialogLayout> awaitLayout();
+    bool isBlueAt(const Image& image, DialogLayout::Offset offset) const;
     // Clicks at an offset from the centre until a frame shows `done`; false when none did.
-    bool clickUntil(int dx, int dy, const std::function<bool(const Image&)>& done);
-    bool clickAndWaitUntilClosed(int dx, int dy);
+    bool clickUntil(DialogLayout::Offset at, const std::function<bool(const Image&)>& done);
+    bool clickAndWaitUntilClosed(DialogLayout::Offset at);
 
     MutterRemote& remote_;
     int centreX_;

@@ -3,6 +3,7 @@
 
 #include "capture/wayland/portal/portal_capture.h"
 #include "capture/wayland/portal/portal_error.h"
+#include "tests/gnome/bus_names.h"
 #include "tests/gnome/gnome_session.h"
 #include "tests/gnome/mutter_remote.h"
 
@@ -46,7 +47,7 @@ class PortalCaptureOnMutter : public ::testing::Test {
     }
 
     static fs::path tokenDirectory() { return desktop_->tokenDirectory(); }
-    static fs::path tokenFile() { return tokenDirectory() / portal::screenCastTokenName; }
+    static fs::path tokenFile() { return tokenDirectory() / screenOnlyGrantTokenName(); }
     static std::string tokenOnDisk() {
         std::string token;
         std::ifstream(tokenFile()) >> token;
@@ -163,7 +164,8 @@ TEST_F(PortalCaptureOnMutter, RefusalIsAnErrorAndTheNextCommandAsksAgain) {
 
 TEST_F(PortalCaptureOnMutter, UnansweredDialogFailsAfterTheBoundAndGoesAway) {
     portal::PortalTimeouts timeouts;
-    timeouts.dialog = 2000ms;
+    // Long enough for the dialog to show on a loaded machine.
+    timeouts.dialog = 4000ms;
     auto service = capture(timeouts);
     auto dialogShown = std::async(std::launch::async, [&] { return dialog_->appears(patience); });
     Result<ImageRef> frame = service->grab(monitor);
@@ -172,12 +174,7 @@ TEST_F(PortalCaptureOnMutter, UnansweredDialogFailsAfterTheBoundAndGoesAway) {
     EXPECT_EQ(frame.error().localizedDescription(), portal::notGrantedText);
     EXPECT_EQ(frame.error().kind, ErrorKind::notGranted);
     // The request was closed, and its dialog with it.
-    EXPECT_TRUE(remote_->waitForFrame(
-        [&](const Image& image) {
-            const std::uint32_t body = pixelAt(image, monitorWidth / 2, monitorHeight / 2 + 120);
-            return ((body >> 16) & 0xff) < 0x80;
-        },
-        patience));
+    EXPECT_TRUE(dialog_->isGone(patience));
 }
 
 TEST_F(PortalCaptureOnMutter, GivingUpEndsTheDialogWaitAtOnceAndLaterOnesAskNothing) {
@@ -297,6 +294,15 @@ TEST_F(PortalCaptureOnMutter, ScrollWithoutInteractionIsNotDeliveredAndSaysWhy) 
     ASSERT_TRUE(why);
     EXPECT_EQ(*why, "input was not delivered: the desktop did not grant the pointer");
     EXPECT_FALSE(service->inputTrusted());
+    // Nothing remembered counts as a pointer grant for a later process either.
+    EXPECT_FALSE(capture()->inputTrusted());
+
+    // The next scroll asks again, and this time the pointer is granted.
+    answering = std::async(std::launch::async, [&] { return dialog_->shareWithInteraction(); });
+    const std::optional<std::string> again = service->scroll(monitor, 100, 100, -240);
+    ASSERT_TRUE(answering.get()) << "the next scroll did not ask again";
+    EXPECT_FALSE(again) << *again;
+    EXPECT_TRUE(service->inputTrusted());
 }
 
 TEST_F(PortalCaptureOnMutter, ScrollWithInteractionGrantedIsDelivered) {

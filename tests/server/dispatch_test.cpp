@@ -72,6 +72,15 @@ TEST_F(DispatchTest, ScrollPostsTheEventAndAnswersOkWithNothingOnStandardError) 
     EXPECT_EQ(log.text(), "");
 }
 
+// An undelivered wheel turn still answers ok, as hosts expect of "scroll", and says why on
+// standard error.
+TEST_F(DispatchTest, UndeliveredScrollAnswersOkAndSaysWhy) {
+    platform.scrollError = Error{"Wayland", 0, std::string("input was not delivered: no grant")};
+    dispatchCommand(context, {"scroll", "1", "2", "-120"});
+    EXPECT_EQ(replyFrames(), (std::vector<Bytes>{okPayload}));
+    EXPECT_EQ(log.text(), "zentu-capture: input was not delivered: no grant\n");
+}
+
 TEST_F(DispatchTest, CaptureRequestReadsDisplayAndSizes) {
     platform.mainDisplay = 2;
     const struct {

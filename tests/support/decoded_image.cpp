@@ -85,6 +85,31 @@ std::optional<DecodedImage> decodePng(std::string_view bytes, std::string* error
     return image;
 }
 
+std::optional<std::string> pngText(std::string_view bytes, std::string_view keyword) {
+    std::unique_ptr<spng_ctx, SpngFree> context(spng_ctx_new(0));
+    std::size_t size = 0;
+    if (!context || spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> pixels(size);
+    std::uint32_t count = 0;
+    if (spng_decode_image(context.get(), pixels.data(), size, SPNG_FMT_RGBA8, 0) != 0 ||
+        spng_get_text(context.get(), nullptr, &count) != 0) {
+        return std::nullopt;
+    }
+    std::vector<spng_text> texts(count);
+    if (spng_get_text(context.get(), texts.data(), &count) != 0) {
+        return std::nullopt;
+    }
+    for (const spng_text& text : texts) {
+        if (text.type == SPNG_TEXT && keyword == text.keyword) {
+            return std::string(text.text, text.length);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::string* error) {
     std::unique_ptr<void, TurboJpegFree> handle(tjInitDecompress());
     if (!handle) {

@@ -45,6 +45,11 @@ std::optional<DecodedImage> decodePng(std::string_view bytes, std::string* error
 // Decodes a JPEG file held in memory with TurboJPEG; none with the reason in *error.
 std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::string* error = nullptr);
 
+// The text of the PNG's first tEXt chunk with that keyword, as libspng reads it (after decoding
+// the whole image, so chunks after the image data count); none when there is none or the file
+// does not decode.
+std::optional<std::string> pngText(std::string_view bytes, std::string_view keyword);
+
 // Whether the bytes begin with the PNG signature.
 bool hasPngSignature(std::string_view bytes);
 

@@ -105,37 +105,62 @@ TEST(SwayTree, AnswersThatAreNoTreeAreErrors) {
     }
 }
 
+// Members of the wrong kind once threw out of the parser (value() on a child that is no object)
+// or overflowed (a coordinate beyond 32 bits): they are skipped or read as 0.
+TEST(SwayTree, OddMembersAreSkippedWithoutThrowing) {
+    const char* tree = R"({"nodes": [3, "x", {"current_workspace": "1", "focus": [7, null],
+        "nodes": [{"name": "1", "focus": [9], "nodes": [null, 4,
+          {"id": 9, "pid": 1, "app_id": "w", "rect": {"x": 1e300, "y": -5e9, "width": 2.5,
+           "height": 18446744073709551615}}]}]}], "focus": [1e300, "x", {}]})";
+    const Result<std::vector<SwayWindow>> windows = parseSwayTree(tree);
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 1u);
+    EXPECT_EQ((*windows)[0].appId, "w");
+    EXPECT_EQ((*windows)[0].x, 0);
+    EXPECT_EQ((*windows)[0].y, 0);
+    EXPECT_EQ((*windows)[0].width, 2);
+    EXPECT_EQ((*windows)[0].height, 0);
+    EXPECT_TRUE((*windows)[0].visible);
+}
+
 TEST(WindowPlacement, SwayPlacesMatchingToplevelsTheRestGetTheirOutput) {
     const Rect output{1280, 100, 1024, 768};
     const std::vector<ListedToplevel> toplevels = {
-        {"editor", "notes", false, output},
-        {"editor", "notes", false, output}, // a second window of the same name and title
-        {"player", "film", true, output},   // minimised
-        {"late", "opened since sway answered", false, output},
-        {"nowhere", "on no output", false, std::nullopt},
+        {11, "editor", "notes", false, output},
+        {12, "editor", "notes", false, output}, // a second window of the same name and title
+        {13, "player", "film", true, output},   // minimised
+        {14, "late", "opened since sway answered", false, output},
+        {15, "nowhere", "on no output", false, std::nullopt},
     };
+    // Front to back, as sway answers.
     const std::vector<SwayWindow> sway = {
         {"player", "film", 0, 0, 300, 300, true},
         {"editor", "notes", 5, 6, 700, 500, true},
         {"editor", "notes", 7, 8, 600, 400, false},
     };
+    // Back to front: the windows sway does not know lie behind, then sway's from the back.
     const std::vector<PlacedWindow> placed = placeWindows(toplevels, sway);
     ASSERT_EQ(placed.size(), 5u);
-    EXPECT_EQ(placed[0].appId, "player");
-    EXPECT_FALSE(placed[0].onScreen) << "a minimised window is never on screen";
-    EXPECT_EQ(placed[1].bounds.x, 5);
+    std::vector<std::uint32_t> ids;
+    for (const PlacedWindow& window : placed) {
+        ids.push_back(window.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{15, 14, 12, 11, 13}));
+    EXPECT_FALSE(placed[0].onScreen);
+    EXPECT_EQ(placed[1].appId, "late");
+    EXPECT_EQ(placed[1].bounds.x, output.x);
     EXPECT_TRUE(placed[1].onScreen);
     EXPECT_EQ(placed[2].bounds.x, 7);
     EXPECT_FALSE(placed[2].onScreen) << "on a hidden workspace";
-    EXPECT_EQ(placed[3].appId, "late");
-    EXPECT_EQ(placed[3].bounds.x, output.x);
+    EXPECT_EQ(placed[3].bounds.x, 5);
     EXPECT_TRUE(placed[3].onScreen);
-    EXPECT_FALSE(placed[4].onScreen);
+    EXPECT_EQ(placed[4].appId, "player");
+    EXPECT_FALSE(placed[4].onScreen) << "a minimised window is never on screen";
 
     const std::vector<PlacedWindow> withoutSway = placeWindows(toplevels, std::nullopt);
     ASSERT_EQ(withoutSway.size(), 5u);
-    EXPECT_EQ(withoutSway[0].appId, "editor");
-    EXPECT_EQ(withoutSway[0].bounds.width, output.width);
+    EXPECT_EQ(withoutSway.back().id, 11u);
+    EXPECT_EQ(withoutSway.back().bounds.width, output.width);
 }
 
 TEST(WheelSteps, AmountToSignedSteps) {

@@ -51,8 +51,8 @@ TEST_F(ConcurrencyTest, FirstUseAndEveryCallMayOverlap) {
             }
         });
         for (int round = 0; round < 40; ++round) {
-            platform->postScroll(500, 400, -120);
-            if (!platform->isInputTrusted() || platform->mainDisplayId() == 0) {
+            if (!platform->postScroll(500, 400, -120) || !platform->isInputTrusted() ||
+                platform->mainDisplayId() == 0) {
                 ++failures;
             }
         }

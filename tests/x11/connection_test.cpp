@@ -35,7 +35,9 @@ void expectEveryCallDegrades(Platform& platform, const std::string& text) {
     ASSERT_FALSE(image);
     EXPECT_NE(image.error().localizedDescription().find(text), std::string::npos);
     EXPECT_FALSE(platform.isInputTrusted());
-    platform.postScroll(10, 10, -400);
+    const Status scrolled = platform.postScroll(10, 10, -400);
+    ASSERT_FALSE(scrolled);
+    EXPECT_NE(scrolled.error().localizedDescription().find(text), std::string::npos);
 }
 
 TEST(X11Connection, DeadDisplayGivesValuesNotCrashes) {

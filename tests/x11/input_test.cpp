@@ -72,10 +72,10 @@ TEST_F(ScrollTest, WheelClicksArriveAtThePointAndThePointerReturns) {
     xcb_warp_pointer(client->get(), XCB_NONE, client->root(), 0, 0, 0, 0, 700, 500);
     client->sync();
 
-    platform->postScroll(100.4, 199.6, -400); // 3 clicks down
-    platform->postScroll(300, 50, 120);       // 1 click up
-    platform->postScroll(10, 10, 0);          // nothing
-    platform->postScroll(20, 30, 1);          // at least one click
+    EXPECT_TRUE(platform->postScroll(100.4, 199.6, -400)); // 3 clicks down
+    EXPECT_TRUE(platform->postScroll(300, 50, 120));       // 1 click up
+    EXPECT_TRUE(platform->postScroll(10, 10, 0));          // nothing
+    EXPECT_TRUE(platform->postScroll(20, 30, 1));          // at least one click
     const std::vector<Click> clicks = presses(5);
     EXPECT_EQ(clicks, (std::vector<Click>{
                           {5, 100, 200}, {5, 100, 200}, {5, 100, 200}, {4, 300, 50}, {4, 20, 30}}));
@@ -91,6 +91,25 @@ TEST_F(ScrollTest, HugeAmountIsCapped) {
     const std::vector<Click> clicks = presses(102);
     ASSERT_EQ(clicks.size(), 101u);
     EXPECT_EQ(clicks.back(), (Click{4, 6, 6}));
+}
+
+TEST_F(ScrollTest, MovedPointerStaysWhereItWasMoved) {
+    startServer();
+    makeTarget();
+    ASSERT_TRUE(platform->movePointer(640.4, 20.6));
+    EXPECT_TRUE(platform->postScroll(100, 200, -120));
+    client->sync();
+    EXPECT_EQ(pointer(), (std::pair<int, int>{640, 21}));
+}
+
+// A server without XTEST takes no wheel: the scroll says so instead of passing for delivered.
+TEST_F(ScrollTest, WithoutXtestTheScrollSaysItWasNotDelivered) {
+    startServer({"1024x768x24"}, {"-extension", "XTEST"});
+    const Status scrolled = platform->postScroll(10, 10, -120);
+    ASSERT_FALSE(scrolled);
+    EXPECT_EQ(scrolled.error().localizedDescription(),
+              "input was not delivered: the X server has no XTEST extension");
+    EXPECT_FALSE(platform->movePointer(10, 10));
 }
 
 } // namespace

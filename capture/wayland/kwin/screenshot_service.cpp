@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin/screenshot_service.h"
 
 #include "capture/common/file_descriptor.h"
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/kwin/raw_frame.h"
 #include "capture/wayland/portal/portal_error.h"
@@ -136,6 +137,11 @@ Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
 } // namespace
 
 Result<std::unique_ptr<ScreenshotService>> ScreenshotService::connect() {
+    if (Status loaded =
+            runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "KWin's screenshots");
+        !loaded) {
+        return loaded.error();
+    }
     sd_bus* bus = nullptr;
     const int result = sd_bus_open_user(&bus);
     if (result < 0) {

@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/pipewire_consumer.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <cstring>
@@ -70,6 +71,10 @@ Result<std::unique_ptr<PipeWireConsumer>> PipeWireConsumer::connect(FileDescript
 }
 
 Status PipeWireConsumer::start(FileDescriptor remote, std::uint32_t nodeId) {
+    if (Status loaded = runtime::requireLibrary(runtime::RuntimeLibrary::pipewire, "the portal");
+        !loaded) {
+        return loaded.error();
+    }
     if (Status running = startThreadLoop(); !running) {
         return running;
     }

@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/portal_bus.h"
 
+#include "capture/runtime/runtime_library.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <algorithm>
@@ -60,6 +61,9 @@ std::string requestPath(std::string_view uniqueName, std::string_view handleToke
 }
 
 bool portalReachable() {
+    if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal")) {
+        return false;
+    }
     sd_bus* raw = nullptr;
     if (sd_bus_open_user(&raw) < 0) {
         return false;
@@ -98,6 +102,10 @@ bool portalReachable() {
 
 Result<std::unique_ptr<PortalBus>>
 PortalBus::connectToSessionBus(std::shared_ptr<const WakeSignal> giveUp) {
+    if (Status loaded = runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal");
+        !loaded) {
+        return loaded.error();
+    }
     sd_bus* bus = nullptr;
     const int result = sd_bus_open_user(&bus);
     if (result < 0) {

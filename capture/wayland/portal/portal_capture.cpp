@@ -26,6 +26,14 @@ PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts t
         new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, wheel));
 }
 
+PortalCapture::PortalCapture(std::unique_ptr<PortalBus> bus,
+                             std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
+                             DiscreteAxis wheel)
+    : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), wheel_(wheel) {
+    // Such a grant may lack the pointer, yet it made input look trusted: the next scroll asks.
+    dropToken(unverifiedRemoteDesktopTokenName);
+}
+
 std::optional<std::string> PortalCapture::storedToken(const char* name) const {
     return tokens_ ? tokens_->load(name) : std::nullopt;
 }
@@ -40,33 +48,82 @@ void PortalCapture::keepToken(const char* name, const std::optional<std::string>
     }
 }
 
-Status PortalCapture::ensureScreenCast() {
+void PortalCapture::dropToken(const char* name) {
+    if (tokens_) {
+        tokens_->drop(name);
+    }
+}
+
+template <class Session, class Start>
+Result<Session> PortalCapture::restoreOrAsk(const char* name, const Start& start, bool* askedUser) {
+    const std::optional<std::string> token = storedToken(name);
+    Result<Session> restored = start(token);
+    if (askedUser != nullptr) {
+        *askedUser = !token;
+    }
+    if (restored || !token || askingIsNoUse(restored.error())) {
+        return restored;
+    }
+    // The portal would not restore from the token: forget it and ask the user instead.
+    dropToken(name);
+    if (askedUser != nullptr) {
+        *askedUser = true;
+    }
+    return start(std::nullopt);
+}
+
+std::uint32_t PortalCapture::remoteDesktopVersion() {
+    if (!remoteDesktopVersion_) {
+        Result<std::uint32_t> version = bus_->interfaceVersion(remoteDesktopInterface);
+        remoteDesktopVersion_ = version ? version.value() : 0;
+    }
+    return *remoteDesktopVersion_;
+}
+
+bool PortalCapture::screenSessionAlive() const {
+    const PortalSession* session = screenCast_ ? &screenCast_->session()
+                                   : combined_ ? &combined_->session()
+                                               : nullptr;
+    bool alive = session != nullptr && !session->closedByDesktop();
+    for (const auto& [node, consumer] : consumers_) {
+        alive = alive && !consumer->frames().failure();
+    }
+    return alive;
+}
+
+const std::vector<GrantedStream>& PortalCapture::screenStreams() const {
+    return screenCast_ ? screenCast_->streams() : combined_->streams();
+}
+
+Result<FileDescriptor> PortalCapture::openScreenRemote() const {
+    return screenCast_ ? screenCast_->openPipeWireRemote() : combined_->openPipeWireRemote();
+}
+
+Status PortalCapture::ensureScreen(bool* askedUser) {
+    if (askedUser != nullptr) {
+        *askedUser = false;
+    }
     // Handles a Closed signal that came since the last command.
     Status dispatched = bus_->dispatchPending();
     if (!dispatched) {
         return dispatched;
     }
-    bool alive = screenCast_ && !screenCast_->session().closedByDesktop();
-    for (const auto& [node, consumer] : consumers_) {
-        alive = alive && !consumer->frames().failure();
-    }
-    if (alive) {
+    if (screenSessionAlive()) {
         return Done{};
     }
     consumers_.clear();
     screenCast_.reset();
+    combined_.reset();
+    return combinesGrants() ? ensureCombinedSession(askedUser) : ensureScreenCast(askedUser);
+}
 
-    Result<ScreenCastSession> started = [&]() -> Result<ScreenCastSession> {
-        const std::optional<std::string> token = storedToken(screenCastTokenName);
-        Result<ScreenCastSession> restored =
-            ScreenCastSession::start(*bus_, token, timeouts_.dialog);
-        if (restored || !token || askingIsNoUse(restored.error())) {
-            return restored;
-        }
-        // The portal would not restore from the token: forget it and ask the user instead.
-        tokens_->drop(screenCastTokenName);
-        return ScreenCastSession::start(*bus_, std::nullopt, timeouts_.dialog);
-    }();
+Status PortalCapture::ensureScreenCast(bool* askedUser) {
+    Result<ScreenCastSession> started = restoreOrAsk<ScreenCastSession>(
+        screenCastTokenName,
+        [&](const std::optional<std::string>& token) {
+            return ScreenCastSession::start(*bus_, token, timeouts_.dialog);
+        },
+        askedUser);
     if (!started) {
         return started.error();
     }
@@ -75,12 +132,40 @@ Status PortalCapture::ensureScreenCast() {
     return Done{};
 }
 
+Status PortalCapture::ensureCombinedSession(bool* askedUser) {
+    // A remembered grant with the pointer serves scrolling too; one without serves captures.
+    const char* restoreFrom =
+        storedToken(screenAndPointerTokenName) ? screenAndPointerTokenName : screenOnlyTokenName;
+    Result<RemoteDesktopSession> started = restoreOrAsk<RemoteDesktopSession>(
+        restoreFrom,
+        [&](const std::optional<std::string>& token) {
+            return RemoteDesktopSession::start(*bus_,
+                                               {.portalVersion = remoteDesktopVersion(),
+                                                .restoreToken = token,
+                                                .forCapture = true},
+                                               timeouts_.dialog);
+        },
+        askedUser);
+    if (!started) {
+        return started.error();
+    }
+    // Each token is kept under the name of what its grant holds, and the spent one goes.
+    dropToken(restoreFrom);
+    keepToken(started->pointerGranted() ? screenAndPointerTokenName : screenOnlyTokenName,
+              started->restoreToken());
+    if (started->streams().empty()) {
+        return portalError("the desktop shared no monitor");
+    }
+    combined_.emplace(std::move(started.value()));
+    return Done{};
+}
+
 Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(const Rect& area) {
-    const Status ready = ensureScreenCast();
+    const Status ready = ensureScreen();
     if (!ready) {
         return ready.error();
     }
-    const GrantedStream* stream = streamForMonitor(screenCast_->streams(), area, layout_);
+    const GrantedStream* stream = streamForMonitor(screenStreams(), area, layout_);
     if (stream == nullptr) {
         return portalError("the desktop shares no stream of the display at " +
                            std::to_string(area.x) + "," + std::to_string(area.y) + " " +
@@ -91,7 +176,7 @@ Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(con
         return known->second;
     }
     // Each consumer needs a PipeWire connection of its own.
-    Result<FileDescriptor> remote = screenCast_->openPipeWireRemote();
+    Result<FileDescriptor> remote = openScreenRemote();
     if (!remote) {
         return remote.error();
     }
@@ -113,12 +198,64 @@ Result<ImageRef> PortalCapture::grab(const Rect& area) {
     return consumer.value()->newestFrame(timeouts_.firstFrame);
 }
 
-std::uint32_t PortalCapture::remoteDesktopVersion() {
-    if (!remoteDesktopVersion_) {
-        Result<std::uint32_t> version = bus_->interfaceVersion(remoteDesktopInterface);
-        remoteDesktopVersion_ = version ? version.value() : 0;
+Result<const RemoteDesktopSession*> PortalCapture::pointerSession() {
+    if (combinesGrants()) {
+        bool askedUser = false;
+        if (const Status ready = ensureScreen(&askedUser); !ready) {
+            return ready.error();
+        }
+        if (combined_->pointerGranted()) {
+            return &*combined_;
+        }
+        if (askedUser) {
+            // The user was asked for the pointer just now and left it out: asking again at once
+            // would only repeat that. The next scroll asks.
+            return portalError("the desktop did not grant the pointer");
+        }
     }
-    return *remoteDesktopVersion_;
+    return ensurePointerSession();
+}
+
+Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
+    if (remoteDesktop_ && remoteDesktop_->session().closedByDesktop()) {
+        remoteDesktop_.reset();
+    }
+    if (remoteDesktop_) {
+        return &*remoteDesktop_;
+    }
+    const std::uint32_t version = remoteDesktopVersion();
+    const auto start = [&](const std::optional<std::string>& token) {
+        return RemoteDesktopSession::start(*bus_, {.portalVersion = version, .restoreToken = token},
+                                           timeouts_.dialog);
+    };
+    Result<RemoteDesktopSession> started = [&]() -> Result<RemoteDesktopSession> {
+        if (version < 2) {
+            return start(std::nullopt);
+        }
+        bool askedUser = true;
+        Result<RemoteDesktopSession> restored =
+            restoreOrAsk<RemoteDesktopSession>(pointerTokenName, start, &askedUser);
+        if (!restored || restored->pointerGranted() || askedUser) {
+            return restored;
+        }
+        // A remembered grant that came back without the pointer is of no use: ask the user.
+        dropToken(pointerTokenName);
+        return start(std::nullopt);
+    }();
+    if (!started) {
+        return started.error();
+    }
+    if (!started->pointerGranted()) {
+        // Kept, this session would refuse every scroll, and remembered, it would make input look
+        // trusted: neither is kept, and the next scroll asks again.
+        dropToken(pointerTokenName);
+        return portalError("the desktop did not grant the pointer");
+    }
+    if (version >= 2) {
+        keepToken(pointerTokenName, started->restoreToken());
+    }
+    remoteDesktop_.emplace(std::move(started.value()));
+    return &*remoteDesktop_;
 }
 
 std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, double y,
@@ -130,34 +267,21 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
     if (const Status dispatched = bus_->dispatchPending(); !dispatched) {
         return dispatched.error().localizedDescription();
     }
-    if (remoteDesktop_ && remoteDesktop_->session().closedByDesktop()) {
-        remoteDesktop_.reset();
+    Result<const RemoteDesktopSession*> pointer = pointerSession();
+    if (!pointer) {
+        return "input was not delivered: " + pointer.error().localizedDescription();
     }
-    if (!remoteDesktop_) {
-        const std::uint32_t version = remoteDesktopVersion();
-        const std::optional<std::string> token =
-            version >= 2 ? storedToken(remoteDesktopTokenName) : std::nullopt;
-        Result<RemoteDesktopSession> started =
-            RemoteDesktopSession::start(*bus_, version, token, timeouts_.dialog);
-        if (!started) {
-            return "input was not delivered: " + started.error().localizedDescription();
-        }
-        if (version >= 2) {
-            keepToken(remoteDesktopTokenName, started->restoreToken());
-        }
-        if (!started->pointerGranted()) {
-            // Kept, this session would refuse every scroll; dropped, the next scroll asks again.
-            return std::string("input was not delivered: the desktop did not grant the pointer");
-        }
-        remoteDesktop_.emplace(std::move(started.value()));
-    }
-    const GrantedStream* stream = streamForMonitor(remoteDesktop_->streams(), area, layout_);
+    const GrantedStream* stream = streamForMonitor((*pointer)->streams(), area, layout_);
     if (stream == nullptr) {
         return std::string("input was not delivered: the desktop shares no stream of that display");
     }
-    const Status scrolled = remoteDesktop_->scroll(*stream, x, y, steps, wheel_);
+    const Status scrolled = (*pointer)->scroll(*stream, x, y, steps, wheel_);
     if (!scrolled) {
-        remoteDesktop_.reset();
+        // The pointer's own session is started again by the next scroll; the screen's session is
+        // renewed once the desktop closes it.
+        if (remoteDesktop_ && *pointer == &*remoteDesktop_) {
+            remoteDesktop_.reset();
+        }
         return "input was not delivered: " + scrolled.error().localizedDescription();
     }
     return std::nullopt;
@@ -165,10 +289,14 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
 
 bool PortalCapture::inputTrusted() {
     bus_->dispatchPending();
+    if (combined_ && !combined_->session().closedByDesktop() && combined_->pointerGranted()) {
+        return true;
+    }
     if (remoteDesktop_ && !remoteDesktop_->session().closedByDesktop()) {
         return true;
     }
-    return remoteDesktopVersion() >= 2 && storedToken(remoteDesktopTokenName).has_value();
+    return combinesGrants() && (storedToken(screenAndPointerTokenName).has_value() ||
+                                storedToken(pointerTokenName).has_value());
 }
 
 } // namespace zentu::portal

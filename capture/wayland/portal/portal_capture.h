@@ -1,10 +1,12 @@
 #pragma once
 
-// The desktop portal as one capture service: a ScreenCast session of the monitors, started on
-// first need (its restore token saved, so later runs start without a dialog), one PipeWire
-// consumer per monitor, and a RemoteDesktop session of its own for the pointer, opened on the
-// first scroll. Used from one thread at a time (the command thread); frames arrive on the
-// consumers' own threads.
+// The desktop portal as one capture service: one PipeWire consumer per monitor of a session
+// started on first need, and the pointer for scrolling. Where the portal's RemoteDesktop is version
+// 2 or later, one RemoteDesktop session asks for the screen and the pointer in one dialog and is
+// remembered (its restore token saved, so later runs start without a dialog). On version 1 the
+// screen comes from a ScreenCast session (remembered) and the pointer from a RemoteDesktop session
+// of its own, opened on the first scroll of each process. Used from one thread at a time (the
+// command thread); frames arrive on the consumers' own threads.
 
 #include "capture/wayland/portal/monitor_streams.h"
 #include "capture/wayland/portal/pipewire_consumer.h"
@@ -29,9 +31,14 @@ struct PortalTimeouts {
     std::chrono::milliseconds firstFrame{5000};
 };
 
-// The token file names in the token directory.
+// The token file names in the token directory, each named after what its grant holds. Only the
+// grants with the pointer make input trusted.
 inline constexpr const char* screenCastTokenName = "screencast-token";
-inline constexpr const char* remoteDesktopTokenName = "remotedesktop-token";
+inline constexpr const char* screenAndPointerTokenName = "screen-and-pointer-token";
+inline constexpr const char* screenOnlyTokenName = "screen-only-token";
+inline constexpr const char* pointerTokenName = "pointer-token";
+// Earlier versions kept a RemoteDesktop grant here whether or not it held the pointer.
+inline constexpr const char* unverifiedRemoteDesktopTokenName = "remotedesktop-token";
 
 class PortalCapture {
   public:
@@ -59,17 +66,34 @@ class PortalCapture {
     // why input was not delivered (no grant, the user refused, the portal failed): scrolling
     // never fails a command.
     std::optional<std::string> scroll(const Rect& area, double x, double y, std::int32_t amount);
-    // True while a pointer grant is held, or where the portal can persist one, a stored token
-    // can restore it without a dialog.
+    // True while a grant with the pointer is held, or where the portal can persist one, a stored
+    // grant with the pointer can restore it without a dialog.
     bool inputTrusted();
 
   private:
     PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,
-                  PortalTimeouts timeouts, DiscreteAxis wheel)
-        : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), wheel_(wheel) {}
+                  PortalTimeouts timeouts, DiscreteAxis wheel);
 
-    Status ensureScreenCast();
+    // Whether one RemoteDesktop session can carry the screen and the pointer and be remembered.
+    bool combinesGrants() { return remoteDesktopVersion() >= 2; }
+    // Makes sure a live session carries the monitor streams. `askedUser` (when given) tells
+    // whether a dialog was shown for it just now.
+    Status ensureScreen(bool* askedUser = nullptr);
+    Status ensureScreenCast(bool* askedUser);
+    Status ensureCombinedSession(bool* askedUser);
+    // The session holding the pointer, started when needed; none, with why, when there is none.
+    Result<const RemoteDesktopSession*> pointerSession();
+    Result<const RemoteDesktopSession*> ensurePointerSession();
+    bool screenSessionAlive() const;
+    const std::vector<GrantedStream>& screenStreams() const;
+    Result<FileDescriptor> openScreenRemote() const;
+
+    // Starts a session from the token saved under `name` when there is one; when the portal will
+    // not restore from it, forgets it and asks the user. `askedUser` tells whether it asked.
+    template <class Session, class Start>
+    Result<Session> restoreOrAsk(const char* name, const Start& start, bool* askedUser);
     void keepToken(const char* name, const std::optional<std::string>& token);
+    void dropToken(const char* name);
     std::optional<std::string> storedToken(const char* name) const;
     std::uint32_t remoteDesktopVersion();
 
@@ -78,10 +102,14 @@ class PortalCapture {
     PortalTimeouts timeouts_;
     DiscreteAxis wheel_;
     std::vector<Rect> layout_;
-    // The consumers are declared after the session, so they are destroyed first: the streams end
-    // before the session that carries them.
+    // The sessions carrying the monitor streams: a ScreenCast session (RemoteDesktop version 1)
+    // or one RemoteDesktop session for the screen and, when granted, the pointer.
     std::optional<ScreenCastSession> screenCast_;
+    std::optional<RemoteDesktopSession> combined_;
+    // The consumers are declared after the sessions, so they are destroyed first: the streams end
+    // before the session that carries them.
     std::map<std::uint32_t, std::shared_ptr<const PipeWireConsumer>> consumers_;
+    // The pointer's own session, where the screen's session holds no pointer.
     std::optional<RemoteDesktopSession> remoteDesktop_;
     std::optional<std::uint32_t> remoteDesktopVersion_;
 };

@@ -16,19 +16,18 @@ constexpr std::uint32_t verticalAxis = 0;
 
 } // namespace
 
-Result<RemoteDesktopSession>
-RemoteDesktopSession::start(PortalBus& bus, std::uint32_t portalVersion,
-                            const std::optional<std::string>& restoreToken,
-                            std::chrono::milliseconds dialogTimeout) {
+Result<RemoteDesktopSession> RemoteDesktopSession::start(PortalBus& bus,
+                                                         const RemoteDesktopRequest& request,
+                                                         std::chrono::milliseconds dialogTimeout) {
     Result<PortalSession> session = PortalSession::create(bus, remoteDesktopInterface, quickAnswer);
     if (!session) {
         return session.error();
     }
     Options devices = {{"types", pointerDevice}};
-    if (portalVersion >= 2) {
+    if (request.portalVersion >= 2) {
         devices.push_back({"persist_mode", persistUntilRevoked});
-        if (restoreToken) {
-            devices.push_back({"restore_token", *restoreToken});
+        if (request.restoreToken) {
+            devices.push_back({"restore_token", *request.restoreToken});
         }
     }
     Result<PortalResults> selected = bus.request(remoteDesktopInterface, "SelectDevices",
@@ -36,9 +35,14 @@ RemoteDesktopSession::start(PortalBus& bus, std::uint32_t portalVersion,
     if (!selected) {
         return selected.error();
     }
-    // The monitors are chosen through the ScreenCast interface on the same session.
-    selected = bus.request(screenCastInterface, "SelectSources", sessionArgument(*session),
-                           {{"types", monitorSource}, {"multiple", true}}, quickAnswer);
+    // The monitors are chosen through the ScreenCast interface on the same session; the grant is
+    // remembered through SelectDevices alone (the portal refuses persistence here).
+    Options sources = {{"types", monitorSource}, {"multiple", true}};
+    if (request.forCapture) {
+        sources.push_back({"cursor_mode", hiddenCursor});
+    }
+    selected = bus.request(screenCastInterface, "SelectSources", sessionArgument(*session), sources,
+                           quickAnswer);
     if (!selected) {
         return selected.error();
     }
@@ -48,6 +52,10 @@ RemoteDesktopSession::start(PortalBus& bus, std::uint32_t portalVersion,
     }
     return RemoteDesktopSession(std::move(session.value()), started->devices.value_or(0),
                                 std::move(started->streams), std::move(started->restoreToken));
+}
+
+Result<FileDescriptor> RemoteDesktopSession::openPipeWireRemote() const {
+    return openSessionPipeWireRemote(session_);
 }
 
 Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& values) const {

@@ -1,10 +1,12 @@
 #pragma once
 
-// A RemoteDesktop portal session for the pointer, kept apart from the screen-cast session: on a
-// RemoteDesktop portal of version 1 a combined session hands out no restore token, so combining
-// them would ask the user on every run. Its own monitor streams give the positions that absolute
-// pointer motion is measured in.
+// A RemoteDesktop portal session: the pointer and the monitors' streams, which give the positions
+// that absolute pointer motion is measured in. From version 2 of the interface its grant can be
+// remembered, so one session serves captures and the pointer alike; on version 1 a combined
+// session hands out no restore token, so the pointer gets a session of its own beside the
+// screen-cast session (combining them would ask the user on every run).
 
+#include "capture/common/file_descriptor.h"
 #include "capture/wayland/portal/portal_session.h"
 
 #include <cstdint>
@@ -26,12 +28,20 @@ enum class DiscreteAxis {
 inline constexpr const char* remoteDesktopInterface = "org.freedesktop.portal.RemoteDesktop";
 inline constexpr std::uint32_t pointerDevice = 2;
 
+// What a RemoteDesktop session asks the portal for.
+struct RemoteDesktopRequest {
+    // The RemoteDesktop interface's version: from 2 on the grant is asked to be remembered until
+    // revoked, and `restoreToken` may stand in for the dialog.
+    std::uint32_t portalVersion = 1;
+    std::optional<std::string> restoreToken;
+    // The monitor streams are captured too: their frames leave the cursor out.
+    bool forCapture = false;
+};
+
 class RemoteDesktopSession {
   public:
-    // Asks for the pointer and the monitors. `portalVersion` is the RemoteDesktop interface's
-    // version: from 2 on the grant can persist, and `restoreToken` may stand in for the dialog.
-    static Result<RemoteDesktopSession> start(PortalBus& bus, std::uint32_t portalVersion,
-                                              const std::optional<std::string>& restoreToken,
+    // Asks for the pointer and the monitors; waits at most `dialogTimeout` for the user.
+    static Result<RemoteDesktopSession> start(PortalBus& bus, const RemoteDesktopRequest& request,
                                               std::chrono::milliseconds dialogTimeout);
 
     // True when the user let the pointer be driven ("Allow remote interaction" on).
@@ -39,6 +49,8 @@ class RemoteDesktopSession {
     const std::vector<GrantedStream>& streams() const { return streams_; }
     const std::optional<std::string>& restoreToken() const { return restoreToken_; }
     const PortalSession& session() const { return session_; }
+    // A descriptor for the PipeWire remote that carries the monitor streams; the caller owns it.
+    Result<FileDescriptor> openPipeWireRemote() const;
 
     // Moves the pointer to (x, y) of the stream's monitor, in its pixels, then turns the wheel by
     // `steps` discrete clicks (positive: down, towards later content), as the desktop needs them.

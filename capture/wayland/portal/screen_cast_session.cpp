@@ -44,10 +44,10 @@ Result<ScreenCastSession> ScreenCastSession::start(PortalBus& bus,
                              std::move(started->restoreToken));
 }
 
-Result<FileDescriptor> ScreenCastSession::openPipeWireRemote() const {
-    Result<MessagePtr> reply = session_.bus().call(
+Result<FileDescriptor> openSessionPipeWireRemote(const PortalSession& session) {
+    Result<MessagePtr> reply = session.bus().call(
         portalPath, screenCastInterface, "OpenPipeWireRemote", [&](sd_bus_message* message) {
-            const int result = sessionArgument(session_)(message);
+            const int result = sessionArgument(session)(message);
             return result < 0 ? result : appendOptions(message, {});
         });
     if (!reply) {

@@ -12,6 +12,10 @@
 
 namespace zentu::portal {
 
+// A descriptor for the PipeWire remote that carries the monitor streams of a ScreenCast or
+// RemoteDesktop session; the caller owns it.
+Result<FileDescriptor> openSessionPipeWireRemote(const PortalSession& session);
+
 class ScreenCastSession {
   public:
     // Asks for every monitor the user picks, cursor left out, to be remembered until revoked
@@ -27,7 +31,9 @@ class ScreenCastSession {
     const PortalSession& session() const { return session_; }
 
     // A descriptor for the PipeWire remote that carries the streams; the caller owns it.
-    Result<FileDescriptor> openPipeWireRemote() const;
+    Result<FileDescriptor> openPipeWireRemote() const {
+        return openSessionPipeWireRemote(session_);
+    }
 
   private:
     ScreenCastSession(PortalSession session, std::vector<GrantedStream> streams,

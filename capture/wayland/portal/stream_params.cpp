@@ -2,7 +2,11 @@
 
 #include <spa/buffer/buffer.h>
 #include <spa/buffer/meta.h>
+// PipeWire before 0.3.33 (Debian 11, where the portable build is made) declares the buffer
+// parameters in param.h.
+#if __has_include(<spa/param/buffers.h>)
 #include <spa/param/buffers.h>
+#endif
 #include <spa/param/format-utils.h>
 #include <spa/param/param.h>
 #include <spa/param/video/format-utils.h>

@@ -61,11 +61,11 @@ try {
   console.log(`screenshot of "${target.title}" (${target.name}): ${screenshot}`);
 
   const scrolled = join(out, 'page.png');
-  await writeFile(
-    scrolled,
-    await zc.scrollCapture({ displayId: display.id, ...area, maxSteps: steps }),
-  );
-  console.log(`scrolling capture: ${scrolled}`);
+  const page = await zc.scrollCapture({ displayId: display.id, ...area, maxSteps: steps });
+  await writeFile(scrolled, page.png);
+  const ending =
+    page.stoppedBecause === 'endOfContent' ? 'whole page' : `partial: ${page.stoppedBecause}`;
+  console.log(`scrolling capture: ${scrolled} (${page.rows} rows, ${page.steps} turns, ${ending})`);
 } finally {
   await zc.close();
 }

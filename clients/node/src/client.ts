@@ -20,6 +20,7 @@ import {
 } from './command-line.js';
 import { helperExitedError, ZentuError, type HelperExit } from './errors.js';
 import { HelperProcess, type HelperEnd } from './helper-process.js';
+import { decodeScrollCapture, type ScrollCaptureResult } from './scroll-capture-record.js';
 import { decodeScrollFrame, type ScrollFrame } from './scroll-record.js';
 import { isStreamNotice, lineText, pickErrorReason, streamNoticeOf } from './stderr-lines.js';
 import { RestartBudget, type RestartPolicy } from './restart-budget.js';
@@ -124,13 +125,20 @@ export class ZentuCapture extends EventEmitter {
   }
 
   /**
-   * One tall PNG of a scrolling region: the helper turns the wheel at the region's centre until
-   * the content ends (or `maxSteps`), and stitches the verified frames. Its default timeout is two
-   * minutes, or `commandTimeoutMs` when that is longer.
+   * One tall PNG of a scrolling region: the helper parks the pointer near the region's right
+   * edge, turns the wheel there until the content ends (or `maxSteps`), and stitches the verified
+   * frames. `stoppedBecause` says how it ended: only 'endOfContent' is the whole page. Rejects
+   * with ERR_HELPER_REPLY (the reason from the helper's line) when the capture failed, a wheel turn
+   * that was not delivered included. Its default timeout is two minutes, or `commandTimeoutMs`
+   * when that is longer.
    */
-  async scrollCapture(args: ScrollCaptureArgs & CallOptions): Promise<Buffer> {
+  async scrollCapture(args: ScrollCaptureArgs & CallOptions): Promise<ScrollCaptureResult> {
     const timeoutMs = args.timeoutMs ?? Math.max(this.timeoutOf({}), defaultScrollCaptureTimeoutMs);
-    return this.captureStoppingStream(scrollCaptureCommand(args), { ...args, timeoutMs });
+    const png = await this.captureStoppingStream(scrollCaptureCommand(args), {
+      ...args,
+      timeoutMs,
+    });
+    return decodeScrollCapture(png);
   }
 
   /** Turns the wheel at a root point; a negative amount scrolls towards later content. */

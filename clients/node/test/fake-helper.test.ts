@@ -259,7 +259,10 @@ test('a scrolling capture answers with its PNG and ends a running stream', async
   zc.on('restart', (info) => restarts.push(info));
   await zc.streamStart({ displayId: 1, x: 0, y: 0, w: 100, h: 100, width: 100, height: 100 });
   const tall = await zc.scrollCapture({ displayId: 1, x: 0, y: 0, w: 100, h: 100, maxSteps: 7 });
-  assert.equal(tall.toString(), 'tall 1 0 0 100 100 7');
+  assert.deepEqual(
+    { rows: tall.rows, steps: tall.steps, stoppedBecause: tall.stoppedBecause },
+    { rows: 100, steps: 7, stoppedBecause: 'stepLimit' },
+  );
   await assert.rejects(zc.screenshot({ displayId: 1 }), isCode('ERR_HELPER_EXITED'));
   assert.deepEqual(
     restarts.map((info) => info.streamLost),

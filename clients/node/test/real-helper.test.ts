@@ -239,7 +239,10 @@ test('a scrolling capture equals the whole page drawn on a screen tall enough fo
   zc.on('notice', (text) => notices.push(text));
   try {
     const region = { displayId: display.id, x: 10, y: 10, w: page.width, h: page.height };
-    const stitched = decodePng(await zc.scrollCapture(region));
+    const captured = await zc.scrollCapture(region);
+    assert.equal(captured.stoppedBecause, 'endOfContent');
+    assert.equal(captured.rows, stitchedRows);
+    const stitched = decodePng(captured.png);
     assert.deepEqual(
       [stitched.width, stitched.height],
       [contentWidth, stitchedRows],

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs inside the Debian 11 build root: builds the static libraries Debian 11 does not ship
+# (ISA-L's libisal.a, libyuv, which Debian 11 lacks altogether) from Debian's own source
+# packages, and installs them with their headers and licences under /opt/zentu-static.
+#   portable-static-deps.sh STAMP    (STAMP is written to /opt/zentu-static/.complete at the end)
+set -euo pipefail
+prefix=/opt/zentu-static
+src=/usr/local/src/zentu
+rm -rf "$prefix" "$src"
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$prefix/share/licenses" "$src"
+
+# Debian 11's ISA-L source is no longer served; Debian 12's packs the same upstream release.
+echo "deb-src http://deb.debian.org/debian bookworm main" >/etc/apt/sources.list.d/zentu-sources.list
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+cd "$src"
+apt-get source -qq libisal/bookworm libyuv/bookworm >source.log 2>&1 || { cat source.log; exit 1; }
+
+# ISA-L: only the deflate part (igzip and the checksums it uses).
+cd "$src"/libisal-*/
+make -s -f Makefile.unx -j"$(nproc)" units=igzip lib
+cp bin/isa-l.a "$prefix/lib/libisal.a"
+mkdir -p "$prefix/include/isa-l"
+cp include/*.h "$prefix/include/isa-l/"
+cp isa-l.h "$prefix/include/" 2>/dev/null || true
+cat >"$prefix/lib/pkgconfig/libisal.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libisal
+Description: ISA-L, deflate part, built statically for the portable build
+Version: $(dpkg-parsechangelog -S Version | sed 's/-.*//')
+Libs: -L\${libdir} -lisal
+Cflags: -I\${includedir}
+PC
+cp debian/copyright "$prefix/share/licenses/libisal.copyright"
+
+# libyuv: the static library alone, without JPEG (the program gives it none to decode).
+cd "$src"/libyuv-*/
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON >/dev/null
+cmake --build build --target yuv
+cp build/libyuv.a "$prefix/lib/"
+cp -r include/libyuv include/libyuv.h "$prefix/include/"
+cp debian/copyright "$prefix/share/licenses/libyuv.copyright"
+
+echo "$1" >"$prefix/.complete"

@@ -1,0 +1,23 @@
+#pragma once
+
+// How a scrolling capture ended, told to the host inside the PNG itself: a tEXt chunk, which
+// every PNG decoder passes over, so a host that knows nothing of it reads the image as before.
+
+#include "analysis/step_controller.h"
+#include "capture/display_screenshot.h"
+
+#include <string>
+#include <string_view>
+
+namespace zentu {
+
+// The keyword of the text chunk.
+inline constexpr std::string_view scrollCaptureKeyword = "zentu-scroll-capture";
+
+// The chunk's text, one line of JSON: {"stoppedBecause":"endOfContent","steps":11,"rows":6000}.
+std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows);
+
+// Adds the record to an encoded PNG, before its IEND chunk; false when it is no whole PNG.
+bool attachScrollCaptureRecord(EncodedImage& png, analysis::StopReason reason, int steps, int rows);
+
+} // namespace zentu

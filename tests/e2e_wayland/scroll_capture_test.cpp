@@ -1,0 +1,92 @@
+// Scrolling capture on sway of a page window floating in front of another window of the same
+// place: the capture watches the window in front (by an id that lasts as long as the window), so
+// the window behind closing changes nothing, and the one in front closing ends it with an error.
+
+#include "tests/e2e_wayland/wlroots_fixture.h"
+#include "tests/support/decoded_image.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zentu::wayland_e2e {
+namespace {
+
+class WlrootsScrollCapture : public WlrootsTest {
+  protected:
+    // The region of the named window in --windowlist, as --region takes it; also checks that
+    // the list is front to back (the window in front, opened last, comes first).
+    std::string regionOf(const std::string& appId) {
+        const CaptureRun list = capture({"--windowlist"});
+        const auto windows = nlohmann::json::parse(list.out, nullptr, false);
+        EXPECT_TRUE(windows.is_array() && !windows.empty()) << list.out << list.err;
+        if (!windows.is_array() || windows.empty()) {
+            return {};
+        }
+        EXPECT_EQ(windows.front().value("name", ""), "front") << list.out;
+        for (const auto& window : windows) {
+            if (window.value("name", "") == appId) {
+                const auto number = [&](const char* key) {
+                    return std::to_string(static_cast<int>(window.value(key, 0.0)));
+                };
+                return number("w") + "x" + number("h") + "+" + number("x") + "+" + number("y");
+            }
+        }
+        ADD_FAILURE() << appId << " is not in the window list: " << list.out;
+        return {};
+    }
+
+    // Starts the capture of the region and waits until its first turn was measured.
+    std::unique_ptr<test::Process> startCaptureAfterFirstTurn(const std::string& region) {
+        auto process =
+            session->start(session->captureBinary(), {"--scroll-capture", "--region", region});
+        const auto until = std::chrono::steady_clock::now() + test::patience;
+        while (process->stderrSoFar().find("step 1:") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            process->waitExit(std::chrono::milliseconds(20));
+        }
+        return process;
+    }
+};
+
+TEST_F(WlrootsScrollCapture, WindowBehindClosingDoesNotEndTheCaptureOfTheOneInFront) {
+    const OutputLayout& first = twoOutputs()[0];
+    // Fixed sizes float, centred on the output: the page lies exactly over the other window.
+    std::unique_ptr<test::Process> behind = openWindow(
+        first.name, {"--app-id", "behind", "--size", "600x400", "--color", "CC3333"}, 600, 400);
+    const std::unique_ptr<test::Process> front = openWindow(
+        first.name, {"--app-id", "front", "--size", "600x400", "--page", "3000:40"}, 600, 400);
+    const std::string region = regionOf("front");
+    ASSERT_FALSE(region.empty());
+
+    const auto capturing = startCaptureAfterFirstTurn(region);
+    behind.reset();
+    const std::string png = capturing->readStdoutToEnd();
+    EXPECT_EQ(capturing->waitExit(), test::exitCode(0)) << capturing->stderrSoFar();
+    const auto record = test::pngText(png, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << capturing->stderrSoFar();
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+    const auto stitched = test::decodePng(png);
+    ASSERT_TRUE(stitched);
+    EXPECT_EQ(stitched->height, 3000) << capturing->stderrSoFar();
+}
+
+TEST_F(WlrootsScrollCapture, WindowInFrontClosingEndsTheCaptureWithAnError) {
+    const OutputLayout& first = twoOutputs()[0];
+    const std::unique_ptr<test::Process> behind = openWindow(
+        first.name, {"--app-id", "behind", "--size", "600x400", "--color", "CC3333"}, 600, 400);
+    std::unique_ptr<test::Process> front = openWindow(
+        first.name, {"--app-id", "front", "--size", "600x400", "--page", "3000:40"}, 600, 400);
+    const std::string region = regionOf("front");
+    ASSERT_FALSE(region.empty());
+
+    const auto capturing = startCaptureAfterFirstTurn(region);
+    front.reset();
+    EXPECT_TRUE(capturing->readStdoutToEnd().empty());
+    EXPECT_EQ(capturing->waitExit(), test::exitCode(1)) << capturing->stderrSoFar();
+    EXPECT_NE(capturing->stderrSoFar().find(
+                  "zentu-capture: the window under the region closed during the capture\n"),
+              std::string::npos)
+        << capturing->stderrSoFar();
+}
+
+} // namespace
+} // namespace zentu::wayland_e2e
