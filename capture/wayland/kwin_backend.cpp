@@ -66,9 +66,11 @@ class KWinBackend final : public Backend {
             return stacked.error();
         }
         std::vector<PlacedWindow> placed;
-        // KWin stacks back to front; the list goes front to back.
-        for (auto window = stacked->rbegin(); window != stacked->rend(); ++window) {
+        // KWin stacks back to front, as the list goes.
+        for (auto window = stacked->begin(); window != stacked->end(); ++window) {
             PlacedWindow entry;
+            // KWin's number for the window lasts as long as the window.
+            entry.id = window->id;
             entry.appId = window->appId;
             entry.title = window->title;
             entry.bounds = Rect{window->x, window->y, window->width, window->height};
