@@ -147,4 +147,17 @@ void fillBlack(Image& image, std::int64_t x, std::int64_t y, std::int64_t width,
     }
 }
 
+bool samePixels(const ImageView& a, const ImageView& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return false;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(a.width) * bytesPerPixel;
+    for (int y = 0; y < a.height; ++y) {
+        if (std::memcmp(a.row(y), b.row(y), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace zentu

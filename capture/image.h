@@ -107,6 +107,9 @@ Status checkOutputSize(std::int64_t width, std::int64_t height,
 // "WxH", as messages name a size.
 std::string sizeText(std::int64_t width, std::int64_t height);
 
+// True when both views have the same size and the same pixels (the fourth byte included).
+bool samePixels(const ImageView& a, const ImageView& b);
+
 // Paints the part of (x, y, width, height) inside the image black.
 void fillBlack(Image& image, std::int64_t x, std::int64_t y, std::int64_t width,
                std::int64_t height);

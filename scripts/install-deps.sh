@@ -31,6 +31,7 @@ packages=(
   pipewire pipewire-bin wireplumber dbus-daemon dbus-bin mutter
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk libgl1-mesa-dri libegl-mesa0
   python3-gi gir1.2-glib-2.0
+  kwin-wayland xdg-desktop-portal-kde qtwayland5
   debootstrap
 )
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
@@ -42,7 +43,7 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in
   --run) packages=("${run_packages[@]}") ;;
-  --bench) packages+=(scrot maim ffmpeg grim swaybg gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-good) ;;
+  --bench) packages+=(scrot maim ffmpeg grim swaybg kde-spectacle gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-good) ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
 esac
 

@@ -23,4 +23,10 @@ void WakeSignal::notify() const {
     [[maybe_unused]] const ssize_t written = write(fd_.get(), &one, sizeof one);
 }
 
+bool WakeSignal::consume() const {
+    std::uint64_t count = 0;
+    // Non-blocking: fails with EAGAIN when nothing was notified.
+    return read(fd_.get(), &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+}
+
 } // namespace zentu

@@ -20,6 +20,9 @@ class WakeSignal {
     // Readable from the first notify() on; safe from any thread, also from a signal-free stop
     // callback.
     void notify() const;
+    // Makes it unreadable again, until the next notify(); true when it had been notified. For a
+    // signal that is a hint to act now rather than a one-way stop.
+    bool consume() const;
     int fd() const { return fd_.get(); }
 
   private:

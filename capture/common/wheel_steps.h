@@ -8,6 +8,9 @@ namespace zentu {
 
 // One wheel notch is 120 units, the convention of every toolkit's smooth-scroll arithmetic.
 inline constexpr std::int64_t unitsPerWheelClick = 120;
+// What libinput reports as the smooth axis value of one click of a real wheel (degrees of
+// rotation), and what compositors pass on to their clients with it.
+inline constexpr double axisValuePerWheelClick = 15.0;
 // No amount turns the wheel more often than this, so a huge amount cannot flood the display
 // server.
 inline constexpr int maxWheelClicks = 100;

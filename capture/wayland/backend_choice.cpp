@@ -2,6 +2,8 @@
 
 #include "capture/runtime/runtime_library.h"
 #include "capture/wayland/connection.h"
+#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/kwin_backend.h"
 #include "capture/wayland/portal/portal_bus.h"
 #include "capture/wayland/portal_backend.h"
 #include "capture/wayland/wlroots_backend.h"
@@ -23,6 +25,14 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     if (wlroots) {
         return makeWlrootsBackend(connection, outputs, std::move(swaySocket), log);
     }
+    if (isKWin(connection)) {
+        if (kwinAuthorised(connection)) {
+            return makeKWinBackend(connection, outputs, log);
+        }
+        log.line("KWin has not authorised this program for its screenshot, window and input "
+                 "interfaces, so the desktop portal serves it, asking the user: " +
+                 kwin::howToAuthorise(kwin::ownExecutable()));
+    }
     // Without the wlroots globals (GNOME, KDE) the desktop portal is the sanctioned way in. Where
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation
     // with a line naming the global it lacks. Without libsystemd (the portable build on a
@@ -30,7 +40,8 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     // operation with a line naming the library.
     if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal") ||
         portal::portalReachable()) {
-        return makePortalBackend(outputs, log);
+        return makePortalBackend(
+            outputs, isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::gnome, log);
     }
     return makeWlrootsBackend(connection, outputs, std::nullopt, log);
 }

@@ -12,8 +12,9 @@ namespace zentu::wayland {
 class Connection;
 class Outputs;
 
-// The backend for the compositor on the connection. Reasons that cost no command its answer (a
-// token not saved, a window list placed without sway's help) go to `log` as lines of their own.
+// The backend for the compositor on the connection. `log` hears why a better backend could not
+// be had, later notices of the backend chosen, and reasons that cost no command its answer (a
+// token not saved, a window list placed without sway's help), each as a line of its own.
 std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
                                        DiagnosticSink& log);
 

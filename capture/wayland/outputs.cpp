@@ -1,6 +1,7 @@
 #include "capture/wayland/outputs.h"
 
 #include "capture/common/display_ids.h"
+#include "capture/common/rect.h"
 #include "capture/wayland/display_ids.h"
 #include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_object.h"
@@ -200,6 +201,15 @@ const OutputInfo* Outputs::infoOf(const wl_output* wanted) const {
     for (const std::unique_ptr<Bound>& output : bound_) {
         if (output->output.get() == wanted) {
             return &output->info;
+        }
+    }
+    return nullptr;
+}
+
+const Display* Outputs::displayAt(double x, double y) const {
+    for (const Display& display : displays_) {
+        if (boundsOf(display).contains(x, y)) {
+            return &display;
         }
     }
     return nullptr;

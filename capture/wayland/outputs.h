@@ -44,6 +44,9 @@ class Outputs {
     // The outputs as displays at the last refresh, in the order the compositor announced them,
     // ids unique, the primary marked.
     const std::vector<Display>& displays() const { return displays_; }
+    // The display that holds the layout point at the last refresh; null when none does (or a
+    // coordinate is NaN).
+    const Display* displayAt(double x, double y) const;
     // The bound output of a display listed by displays(); null when it has gone.
     wl_output* outputOf(const Display& display) const;
     // The info of the output of a display; null when it has gone.

@@ -15,7 +15,8 @@ namespace {
 
 class PortalBackend final : public Backend {
   public:
-    PortalBackend(const Outputs& outputs, DiagnosticSink& log) : outputs_(outputs), log_(log) {
+    PortalBackend(const Outputs& outputs, PortalDesktop desktop, DiagnosticSink& log)
+        : outputs_(outputs), desktop_(desktop), log_(log) {
         // Without an eventfd the program still works; only a dialog cannot be cut short.
         if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
             giveUp_ = std::move(signal.value());
@@ -51,6 +52,10 @@ class PortalBackend final : public Backend {
     }
 
     Result<std::vector<PlacedWindow>> windows() override {
+        if (desktop_ == PortalDesktop::kwin) {
+            return waylandError("KWin lists its windows only to programs it has authorised: there "
+                                "are no windows to list");
+        }
         return waylandError("this desktop shows its window list only to its own portal backends: "
                             "there are no windows to list");
     }
@@ -64,7 +69,7 @@ class PortalBackend final : public Backend {
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
-        const Display* display = displayAt(x, y);
+        const Display* display = outputs_.displayAt(x, y);
         if (display == nullptr) {
             return waylandError("input was not delivered: no display at that point");
         }
@@ -88,15 +93,6 @@ class PortalBackend final : public Backend {
     }
 
   private:
-    const Display* displayAt(double x, double y) const {
-        for (const Display& display : outputs_.displays()) {
-            if (boundsOf(display).contains(x, y)) {
-                return &display;
-            }
-        }
-        return nullptr;
-    }
-
     // The portal service, connected on first need.
     Result<portal::PortalCapture*> capture() {
         if (!capture_) {
@@ -106,16 +102,25 @@ class PortalBackend final : public Backend {
                 tokens.emplace(*directory);
             }
             Result<std::unique_ptr<portal::PortalCapture>> connected =
-                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_, &log_);
+                portal::PortalCapture::connect(std::move(tokens), {}, giveUp_, &log_,
+                                               desktop_ == PortalDesktop::kwin
+                                                   ? portal::DiscreteAxis::smoothValue
+                                                   : portal::DiscreteAxis::clicks);
             if (!connected) {
                 return connected.error();
             }
             capture_ = std::move(connected.value());
         }
+        std::vector<Rect> layout;
+        for (const Display& display : outputs_.displays()) {
+            layout.push_back(boundsOf(display));
+        }
+        capture_->setLayout(std::move(layout));
         return capture_.get();
     }
 
     const Outputs& outputs_;
+    const PortalDesktop desktop_;
     DiagnosticSink& log_;
     // Made readable by stopWaitingForTheUser, from any thread.
     std::shared_ptr<const WakeSignal> giveUp_;
@@ -124,8 +129,9 @@ class PortalBackend final : public Backend {
 
 } // namespace
 
-std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, DiagnosticSink& log) {
-    return std::make_unique<PortalBackend>(outputs, log);
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, PortalDesktop desktop,
+                                           DiagnosticSink& log) {
+    return std::make_unique<PortalBackend>(outputs, desktop, log);
 }
 
 } // namespace zentu::wayland

@@ -13,7 +13,16 @@ namespace zentu::wayland {
 
 class Outputs;
 
+// The desktop behind the portal, where it matters to what the helper does or says.
+enum class PortalDesktop {
+    // GNOME, and any other desktop without a backend of this program's own.
+    gnome,
+    // KWin, for a binary it has not authorised for its own interfaces.
+    kwin,
+};
+
 // A portal backend; it connects to the session bus and asks the portal on first need.
-std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, DiagnosticSink& log);
+std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, PortalDesktop desktop,
+                                           DiagnosticSink& log);
 
 } // namespace zentu::wayland

@@ -18,7 +18,7 @@ namespace zentu::wayland {
 
 // What a client receives as the continuous axis value of one wheel step: wlroots passes on what
 // libinput reports for a real wheel click, 15 (degrees of rotation).
-inline constexpr double axisValuePerStep = 15.0;
+inline constexpr double axisValuePerStep = axisValuePerWheelClick;
 
 // One virtual pointer, kept for the life of the connection.
 class VirtualPointer {

@@ -1,6 +1,7 @@
 #include "tests/gnome/gnome_session.h"
 
 #include "tests/gnome/bus_names.h"
+#include "tests/gnome/session_services.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,24 +12,6 @@
 namespace zentu::test {
 
 namespace {
-
-bool waitForPath(const std::string& path, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    struct stat info {};
-    while (::stat(path.c_str(), &info) != 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-void require(bool ready, const std::string& what) {
-    if (!ready) {
-        throw std::runtime_error(what + " did not come up");
-    }
-}
 
 // The portal's processes and the bus name each takes once it is ready, in start order: the
 // backends before the portal that looks for them.
@@ -84,15 +67,15 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
         busOptions.stderrMode = StreamMode::discard;
         bus_ = std::make_unique<Process>(busOptions);
         const std::optional<std::string> address = bus_->readLine();
-        require(address.has_value() && !address->empty(), "dbus-daemon");
+        requireUp(address.has_value() && !address->empty(), "dbus-daemon");
         environment_["DBUS_SESSION_BUS_ADDRESS"] = *address;
 
         start({"/usr/bin/pipewire"});
-        require(waitForPath(runtime + "/pipewire-0", patience), "pipewire");
+        requireUp(waitForPath(runtime + "/pipewire-0", patience), "pipewire");
         start({"/usr/bin/wireplumber"});
         start({"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
                std::to_string(width_) + "x" + std::to_string(height_)});
-        require(waitForPath(runtime + "/wayland-0", patience), "mutter");
+        requireUp(waitForPath(runtime + "/wayland-0", patience), "mutter");
         environment_["WAYLAND_DISPLAY"] = "wayland-0";
 
         // This process now talks to the private desktop.
@@ -103,9 +86,9 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
                 ::unsetenv(name.c_str());
             }
         }
-        require(waitForBusName("org.gnome.Mutter.ScreenCast", patience) &&
-                    waitForBusName("org.gnome.Mutter.RemoteDesktop", patience),
-                "mutter's D-Bus services");
+        requireUp(waitForBusName("org.gnome.Mutter.ScreenCast", patience) &&
+                      waitForBusName("org.gnome.Mutter.RemoteDesktop", patience),
+                  "mutter's D-Bus services");
         startPortal();
     } catch (...) {
         stopAll();
@@ -121,18 +104,8 @@ std::string GnomeSession::tokenDirectory() const {
     return root_ + "/state/zentu-capture";
 }
 
-std::unique_ptr<Process> GnomeSession::launch(std::vector<std::string> argv) const {
-    ProcessOptions options;
-    options.argv = std::move(argv);
-    options.environment = environment_;
-    options.stdinMode = StreamMode::discard;
-    options.stdoutMode = StreamMode::discard;
-    options.stderrMode = StreamMode::discard;
-    return std::make_unique<Process>(options);
-}
-
 Process& GnomeSession::start(std::vector<std::string> argv) {
-    services_.push_back(launch(std::move(argv)));
+    services_.push_back(startService(std::move(argv), environment_));
     return *services_.back();
 }
 
@@ -143,26 +116,20 @@ pid_t GnomeSession::pipeWirePid() const {
 void GnomeSession::restartPipeWire() {
     const std::string runtime = *environment_.at("XDG_RUNTIME_DIR");
     services_.at(1)->stop();
-    require(services_.at(0)->waitExit(patience).has_value(), "the killed pipewire to end");
+    requireUp(services_.at(0)->waitExit(patience).has_value(), "the killed pipewire to end");
     // A killed PipeWire leaves its socket and lock file behind.
     std::error_code ignored;
     std::filesystem::remove(runtime + "/pipewire-0", ignored);
     std::filesystem::remove(runtime + "/pipewire-0.lock", ignored);
-    services_.at(0) = launch({"/usr/bin/pipewire"});
-    require(waitForPath(runtime + "/pipewire-0", patience), "pipewire");
-    services_.at(1) = launch({"/usr/bin/wireplumber"});
+    services_.at(0) = startService({"/usr/bin/pipewire"}, environment_);
+    requireUp(waitForPath(runtime + "/pipewire-0", patience), "pipewire");
+    services_.at(1) = startService({"/usr/bin/wireplumber"}, environment_);
 }
 
 void GnomeSession::startPortal() {
     for (const auto& [program, busName] : portalParts) {
-        ProcessOptions options;
-        options.argv = {program};
-        options.environment = environment_;
-        options.stdinMode = StreamMode::discard;
-        options.stdoutMode = StreamMode::discard;
-        options.stderrMode = StreamMode::discard;
-        portal_.push_back(std::make_unique<Process>(options));
-        require(waitForBusName(busName, patience), program);
+        portal_.push_back(startService({program}, environment_));
+        requireUp(waitForBusName(busName, patience), program);
     }
 }
 

@@ -42,7 +42,6 @@ class GnomeSession {
 
   private:
     Process& start(std::vector<std::string> argv);
-    std::unique_ptr<Process> launch(std::vector<std::string> argv) const;
     void startPortal();
     void stopAll();
 

@@ -32,6 +32,24 @@ TEST(StreamForMonitor, LoneStreamWithoutPositionServesAnyMonitor) {
     EXPECT_EQ(streamForMonitor({placed(9, 0, 0, 640, 480)}, {640, 0, 640, 480}), nullptr);
 }
 
+// KDE's portal shares every output, naming only each stream's size, in the outputs' order.
+TEST(StreamForMonitor, UnplacedStreamsOnePerDisplayFollowTheLayoutOrder) {
+    GrantedStream left, right;
+    left.nodeId = 37;
+    right.nodeId = 39;
+    left.width = right.width = 1280;
+    left.height = right.height = 720;
+    const std::vector<Rect> layout = {{0, 0, 1280, 720}, {1280, 0, 1280, 720}};
+    EXPECT_EQ(streamForMonitor({left, right}, layout[0], layout)->nodeId, 37u);
+    EXPECT_EQ(streamForMonitor({left, right}, layout[1], layout)->nodeId, 39u);
+    // Not one per display, or a size that is not the display's: no guess.
+    EXPECT_EQ(streamForMonitor({left, right}, layout[1], {layout[1]}), nullptr);
+    right.width = 1920;
+    EXPECT_EQ(streamForMonitor({left, right}, layout[1], layout), nullptr);
+    // A display that is not in the layout.
+    EXPECT_EQ(streamForMonitor({left, left}, {0, 0, 640, 480}, layout), nullptr);
+}
+
 TEST(WheelSteps, FollowTheClickRule) {
     const std::pair<std::int32_t, std::int32_t> cases[] = {
         {0, 0},    {-1, 1},       {1, -1},         {-120, 1},        {-179, 1},        {-180, 2},

@@ -4,14 +4,18 @@
 //   "drawn W H"           a buffer of that size is on screen (after the compositor's frame done)
 //   "wheel D total T"     a wheel click of D steps (positive: down), T steps so far
 //   "axis V"              the continuous axis value that came with it
+//   (a frame with an axis value but no discrete step, as KWin's fake input sends, counts as
+//   round(V / 15) clicks: 15 is what libinput reports for one click of a real wheel)
 //   "scrolled OFFSET"     the page now shows its rows from OFFSET down, on screen
 // With --animate it repaints in a new colour on every frame the compositor shows.
-// A line "color RRGGBB" on stdin repaints the window in that colour.
+// A line "color RRGGBB" on stdin repaints the window in that colour; "minimize" asks the
+// compositor to minimise it.
 
 #include "tests/wlclient/canvas.h"
 #include "tests/xclient/page_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -180,7 +184,22 @@ class TestWindow {
                 options_.content.quadrants = false;
                 draw();
             }
+        } else if (line == "minimize") {
+            xdg_toplevel_set_minimized(toplevel_);
+            wl_surface_commit(surface_);
         }
+    }
+
+    // Ends a pointer frame: an axis value without a discrete step stands for whole clicks.
+    void endPointerFrame() {
+        if (pendingAxis_ != 0.0 && !frameHadDiscrete_) {
+            const int steps = static_cast<int>(std::lround(pendingAxis_ / axisValuePerClick));
+            if (steps != 0) {
+                wheel(steps);
+            }
+        }
+        pendingAxis_ = 0.0;
+        frameHadDiscrete_ = false;
     }
 
     void draw(bool scrolled = false) {
@@ -207,6 +226,9 @@ class TestWindow {
                              ? "scrolled " + std::to_string(options_.content.offsetPx)
                              : "drawn " + std::to_string(width_) + " " + std::to_string(height_);
     }
+
+    // What libinput reports as the axis value of one click of a real wheel.
+    static constexpr double axisValuePerClick = 15.0;
 
     void wheel(int steps) {
         totalSteps_ += steps;
@@ -264,6 +286,9 @@ class TestWindow {
     int configuredWidth_ = 0, configuredHeight_ = 0;
     int width_ = 0, height_ = 0;
     int totalSteps_ = 0;
+    // The vertical axis value of the pointer frame under way, and whether a discrete step came.
+    double pendingAxis_ = 0.0;
+    bool frameHadDiscrete_ = false;
     bool closed_ = false;
     bool stdinOpen_ = true;
 };
@@ -329,18 +354,20 @@ const wl_pointer_listener TestWindow::pointerListener = {
     [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
     [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
-    [](void*, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
+    [](void* data, wl_pointer*, std::uint32_t, std::uint32_t axis, wl_fixed_t value) {
         if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) {
             char line[64];
             std::snprintf(line, sizeof line, "axis %g", wl_fixed_to_double(value));
             say(line);
+            self(data).pendingAxis_ += wl_fixed_to_double(value);
         }
     },
-    [](void*, wl_pointer*) {},
+    [](void* data, wl_pointer*) { self(data).endPointerFrame(); },
     [](void*, wl_pointer*, std::uint32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
     [](void* data, wl_pointer*, std::uint32_t axis, std::int32_t discrete) {
         if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) {
+            self(data).frameHadDiscrete_ = true;
             self(data).wheel(discrete);
         }
     },

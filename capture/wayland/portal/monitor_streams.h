@@ -14,7 +14,10 @@ namespace zentu::portal {
 
 // The stream whose position and size are the display's `area` in the layout (logical pixels); when
 // none matches but exactly one stream was granted without a position (older portals send none),
-// that one; else null.
-const GrantedStream* streamForMonitor(const std::vector<GrantedStream>& streams, const Rect& area);
+// that one; when the streams carry no position but there is one per display of `layout` (every
+// display, in the compositor's order: KDE's portal shares every output so, naming only sizes),
+// the one at the display's place, if its size is the display's; else null.
+const GrantedStream* streamForMonitor(const std::vector<GrantedStream>& streams, const Rect& area,
+                                      const std::vector<Rect>& layout = {});
 
 } // namespace zentu::portal

@@ -17,19 +17,21 @@ bool askingIsNoUse(const Error& error) {
 
 Result<std::unique_ptr<PortalCapture>>
 PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
-                       std::shared_ptr<const WakeSignal> giveUp, DiagnosticSink* log) {
+                       std::shared_ptr<const WakeSignal> giveUp, DiagnosticSink* log,
+                       DiscreteAxis wheel) {
     Result<std::unique_ptr<PortalBus>> bus = PortalBus::connectToSessionBus(std::move(giveUp));
     if (!bus) {
         return bus.error();
     }
     return std::unique_ptr<PortalCapture>(
-        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, log));
+        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, log, wheel));
 }
 
 PortalCapture::PortalCapture(std::unique_ptr<PortalBus> bus,
                              std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
-                             DiagnosticSink* log)
-    : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), log_(log) {
+                             DiagnosticSink* log, DiscreteAxis wheel)
+    : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), log_(log),
+      wheel_(wheel) {
     // Such a grant may lack the pointer, yet it made input look trusted: the next scroll asks.
     dropToken(unverifiedRemoteDesktopTokenName);
 }
@@ -173,7 +175,7 @@ Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(con
     if (!ready) {
         return ready.error();
     }
-    const GrantedStream* stream = streamForMonitor(screenStreams(), area);
+    const GrantedStream* stream = streamForMonitor(screenStreams(), area, layout_);
     if (stream == nullptr) {
         return portalError("the desktop shares no stream of the display at " +
                            std::to_string(area.x) + "," + std::to_string(area.y) + " " +
@@ -279,11 +281,11 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
     if (!pointer) {
         return "input was not delivered: " + pointer.error().localizedDescription();
     }
-    const GrantedStream* stream = streamForMonitor((*pointer)->streams(), area);
+    const GrantedStream* stream = streamForMonitor((*pointer)->streams(), area, layout_);
     if (stream == nullptr) {
         return std::string("input was not delivered: the desktop shares no stream of that display");
     }
-    const Status scrolled = (*pointer)->scroll(*stream, x, y, steps);
+    const Status scrolled = (*pointer)->scroll(*stream, x, y, steps, wheel_);
     if (!scrolled) {
         // The pointer's own session is started again by the next scroll; the screen's session is
         // renewed once the desktop closes it.

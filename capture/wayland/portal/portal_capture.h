@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zentu::portal {
 
@@ -46,10 +47,15 @@ class PortalCapture {
     // (no usable home) grants are not remembered. Once `giveUp` is notified, a dialog being
     // waited for is closed and the command fails at once, and so does every later one that
     // would need a dialog. Reasons that cost no command its answer (a grant that could not be
-    // kept for the next run) go to `log`, when given.
+    // kept for the next run) go to `log`, when given. `wheel` says how the desktop's
+    // RemoteDesktop takes wheel clicks.
     static Result<std::unique_ptr<PortalCapture>>
     connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts = {},
-            std::shared_ptr<const WakeSignal> giveUp = nullptr, DiagnosticSink* log = nullptr);
+            std::shared_ptr<const WakeSignal> giveUp = nullptr, DiagnosticSink* log = nullptr,
+            DiscreteAxis wheel = DiscreteAxis::clicks);
+
+    // Every display's area in the compositor's order, for matching streams that name no position.
+    void setLayout(std::vector<Rect> displays) { layout_ = std::move(displays); }
 
     // The newest frame of the monitor at `area`, starting the screen cast if none runs (or the
     // last one ended).
@@ -68,7 +74,7 @@ class PortalCapture {
 
   private:
     PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,
-                  PortalTimeouts timeouts, DiagnosticSink* log);
+                  PortalTimeouts timeouts, DiagnosticSink* log, DiscreteAxis wheel);
 
     // Whether one RemoteDesktop session can carry the screen and the pointer and be remembered.
     bool combinesGrants() { return remoteDesktopVersion() >= 2; }
@@ -97,6 +103,8 @@ class PortalCapture {
     std::optional<RestoreTokenStore> tokens_;
     PortalTimeouts timeouts_;
     DiagnosticSink* log_;
+    DiscreteAxis wheel_;
+    std::vector<Rect> layout_;
     // The sessions carrying the monitor streams: a ScreenCast session (RemoteDesktop version 1)
     // or one RemoteDesktop session for the screen and, when granted, the pointer.
     std::optional<ScreenCastSession> screenCast_;

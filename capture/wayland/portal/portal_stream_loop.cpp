@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <poll.h>
 
 namespace zentu::portal {
@@ -32,19 +31,6 @@ std::optional<ImageView> cutOut(const Image& frame, const StreamGeometry& geomet
     return frame.view().crop(scaled(grabbed.x, scaleX), scaled(grabbed.y, scaleY),
                              std::max(1, scaled(grabbed.width, scaleX)),
                              std::max(1, scaled(grabbed.height, scaleY)));
-}
-
-bool samePixels(const std::optional<ImageView>& a, const std::optional<ImageView>& b) {
-    if (!a || !b || a->width != b->width || a->height != b->height) {
-        return false;
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(a->width) * bytesPerPixel;
-    for (int y = 0; y < a->height; ++y) {
-        if (std::memcmp(a->row(y), b->row(y), rowBytes) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Waits until the deadline, or less when the stream is asked to stop (the wake signal fires).
@@ -95,7 +81,8 @@ std::optional<Error> runPortalStreamLoop(const std::stop_token& stop, StreamStat
         std::optional<ImageView> pixels = cutOut(*(*next)->image, geometry, settings.display);
         // The portal sends the whole monitor when anything on it changed: a change elsewhere
         // leaves this stream's frame as it was, and is not sent on.
-        if (!first && (!geometry.grabbed || samePixels(pixels, last.pixels))) {
+        if (!first &&
+            (!geometry.grabbed || (pixels && last.pixels && samePixels(*pixels, *last.pixels)))) {
             continue;
         }
         last = LastSent{(*next)->image, pixels};

@@ -1,7 +1,10 @@
 #include "capture/wayland/portal/remote_desktop_session.h"
 
+#include "capture/common/wheel_steps.h"
 #include "capture/wayland/portal/portal_error.h"
 #include "capture/wayland/portal/screen_cast_session.h"
+
+#include <cstdlib>
 
 namespace zentu::portal {
 
@@ -71,16 +74,29 @@ Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& va
 }
 
 Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
-                                    std::int32_t steps) const {
+                                    std::int32_t steps, DiscreteAxis handling) const {
     Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
         return sd_bus_message_append(message, "udd", stream.nodeId, x, y);
     });
     if (!moved) {
         return moved;
     }
-    return notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
-        return sd_bus_message_append(message, "ui", verticalAxis, steps);
-    });
+    if (handling == DiscreteAxis::clicks) {
+        return notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
+            return sd_bus_message_append(message, "ui", verticalAxis, steps);
+        });
+    }
+    const auto perClick = static_cast<std::int32_t>(axisValuePerWheelClick);
+    for (std::int32_t click = 0; click < std::abs(steps); ++click) {
+        Status turned = notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
+            return sd_bus_message_append(message, "ui", verticalAxis,
+                                         steps < 0 ? -perClick : perClick);
+        });
+        if (!turned) {
+            return turned;
+        }
+    }
+    return Done{};
 }
 
 } // namespace zentu::portal

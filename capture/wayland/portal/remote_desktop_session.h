@@ -16,6 +16,15 @@
 
 namespace zentu::portal {
 
+// How a desktop's RemoteDesktop passes NotifyPointerAxisDiscrete on to applications.
+enum class DiscreteAxis {
+    // As wheel clicks (GNOME): one call carries every click.
+    clicks,
+    // As one smooth axis event of that very value (KDE: two clicks moved a page about 2 pixels):
+    // one call per click, with the value a real click gives.
+    smoothValue,
+};
+
 inline constexpr const char* remoteDesktopInterface = "org.freedesktop.portal.RemoteDesktop";
 inline constexpr std::uint32_t pointerDevice = 2;
 
@@ -44,8 +53,9 @@ class RemoteDesktopSession {
     Result<FileDescriptor> openPipeWireRemote() const;
 
     // Moves the pointer to (x, y) of the stream's monitor, in its pixels, then turns the wheel by
-    // `steps` discrete clicks (positive: down, towards later content).
-    Status scroll(const GrantedStream& stream, double x, double y, std::int32_t steps) const;
+    // `steps` discrete clicks (positive: down, towards later content), as the desktop needs them.
+    Status scroll(const GrantedStream& stream, double x, double y, std::int32_t steps,
+                  DiscreteAxis handling) const;
 
   private:
     // Calls a pointer method with the session, empty options and then `values`.

@@ -1,0 +1,33 @@
+#pragma once
+
+// How KWin decides which programs may use its privileged interfaces, and what this program tells
+// the user about it. KWin offers its restricted Wayland globals and its screenshot service only
+// to an executable that a .desktop file names by its real path (Exec=), listing them under
+// X-KDE-Wayland-Interfaces and X-KDE-DBUS-Restricted-Interfaces.
+
+#include <string>
+
+namespace zentu::kwin {
+
+// The restricted Wayland globals this program uses.
+inline constexpr const char* fakeInputGlobal = "org_kde_kwin_fake_input";
+inline constexpr const char* windowManagementGlobal = "org_kde_plasma_window_management";
+inline constexpr const char* screencastGlobal = "zkde_screencast_unstable_v1";
+// A global KWin offers every client, authorised or not: it tells KWin from other compositors.
+inline constexpr const char* kwinOutputDeviceGlobal = "kde_output_device_v2";
+
+// The two keys of the .desktop file, with the values this program needs.
+inline constexpr const char* waylandInterfacesLine =
+    "X-KDE-Wayland-Interfaces=org_kde_plasma_window_management,org_kde_kwin_fake_input,"
+    "zkde_screencast_unstable_v1";
+inline constexpr const char* dbusInterfacesLine =
+    "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2";
+
+// The real path of this process's executable (symbolic links resolved), as KWin compares it
+// with Exec=; empty when it cannot be read.
+std::string ownExecutable();
+
+// What authorises `executable`, for a line on standard error.
+std::string howToAuthorise(const std::string& executable);
+
+} // namespace zentu::kwin

@@ -1,0 +1,60 @@
+#include "capture/wayland/kwin/fake_input.h"
+
+#include "capture/common/wheel_steps.h"
+#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/wayland_error.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <kde-fake-input-client-protocol.h>
+#include <wayland-client.h>
+
+namespace zentu::kwin {
+
+namespace {
+
+// Absolute motion came with version 3.
+constexpr std::uint32_t absoluteMotionVersion = 3;
+
+} // namespace
+
+Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& connection) {
+    std::uint32_t version = 0;
+    auto* device = static_cast<org_kde_kwin_fake_input*>(
+        connection.bind(org_kde_kwin_fake_input_interface, 4, &version));
+    if (!device) {
+        return wayland::waylandError(std::string("cannot inject input: KWin does not offer ") +
+                                     fakeInputGlobal + " to this program");
+    }
+    std::unique_ptr<FakeInput> owner(new FakeInput(connection, device));
+    if (version < absoluteMotionVersion) {
+        return wayland::waylandError(std::string("cannot inject input: KWin's ") + fakeInputGlobal +
+                                     " is version " + std::to_string(version) +
+                                     ", absolute motion needs 3");
+    }
+    // KWin lets an authorised program through without asking the user.
+    org_kde_kwin_fake_input_authenticate(device, "zentu-capture",
+                                         "scroll the content the host captures");
+    if (Status ready = connection.roundtrip(); !ready) {
+        return ready.error();
+    }
+    return owner;
+}
+
+FakeInput::~FakeInput() {
+    org_kde_kwin_fake_input_destroy(device_);
+}
+
+Status FakeInput::scroll(double x, double y, int steps) {
+    org_kde_kwin_fake_input_pointer_motion_absolute(device_, wl_fixed_from_double(x),
+                                                    wl_fixed_from_double(y));
+    const double value = steps < 0 ? -axisValuePerWheelClick : axisValuePerWheelClick;
+    for (int click = 0; click < std::abs(steps); ++click) {
+        org_kde_kwin_fake_input_axis(device_, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                     wl_fixed_from_double(value));
+    }
+    // The ok reply means KWin has taken every request.
+    return connection_.roundtrip();
+}
+
+} // namespace zentu::kwin

@@ -1,0 +1,103 @@
+#include "capture/wayland/kwin/kwin_stream_loop.h"
+
+#include "capture/common/file_descriptor.h"
+#include "capture/wayland/connection.h"
+#include "capture/wayland/kwin/output_cast.h"
+#include "capture/wayland/kwin/screenshot_poll_loop.h"
+#include "capture/wayland/kwin/screenshot_service.h"
+#include "capture/wayland/outputs.h"
+#include "capture/wayland/portal/pipewire_consumer.h"
+#include "capture/wayland/portal/portal_error.h"
+#include "capture/wayland/portal/portal_stream_loop.h"
+#include "capture/wayland/wayland_error.h"
+
+namespace zentu::kwin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long KWin may take to announce a cast's PipeWire node.
+constexpr std::chrono::milliseconds castStartTimeout{2000};
+
+// A cast of the display's output whose first frame has come; none (with the reason) otherwise.
+struct RunningCast {
+    std::unique_ptr<wayland::Connection> connection;
+    std::unique_ptr<OutputCast> cast;
+    std::unique_ptr<portal::PipeWireConsumer> consumer;
+};
+
+Result<RunningCast> startCast(const std::stop_token& stop, const Display& display) {
+    RunningCast running;
+    Result<std::unique_ptr<wayland::Connection>> connection = wayland::Connection::open();
+    if (!connection) {
+        return connection.error();
+    }
+    running.connection = std::move(connection.value());
+    wayland::Outputs outputs(*running.connection);
+    if (Status refreshed = outputs.refresh(); !refreshed) {
+        return refreshed.error();
+    }
+    wl_output* output = nullptr;
+    for (const Display& listed : outputs.displays()) {
+        if (listed.id == display.id) {
+            output = outputs.outputOf(listed);
+        }
+    }
+    if (!output) {
+        return wayland::waylandError("display " + std::to_string(display.id) + " is gone");
+    }
+    Result<std::unique_ptr<OutputCast>> cast =
+        OutputCast::start(*running.connection, output, castStartTimeout);
+    if (!cast) {
+        return cast.error();
+    }
+    running.cast = std::move(cast.value());
+    // KWin's node lives on the user's PipeWire daemon.
+    Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
+        portal::PipeWireConsumer::connect(FileDescriptor(), running.cast->node());
+    if (!consumer) {
+        return consumer.error();
+    }
+    running.consumer = std::move(consumer.value());
+    const Error noFrame = portal::portalError("KWin's screen cast sent no frame within " +
+                                              std::to_string(castFirstFrameBound.count()) + " ms");
+    Result<std::optional<portal::NumberedFrame>> first =
+        running.consumer->frames().waitForFrameAfter(0, stop, Clock::now() + castFirstFrameBound);
+    if (!first) {
+        return first.error();
+    }
+    if (!*first) {
+        return noFrame;
+    }
+    return running;
+}
+
+} // namespace
+
+std::optional<Error> runKWinStreamLoop(const std::stop_token& stop, StreamState& state,
+                                       const WakeSignal& wake, const WakeSignal* inputInjected,
+                                       DiagnosticSink& log) {
+    Result<RunningCast> cast = startCast(stop, state.settings().display);
+    if (cast) {
+        return portal::runPortalStreamLoop(stop, state, wake, *cast->consumer, castFirstFrameBound);
+    }
+    if (stop.stop_requested()) {
+        state.settleStart(cast.error());
+        return std::nullopt;
+    }
+    log.line(cast.error().localizedDescription() +
+             ": the stream takes KWin's screenshots instead, every " +
+             std::to_string(screenshotPollInterval.count()) +
+             " ms while the screen changes, up "
+             "to every " +
+             std::to_string(screenshotIdleInterval.count()) + " ms while it is still");
+    Result<std::unique_ptr<ScreenshotService>> service = ScreenshotService::connect();
+    if (!service) {
+        state.settleStart(service.error());
+        return std::nullopt;
+    }
+    return runScreenshotPollLoop(stop, state, wake, inputInjected, **service);
+}
+
+} // namespace zentu::kwin

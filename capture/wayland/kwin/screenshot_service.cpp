@@ -1,0 +1,240 @@
+#include "capture/wayland/kwin/screenshot_service.h"
+
+#include "capture/common/file_descriptor.h"
+#include "capture/runtime/runtime_library.h"
+#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/kwin/raw_frame.h"
+#include "capture/wayland/portal/portal_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace zentu::kwin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kwinService = "org.kde.KWin";
+constexpr const char* screenshotPath = "/org/kde/KWin/ScreenShot2";
+constexpr const char* screenshotInterface = "org.kde.KWin.ScreenShot2";
+// KWin answers once it has the picture and writes it from a thread of its own; either taking
+// longer than this means KWin is stuck.
+constexpr std::uint64_t callTimeoutMicroseconds = 10'000'000;
+constexpr std::chrono::seconds pipeTimeout{10};
+
+Error kwinError(std::string text, ErrorKind kind = ErrorKind::failed) {
+    return Error{"KWin", -1, std::move(text), kind};
+}
+
+// The two ends of a new pipe; invalid owners when none can be had.
+struct Pipe {
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
+};
+
+Pipe makePipe() {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return {};
+    }
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+// Fills `bytes` from the pipe before the deadline; false with the reason otherwise.
+Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < count) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        const int ready =
+            ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return kwinError("KWin did not write the whole screenshot in time");
+        }
+        const ssize_t got = ::read(fd, bytes + done, count - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return kwinError(std::string("cannot read the screenshot from KWin: ") +
+                             std::strerror(errno));
+        }
+        if (got == 0) {
+            return kwinError("KWin's screenshot ended early");
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return Done{};
+}
+
+// Appends the options every capture takes: the outputs' own pixels, no pointer.
+int appendOptions(sd_bus_message* message) {
+    int result = sd_bus_message_open_container(message, 'a', "{sv}");
+    for (const char* key : {"native-resolution", "include-cursor"}) {
+        const int value = std::string_view(key) == "native-resolution" ? 1 : 0;
+        if (result >= 0) {
+            result = sd_bus_message_append(message, "{sv}", key, "b", value);
+        }
+    }
+    return result < 0 ? result : sd_bus_message_close_container(message);
+}
+
+// Reads the reply's a{sv}: the picture's size, stride and format.
+Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
+    RawFrameLayout layout;
+    std::string type;
+    int result = sd_bus_message_enter_container(reply, 'a', "{sv}");
+    while (result > 0 && (result = sd_bus_message_enter_container(reply, 'e', "sv")) > 0) {
+        const char* key = nullptr;
+        result = sd_bus_message_read(reply, "s", &key);
+        if (result < 0) {
+            break;
+        }
+        const std::string_view name(key);
+        std::uint32_t number = 0;
+        const char* text = nullptr;
+        if (name == "width" || name == "height" || name == "stride" || name == "format") {
+            result = sd_bus_message_read(reply, "v", "u", &number);
+            if (name == "width") {
+                layout.width = number;
+            } else if (name == "height") {
+                layout.height = number;
+            } else if (name == "stride") {
+                layout.strideBytes = number;
+            } else {
+                layout.qtFormat = number;
+            }
+        } else if (name == "type") {
+            result = sd_bus_message_read(reply, "v", "s", &text);
+            type = text != nullptr ? text : "";
+        } else {
+            result = sd_bus_message_skip(reply, "v");
+        }
+        if (result >= 0) {
+            result = sd_bus_message_exit_container(reply);
+        }
+    }
+    if (result < 0) {
+        return portal::errnoError("cannot read KWin's screenshot reply", result);
+    }
+    if (!type.empty() && type != "raw") {
+        return kwinError("KWin sent a screenshot of type \"" + type +
+                         "\", which this program cannot read");
+    }
+    return layout;
+}
+
+} // namespace
+
+Result<std::unique_ptr<ScreenshotService>> ScreenshotService::connect() {
+    if (Status loaded =
+            runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "KWin's screenshots");
+        !loaded) {
+        return loaded.error();
+    }
+    sd_bus* bus = nullptr;
+    const int result = sd_bus_open_user(&bus);
+    if (result < 0) {
+        return portal::errnoError("cannot connect to the session bus", result);
+    }
+    return std::unique_ptr<ScreenshotService>(new ScreenshotService(portal::BusPtr(bus)));
+}
+
+Result<ImageRef> ScreenshotService::captureScreen(const std::string& outputName) {
+    return capture("CaptureScreen", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "s", outputName.c_str());
+    });
+}
+
+Result<ImageRef> ScreenshotService::captureArea(const Rect& area) {
+    return capture("CaptureArea", [&](sd_bus_message* message) {
+        return sd_bus_message_append(
+            message, "iiuu", static_cast<std::int32_t>(area.x), static_cast<std::int32_t>(area.y),
+            static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height));
+    });
+}
+
+Result<ImageRef> ScreenshotService::capture(const char* method,
+                                            const std::function<int(sd_bus_message*)>& leading) {
+    const std::string what = std::string("KWin's ") + method;
+    Pipe pipe = makePipe();
+    if (!pipe.readEnd.valid()) {
+        return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
+    }
+    sd_bus_message* raw = nullptr;
+    int result = sd_bus_message_new_method_call(bus_.get(), &raw, kwinService, screenshotPath,
+                                                screenshotInterface, method);
+    const portal::MessagePtr call(raw);
+    if (result >= 0) {
+        result = leading(call.get());
+    }
+    if (result >= 0) {
+        result = appendOptions(call.get());
+    }
+    if (result >= 0) {
+        // The message carries a copy of the descriptor.
+        result = sd_bus_message_append(call.get(), "h", pipe.writeEnd.get());
+    }
+    if (result < 0) {
+        return portal::errnoError("cannot build " + what, result);
+    }
+    // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
+    pipe.writeEnd.reset();
+    portal::BusError error;
+    sd_bus_message* answer = nullptr;
+    result = sd_bus_call(bus_.get(), call.get(), callTimeoutMicroseconds, error.get(), &answer);
+    const portal::MessagePtr reply(answer);
+    if (result < 0) {
+        if (error.isSet() && std::string_view(error.name()) == notAuthorisedError) {
+            return kwinError("KWin has not authorised this program to take screenshots: " +
+                                 howToAuthorise(ownExecutable()),
+                             ErrorKind::notGranted);
+        }
+        return portal::busCallError(what, result, error);
+    }
+    Result<RawFrameLayout> layout = readLayout(reply.get());
+    if (!layout) {
+        return layout.error();
+    }
+    const Result<ChannelOrder> order = checkRawFrame(*layout);
+    if (!order) {
+        return order.error();
+    }
+    const int width = static_cast<int>(layout->width);
+    const int height = static_cast<int>(layout->height);
+    std::shared_ptr<Image> image = Image::allocateOnce(width, height);
+    if (!image) {
+        return kwinError("cannot hold a screenshot of " + sizeText(width, height));
+    }
+    const Clock::time_point deadline = Clock::now() + pipeTimeout;
+    const auto stride = static_cast<std::size_t>(layout->strideBytes);
+    if (*order == ChannelOrder::bgra && stride == image->strideBytes()) {
+        // The picture's rows are the image's rows: read them in place.
+        if (Status read = readExactly(pipe.readEnd.get(), image->mutablePixels(),
+                                      stride * static_cast<std::size_t>(height), deadline);
+            !read) {
+            return read.error();
+        }
+        return ImageRef(std::move(image));
+    }
+    std::vector<std::uint8_t> row(stride);
+    for (int y = 0; y < height; ++y) {
+        if (Status read = readExactly(pipe.readEnd.get(), row.data(), stride, deadline); !read) {
+            return read.error();
+        }
+        convertRow(*order, row.data(), image->mutableRow(y), width);
+    }
+    return ImageRef(std::move(image));
+}
+
+} // namespace zentu::kwin

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the end-to-end tests of the real binary on KDE Plasma share: one private headless KWin
+// with two outputs per test program, the .desktop file that authorises the binary (placed and
+// removed by the tests), and windows of the tests' own Wayland client, found where KWin placed
+// them through the binary's own window list.
+
+#include "tests/kde/kwin_session.h"
+#include "tests/support/process.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu::test {
+
+inline constexpr int kdeOutputWidth = 1280;
+inline constexpr int kdeOutputHeight = 720;
+
+// How one run of the binary ended and what it wrote.
+struct KWinRun {
+    std::optional<ExitStatus> status;
+    std::string out;
+    std::string err;
+};
+
+// A window of the test client and its frame as KWin lists it, in layout pixels.
+struct ListedWindow {
+    std::unique_ptr<Process> process;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class BinaryOnKWin : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { startDesktop(2); }
+    static void TearDownTestSuite();
+    // Starts the suite's private KWin with `outputCount` outputs side by side, and the portal.
+    static void startDesktop(int outputCount);
+
+    // Places (or removes) the .desktop file naming the binary and waits until KWin has taken it
+    // in, as the binary's accessibility answer shows.
+    static void authorised(bool yes);
+
+    // Starts zentu-capture on the session with the arguments.
+    static std::unique_ptr<Process> start(std::vector<std::string> arguments);
+    // Runs zentu-capture to its end, with `input` on its stdin.
+    static KWinRun run(std::vector<std::string> arguments, const std::string& input = {});
+    // The window list as the binary prints it.
+    static std::string windowList();
+    // The id of the display at layout position (x, 0), from --displaylist.
+    static std::string displayIdAt(int x);
+
+    // Opens a window of the test client in one colour with the title, and waits until the
+    // binary's window list shows it; the frame is empty when it never did.
+    static ListedWindow openWindow(std::uint32_t rgb, int width, int height,
+                                   const std::string& title, std::vector<std::string> extra = {});
+
+    static inline KWinSession* desktop_ = nullptr;
+};
+
+// The same on a KWin with one output.
+class BinaryOnOneOutputKWin : public BinaryOnKWin {
+  protected:
+    static void SetUpTestSuite() { startDesktop(1); }
+};
+
+// The text of the colour 0xRRGGBB as the test client takes it.
+std::string kdeColourArgument(std::uint32_t rgb);
+
+} // namespace zentu::test

@@ -1,0 +1,199 @@
+// The real binary on a private headless KWin with two outputs. Without the .desktop file it
+// falls back to the portal path and says how to authorise it; with the file every mode works
+// through KWin's own interfaces, with no dialog.
+
+#include "tests/kde/binary_on_kwin.h"
+#include "tests/support/decoded_image.h"
+#include "tests/support/reply_frames.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zentu::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t green = 0x30A050;
+constexpr std::uint32_t orange = 0xE08020;
+constexpr std::uint32_t blue = 0x2050C0;
+
+// Checked first: a fresh session has no .desktop file for the binary.
+TEST_F(BinaryOnKWin, UnauthorisedSaysOnceHowToAuthoriseAndIsNotTrusted) {
+    authorised(false);
+    const KWinRun check = run({"--check-accessibility"});
+    EXPECT_EQ(check.status, exitCode(0));
+    EXPECT_EQ(check.out, "not-trusted\n");
+    const std::string exe = std::filesystem::canonical(ZENTU_CAPTURE_BINARY).string();
+    const std::string advice = "zentu-capture: KWin has not authorised this program for its "
+                               "screenshot, window and input interfaces, so the desktop portal "
+                               "serves it, asking the user: a .desktop file in "
+                               "~/.local/share/applications or /usr/share/applications with "
+                               "Exec=" +
+                               exe + ", ";
+    const std::size_t at = check.err.find(advice);
+    EXPECT_NE(at, std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find(advice, at + 1), std::string::npos) << "said more than once";
+
+    const KWinRun list = run({"--windowlist"});
+    EXPECT_EQ(list.out, "[]\n");
+    EXPECT_NE(list.err.find("zentu-capture: KWin lists its windows only to programs it has "
+                            "authorised: there are no windows to list\n"),
+              std::string::npos)
+        << list.err;
+}
+
+TEST_F(BinaryOnKWin, DisplayListShowsBothOutputsSideBySide) {
+    const KWinRun list = run({"--displaylist"});
+    ASSERT_EQ(list.status, exitCode(0)) << list.err;
+    const nlohmann::json displays = nlohmann::json::parse(list.out, nullptr, false);
+    ASSERT_TRUE(displays.is_array()) << list.out;
+    ASSERT_EQ(displays.size(), 2u) << list.out;
+    EXPECT_EQ(displays[0]["x"], 0);
+    EXPECT_EQ(displays[1]["x"], kdeOutputWidth);
+    for (const nlohmann::json& display : displays) {
+        EXPECT_EQ(display["w"], kdeOutputWidth);
+        EXPECT_EQ(display["h"], kdeOutputHeight);
+    }
+}
+
+TEST_F(BinaryOnKWin, AuthorisedInputIsTrusted) {
+    authorised(true);
+    const KWinRun check = run({"--check-accessibility"});
+    EXPECT_EQ(check.out, "trusted\n");
+    EXPECT_EQ(check.err, "");
+}
+
+TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
+    authorised(true);
+    const ListedWindow window = openWindow(green, 400, 300, "shot");
+    ASSERT_FALSE(HasFailure());
+    const int outputX = window.x >= kdeOutputWidth ? kdeOutputWidth : 0;
+    const KWinRun shot = run({"--display-id", displayIdAt(outputX)});
+    ASSERT_EQ(shot.status, exitCode(0)) << shot.err;
+    const std::optional<DecodedImage> image = decodePng(shot.out);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, kdeOutputWidth);
+    ASSERT_EQ(image->height, kdeOutputHeight);
+    const int left = window.x - outputX, top = window.y;
+    const int right = left + window.width - 1, bottom = top + window.height - 1;
+    for (const auto& [x, y] : {std::pair{left, top},
+                               {right, top},
+                               {left, bottom},
+                               {right, bottom},
+                               {left + window.width / 2, top + window.height / 2}}) {
+        EXPECT_EQ(image->at(x, y), Rgb::fromHex(green)) << x << "," << y;
+    }
+    // Just outside the frame, the desktop.
+    for (const auto& [x, y] : {std::pair{left - 1, top}, {right + 1, bottom}, {left, bottom + 1}}) {
+        if (x >= 0 && y >= 0 && x < kdeOutputWidth && y < kdeOutputHeight) {
+            EXPECT_NE(image->at(x, y), Rgb::fromHex(green)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {
+    authorised(true);
+    const KWinRun shot =
+        run({"--display-id", displayIdAt(kdeOutputWidth), "--width", "640", "--height", "360"});
+    ASSERT_EQ(shot.status, exitCode(0)) << shot.err;
+    const std::optional<DecodedImage> image = decodePng(shot.out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 360);
+}
+
+TEST_F(BinaryOnKWin, WindowListIsFrontToBackAndLeavesMinimisedWindowsOut) {
+    authorised(true);
+    const ListedWindow below = openWindow(green, 300, 200, "below");
+    const ListedWindow above = openWindow(orange, 320, 240, "above");
+    ASSERT_FALSE(HasFailure());
+    nlohmann::json list = nlohmann::json::parse(windowList(), nullptr, false);
+    std::vector<std::string> titles;
+    for (const nlohmann::json& entry : list) {
+        titles.push_back(entry["title"]);
+        if (entry["title"] == "above") {
+            EXPECT_EQ(entry["name"], "zentu-wltestwin");
+        }
+    }
+    const auto positionOf = [&](const std::string& title) {
+        return std::find(titles.begin(), titles.end(), title) - titles.begin();
+    };
+    EXPECT_LT(positionOf("above"), positionOf("below")) << list.dump();
+
+    ASSERT_TRUE(below.process->writeStdin("minimize\n"));
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        gone = windowList().find("\"below\"") == std::string::npos;
+    }
+    EXPECT_TRUE(gone) << windowList();
+}
+
+// Scrolls at the window's centre, two clicks down, then one up, and checks the clicks it counts.
+void expectWholeClicks(Process& server, const ListedWindow& window) {
+    const std::string point = std::to_string(window.x + window.width / 2) + " " +
+                              std::to_string(window.y + window.height / 2);
+    const std::optional<std::string> reply = sendCommand(server, "scroll " + point + " -240");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(isOkReply(*reply)) << server.stderrSoFar();
+    EXPECT_TRUE(awaitLine(*window.process, "wheel 1 total 2"))
+        << server.stderrSoFar() << window.process->stderrSoFar();
+    ASSERT_TRUE(isOkReply(sendCommand(server, "scroll " + point + " 120").value_or("")));
+    EXPECT_TRUE(awaitLine(*window.process, "wheel -1 total 1"));
+}
+
+TEST_F(BinaryOnKWin, ScrollThroughFakeInputTurnsWholeClicks) {
+    authorised(true);
+    const ListedWindow window = openWindow(blue, 400, 300, "wheel");
+    ASSERT_FALSE(HasFailure());
+    expectWholeClicks(*start({"--server"}), window);
+}
+
+// Unauthorised, through the portal's RemoteDesktop, which KDE's backend turns a discrete step into
+// a smooth value of the same number: the helper sends what a real click gives, one call a click.
+// (One output: with two, KWin 5.27's portal delivered no pointer event at all here.)
+TEST_F(BinaryOnOneOutputKWin, ScrollThroughThePortalTurnsWholeClicks) {
+    // Found through the window list while authorised; it stays where KWin put it.
+    authorised(true);
+    const ListedWindow window = openWindow(blue, 400, 300, "portal wheel");
+    ASSERT_FALSE(HasFailure());
+    authorised(false);
+    expectWholeClicks(*start({"--server"}), window);
+}
+
+TEST_F(BinaryOnKWin, StreamTakesScreenshotsWhereTheCastSendsNothingAndFollowsChanges) {
+    authorised(true);
+    const ListedWindow window = openWindow(green, 200, 160, "stream");
+    ASSERT_FALSE(HasFailure());
+    const int outputX = window.x >= kdeOutputWidth ? kdeOutputWidth : 0;
+    const std::unique_ptr<Process> server = start({"--server"});
+    // The window's own rectangle, at half size.
+    const std::string rectangle =
+        std::to_string(window.x - outputX) + " " + std::to_string(window.y) + " 200 160 100 80";
+    ASSERT_TRUE(
+        isOkReply(sendCommand(*server, "streamstart " + displayIdAt(outputX) + " " + rectangle)
+                      .value_or("")));
+    const auto frameColour = [&]() -> std::optional<Rgb> {
+        const std::optional<std::string> frame = sendCommand(*server, "streamframe");
+        const std::optional<DecodedImage> image = frame ? decodePng(*frame) : std::nullopt;
+        if (!image || image->width != 100 || image->height != 80) {
+            return std::nullopt;
+        }
+        return image->at(50, 40);
+    };
+    EXPECT_EQ(frameColour(), Rgb::fromHex(green)) << server->stderrSoFar();
+    ASSERT_TRUE(window.process->writeStdin("color " + kdeColourArgument(orange) + "\n"));
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::optional<Rgb> seen;
+    while ((seen = frameColour()) != Rgb::fromHex(orange) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(seen, Rgb::fromHex(orange));
+    EXPECT_NE(server->stderrSoFar().find("the stream takes KWin's screenshots instead"),
+              std::string::npos)
+        << server->stderrSoFar();
+    EXPECT_TRUE(isOkReply(sendCommand(*server, "streamstop").value_or("")));
+}
+
+} // namespace
+} // namespace zentu::test
