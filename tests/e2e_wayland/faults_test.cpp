@@ -99,8 +99,9 @@ TEST_F(SwayFault, CompositorKilledUnderAStreamIsReportedAndTheServerCarriesOn) {
     expectCleanEnd(*server);
 }
 
-TEST_F(SwayFault, CompositorKilledDuringASingleShotFailsItWithOneLine) {
+TEST_F(SwayFault, CompositorKilledDuringASingleShotFailsItWithItsReason) {
     // A stopped compositor holds the shot mid-way; killing it must end the shot with a reason.
+    // The lost connection is said first, then why the X11 fallback could not serve either.
     ASSERT_EQ(::kill(sway_->compositorPid(), SIGSTOP), 0);
     const auto shot = sway_->start(sway_->captureBinary(), {});
     shot->closeStdin();
@@ -112,8 +113,9 @@ TEST_F(SwayFault, CompositorKilledDuringASingleShotFailsItWithOneLine) {
     EXPECT_LT(secondsSince(started), 5.0);
     EXPECT_EQ(out, "");
     const std::string& err = shot->stderrSoFar();
-    EXPECT_EQ(err.rfind("zentu-capture: ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("zentu-capture: the Wayland connection failed: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("\nzentu-capture: cannot open X display"), std::string::npos) << err;
 }
 
 TEST_F(SwayFault, CompositorKilledBetweenCommandsGivesErrorsUntilItIsBack) {
