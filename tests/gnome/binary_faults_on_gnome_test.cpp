@@ -29,12 +29,6 @@ double secondsSince(Clock::time_point start) {
 
 class ServerFaultsOnGnome : public BinaryOnGnome {
   protected:
-    static std::string command(Process& server, const std::string& line,
-                               std::chrono::milliseconds timeout = patience) {
-        const std::optional<std::string> reply = sendCommand(server, line, timeout);
-        EXPECT_TRUE(reply) << "no reply to " << line << ": " << server.stderrSoFar();
-        return reply.value_or("");
-    }
     // A capture request of the monitor whose dialog is answered with Share; true when the
     // dialog showed and the reply is the monitor's PNG.
     bool captureAskingTheUser(Process& server, const std::string& id) {

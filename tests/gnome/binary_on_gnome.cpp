@@ -3,6 +3,8 @@
 #include "capture/wayland/portal/portal_capture.h"
 #include "tests/gnome/bus_names.h"
 #include "tests/support/decoded_image.h"
+#include "tests/support/reply_frames.h"
+#include "tests/support/reply_frames.h"
 
 #include <cstdio>
 #include <fstream>
@@ -75,6 +77,13 @@ BinaryRun BinaryOnGnome::run(std::vector<std::string> arguments,
     result.status = process->waitExit();
     result.err = process->stderrSoFar();
     return result;
+}
+
+std::string BinaryOnGnome::command(Process& server, const std::string& line,
+                                   std::chrono::milliseconds timeout) {
+    const std::optional<std::string> reply = sendCommand(server, line, timeout);
+    EXPECT_TRUE(reply) << "no reply to " << line << ": " << server.stderrSoFar();
+    return reply.value_or("");
 }
 
 std::string BinaryOnGnome::displayId() {

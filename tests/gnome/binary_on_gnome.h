@@ -71,6 +71,9 @@ class BinaryOnGnome : public ::testing::Test {
                          std::vector<std::string> launcher = {});
     // The id of the monitor, from --displaylist.
     static std::string displayId();
+    // Sends a server command and gives its reply; empty (an error reply) when none came.
+    static std::string command(Process& server, const std::string& line,
+                               std::chrono::milliseconds timeout = patience);
 
     // Deals with the next dialog on another thread, `how` being one of ShareDialog's answers;
     // the future says whether the dialog showed and closed.

@@ -21,14 +21,6 @@ constexpr const char* refusedLine =
 
 class BinaryServerOnGnome : public BinaryOnGnome {
   protected:
-    // Sends a command and gives its reply; empty (an error reply) when none came.
-    static std::string command(Process& server, const std::string& line,
-                               std::chrono::milliseconds timeout = patience) {
-        const std::optional<std::string> reply = sendCommand(server, line, timeout);
-        EXPECT_TRUE(reply) << "no reply to " << line << ": " << server.stderrSoFar();
-        return reply.value_or("");
-    }
-
     // A screenshot request of the monitor, its dialog answered with Share.
     void grantInServer(Process& server, const std::string& id) {
         std::future<bool> answered = answerDialog([](ShareDialog& d) { return d.shareMonitor(); });
