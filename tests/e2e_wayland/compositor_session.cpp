@@ -305,4 +305,8 @@ std::string CompositorSession::clientBinary() const {
     return installed(ZENTU_WLTESTWIN_BINARY);
 }
 
+std::string CompositorSession::keyboardBinary() const {
+    return installed(ZENTU_WLKEYBOARD_BINARY);
+}
+
 } // namespace zentu::wayland_e2e

@@ -55,9 +55,14 @@ class CompositorSession {
     // the SWAYSOCK of the compositor that ended.
     bool restartSway(std::string* why);
 
-    // The zentu-capture binary under test and the test client, as the session's user runs them.
+    // The zentu-capture binary under test, the test client and the keyboard client, as the
+    // session's user runs them.
     std::string captureBinary() const;
     std::string clientBinary() const;
+    std::string keyboardBinary() const;
+
+    // The session user's runtime directory, also its HOME; removed with the session.
+    const std::string& runtimeDirectory() const { return runtimeDir_; }
 
   private:
     CompositorSession() = default;

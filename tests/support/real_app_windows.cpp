@@ -2,43 +2,49 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <unistd.h>
 #include <vector>
 
 namespace zentu::test {
-namespace {
 
-// What a man page is formatted with, so the tall and the scrolled terminal show the same lines.
-const std::map<std::string, std::optional<std::string>> manEnvironment = {
-    {"MANWIDTH", "80"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-
-} // namespace
+const std::map<std::string, std::optional<std::string>>& manPageEnvironment() {
+    static const std::map<std::string, std::optional<std::string>> environment = {
+        {"MANWIDTH", "80"},
+        {"LANG", "C.UTF-8"},
+        {"LC_ALL", "C.UTF-8"},
+        {"MANPAGER", "less --mouse --wheel-lines=3"}};
+    return environment;
+}
 
 std::string installedProgram(const std::string& name) {
     const std::string path = "/usr/bin/" + name;
     return std::filesystem::exists(path) ? path : std::string();
 }
 
+std::vector<std::string> chromiumPageArguments(const std::string& profile, const std::string& url,
+                                               int width, int height) {
+    return {"--disable-gpu",
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--disable-extensions",
+            "--password-store=basic",
+            "--force-device-scale-factor=1",
+            "--user-data-dir=" + profile,
+            "--kiosk",
+            "--window-position=0,0",
+            "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+            url};
+}
+
 ChromiumPage::ChromiumPage(const std::string& display, const std::string& url, int width,
                            int height) {
-    std::vector<std::string> argv{installedProgram("chromium"),
-                                  "--disable-gpu",
-                                  "--no-first-run",
-                                  "--no-default-browser-check",
-                                  "--disable-background-networking",
-                                  "--disable-component-update",
-                                  "--disable-sync",
-                                  "--disable-extensions",
-                                  "--password-store=basic",
-                                  "--force-device-scale-factor=1",
-                                  "--user-data-dir=" + profile_.path().string(),
-                                  "--kiosk",
-                                  "--window-position=0,0",
-                                  "--window-size=" + std::to_string(width) + "," +
-                                      std::to_string(height),
-                                  url};
+    std::vector<std::string> argv =
+        chromiumPageArguments(profile_.path().string(), url, width, height);
+    argv.insert(argv.begin(), installedProgram("chromium"));
     // Its sandbox needs user namespaces that a root process in a container does not get.
     if (geteuid() == 0) {
         argv.insert(argv.begin() + 1, "--no-sandbox");
@@ -65,9 +71,8 @@ ManPageTerminal::ManPageTerminal(const std::string& display, const std::string& 
                     "man",
                     "-l",
                     page};
-    options.environment = manEnvironment;
+    options.environment = manPageEnvironment();
     options.environment["DISPLAY"] = display;
-    options.environment["MANPAGER"] = "less --mouse --wheel-lines=3";
     options.stdoutMode = StreamMode::discard;
     options.stderrMode = StreamMode::discard;
     process_ = std::make_unique<Process>(options);
@@ -76,7 +81,7 @@ ManPageTerminal::ManPageTerminal(const std::string& display, const std::string& 
 int manPageLines(const std::string& page) {
     ProcessOptions options;
     options.argv = {"/usr/bin/man", "-l", page};
-    options.environment = manEnvironment;
+    options.environment = manPageEnvironment();
     options.environment["MANPAGER"] = "cat";
     options.stderrMode = StreamMode::discard;
     Process man(options);

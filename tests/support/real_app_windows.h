@@ -3,13 +3,21 @@
 #include "tests/support/process.h"
 #include "tests/support/settled_screen.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zentu::test {
 
 // Where a Debian application is installed; empty when it is not.
 std::string installedProgram(const std::string& name);
+
+// Chromium's options (after the program) for one page in a kiosk window of width x height at the
+// top-left corner, with the fresh profile directory and no network or background activity.
+std::vector<std::string> chromiumPageArguments(const std::string& profile, const std::string& url,
+                                               int width, int height);
 
 // Chromium showing one page in a kiosk window of width x height at the top-left corner, with a
 // fresh profile and no network or background activity; alive while this lives, ended by its pid.
@@ -33,6 +41,10 @@ class ManPageTerminal {
   private:
     std::unique_ptr<Process> process_;
 };
+
+// What a man page is formatted with and shown by (less, three lines per wheel click), so that
+// terminals of any size show the same lines; merged into a terminal's environment.
+const std::map<std::string, std::optional<std::string>>& manPageEnvironment();
 
 // The number of lines of a man page (a roff file) formatted as ManPageTerminal formats it.
 int manPageLines(const std::string& page);

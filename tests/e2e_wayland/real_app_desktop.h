@@ -1,0 +1,72 @@
+#pragma once
+
+// A headless sway set up for real applications: an ordinary output ("screen") and a very tall one
+// beside it where an application shows a whole document at once (the reference a scrolling capture
+// is compared with), a blank pointer (the headless backend draws the pointer into every copy) and
+// a keyboard on the seat (some applications ignore the wheel without one).
+
+#include "tests/e2e_wayland/compositor_session.h"
+#include "tests/support/decoded_image.h"
+#include "tests/support/process.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentu::wayland_e2e {
+
+// A window's bounds in the layout, as --windowlist gives them.
+struct LayoutRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    // "WxH+X+Y", as --region takes it.
+    std::string region() const;
+};
+
+class RealAppDesktop {
+  public:
+    static const OutputLayout& screen();
+    static const OutputLayout& tall();
+
+    // None, with the reason in *why, when sway or the keyboard does not come up.
+    static std::unique_ptr<RealAppDesktop> start(std::string* why);
+    ~RealAppDesktop();
+    RealAppDesktop(const RealAppDesktop&) = delete;
+    RealAppDesktop& operator=(const RealAppDesktop&) = delete;
+
+    const CompositorSession& session() const { return *session_; }
+
+    // Starts an installed program (a bare name) on the output, with the blank pointer theme and
+    // the extra environment; its output is discarded. Ended by its pid when dropped.
+    std::unique_ptr<test::Process>
+    startApp(const OutputLayout& output, const std::string& program, std::vector<std::string> args,
+             const std::map<std::string, std::optional<std::string>>& environment = {});
+    // Chromium on Wayland showing the url full-screen on the output, with a fresh profile.
+    std::unique_ptr<test::Process> startChromium(const OutputLayout& output,
+                                                 const std::string& url);
+    // foot of columns x rows, floating at the centre of the output, running the command.
+    std::unique_ptr<test::Process>
+    startFoot(const OutputLayout& output, int columns, int rows, std::vector<std::string> command,
+              const std::map<std::string, std::optional<std::string>>& environment);
+
+    // Waits until a window of the application (its app_id) is on the output and shows more than
+    // one colour, unchanged for `still`; its bounds, or none when that does not happen in time.
+    std::optional<LayoutRect> awaitDrawnWindow(const OutputLayout& output, const std::string& appId,
+                                               std::chrono::milliseconds still);
+    // A screenshot of the whole output; none when the capture failed.
+    std::optional<test::DecodedImage> screenshot(const OutputLayout& output);
+    // Puts the pointer at a layout point.
+    bool movePointer(int x, int y);
+
+  private:
+    RealAppDesktop() = default;
+
+    std::unique_ptr<CompositorSession> session_;
+    std::unique_ptr<test::Process> keyboard_;
+    std::string footConfig_;
+    int profiles_ = 0;
+};
+
+} // namespace zentu::wayland_e2e

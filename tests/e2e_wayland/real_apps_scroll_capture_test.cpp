@@ -1,0 +1,153 @@
+// Scrolling capture of real applications drawing natively on headless sway (Chromium on Wayland,
+// foot running less), each against the same document drawn by the same application on a very
+// tall output. The share of rows equal to the reference is printed; a stitch that repeats or
+// loses rows at a seam moves every row below it and shows as a wrong height and a low share.
+
+#include "tests/e2e_wayland/real_app_desktop.h"
+#include "tests/e2e_wayland/wlroots_fixture.h"
+#include "tests/support/real_app_windows.h"
+#include "tests/support/row_comparison.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace zentu::wayland_e2e {
+namespace {
+
+constexpr double rowsEqualGoal = 0.995;
+
+class WaylandRealApps : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        try {
+            desktop = RealAppDesktop::start(&whyNoDesktop);
+        } catch (const std::exception& error) {
+            whyNoDesktop = error.what();
+        }
+    }
+    static void TearDownTestSuite() { desktop.reset(); }
+    void SetUp() override {
+        if (!desktop) {
+            if (swayInstalled() || compositorRequired()) {
+                FAIL() << "no headless sway for real applications: " << whyNoDesktop;
+            }
+            GTEST_SKIP() << "skipping the real-application tests: " << whyNoDesktop;
+        }
+    }
+
+    // The stitched capture and its record; the capture must succeed.
+    struct Stitched {
+        test::DecodedImage image;
+        std::optional<std::string> record;
+        std::string log;
+    };
+    static Stitched scrollCapture(std::vector<std::string> args) {
+        args.insert(args.begin(), "--scroll-capture");
+        const CaptureRun run = runCapture(desktop->session(), args);
+        EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
+        const auto image = test::decodePng(run.out);
+        EXPECT_TRUE(image) << run.err;
+        return {image.value_or(test::DecodedImage{}),
+                test::pngText(run.out, "zentu-scroll-capture"), run.err};
+    }
+
+    static void expectWholePage(const char* application, const Stitched& stitched,
+                                const test::RowComparison& rows, int expectedHeight) {
+        std::printf("%s: %d of %d rows equal to the reference (%.2f%%), stitched %d rows, "
+                    "reference %d rows\n%s",
+                    application, rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(),
+                    stitched.image.height, expectedHeight, stitched.log.c_str());
+        for (const auto& [first, last] : rows.differingRuns) {
+            std::printf("  rows %d-%d differ\n", first, last);
+        }
+        RecordProperty("rowsEqualPercent", std::to_string(100.0 * rows.fraction()));
+        EXPECT_EQ(stitched.image.height, expectedHeight) << stitched.log;
+        EXPECT_GE(rows.fraction(), rowsEqualGoal) << stitched.log;
+        ASSERT_TRUE(stitched.record) << stitched.log;
+        EXPECT_TRUE(stitched.record->starts_with("{\"stoppedBecause\":\"endOfContent\""))
+            << *stitched.record;
+    }
+
+    static inline std::unique_ptr<RealAppDesktop> desktop;
+    static inline std::string whyNoDesktop;
+};
+
+// The same page plain, and with every paragraph a link under the resting pointer: a browser
+// shows a hovered link's address in a bubble over the page's bottom-left corner, which must never
+// end up in the picture nor end the capture early.
+struct ChromiumCase {
+    const char* name;
+    const char* fragment;
+};
+
+class WaylandChromium : public WaylandRealApps, public testing::WithParamInterface<ChromiumCase> {};
+
+TEST_P(WaylandChromium, LongPageEqualsItsTallRendering) {
+    ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
+    const std::string url = std::string("file://") + ZENTU_LONG_PAGE + GetParam().fragment;
+    // The page is 6000 pixels tall and lays out the same at any window width.
+    constexpr int pageRows = 6000;
+    constexpr std::chrono::milliseconds still{1500};
+
+    std::optional<test::DecodedImage> reference;
+    {
+        const auto browser = desktop->startChromium(RealAppDesktop::tall(), url);
+        ASSERT_TRUE(desktop->awaitDrawnWindow(RealAppDesktop::tall(), "chromium", still));
+        reference = desktop->screenshot(RealAppDesktop::tall());
+        ASSERT_TRUE(reference);
+    }
+
+    const OutputLayout& screen = RealAppDesktop::screen();
+    const auto browser = desktop->startChromium(screen, url);
+    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(screen, "chromium", still);
+    ASSERT_TRUE(window);
+    // The pointer rests in the middle of the page until the capture moves it (a Wayland client
+    // cannot read where the pointer is, so the region is given).
+    ASSERT_TRUE(desktop->movePointer(screen.x + screen.width / 2, screen.y + screen.height / 2));
+    const Stitched stitched = scrollCapture({"--region", window->region()});
+    const test::RowComparison rows = test::compareRows(stitched.image, *reference, 0, 0, pageRows);
+    expectWholePage(GetParam().name, stitched, rows, pageRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chromium, WaylandChromium,
+                         testing::Values(ChromiumCase{"chromium", ""},
+                                         ChromiumCase{"chromiumPointerOnALink", "#links"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WaylandRealApps, LessInFootManPageEqualsItsTallRendering) {
+    ASSERT_FALSE(test::installedProgram("foot").empty()) << "foot is not installed";
+    const int lines = test::manPageLines(ZENTU_LONG_MANUAL);
+    ASSERT_GT(lines, 100);
+    constexpr int columns = 90;
+    constexpr std::chrono::milliseconds still{1000};
+    const std::vector<std::string> manual = {"man", "-l", ZENTU_LONG_MANUAL};
+
+    // One terminal row more than the page has lines: all of it, then the prompt.
+    std::optional<test::DecodedImage> reference;
+    std::optional<LayoutRect> tallWindow;
+    {
+        const auto terminal = desktop->startFoot(RealAppDesktop::tall(), columns, lines + 1, manual,
+                                                 test::manPageEnvironment());
+        tallWindow = desktop->awaitDrawnWindow(RealAppDesktop::tall(), "zentu-foot", still);
+        ASSERT_TRUE(tallWindow);
+        reference = desktop->screenshot(RealAppDesktop::tall());
+        ASSERT_TRUE(reference);
+    }
+
+    const OutputLayout& screen = RealAppDesktop::screen();
+    const auto terminal =
+        desktop->startFoot(screen, columns, 40, manual, test::manPageEnvironment());
+    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(screen, "zentu-foot", still);
+    ASSERT_TRUE(window);
+    const Stitched stitched = scrollCapture({"--region", window->region()});
+    // The prompt reads differently (it names the line at the top): the last text row is left out
+    // of the comparison.
+    const int lineHeight = tallWindow->height / (lines + 1);
+    const test::RowComparison rows = test::compareRows(
+        stitched.image, *reference, tallWindow->x - RealAppDesktop::tall().x,
+        tallWindow->y - RealAppDesktop::tall().y, tallWindow->height - lineHeight);
+    expectWholePage("foot + less", stitched, rows, tallWindow->height);
+}
+
+} // namespace
+} // namespace zentu::wayland_e2e
