@@ -4,7 +4,7 @@
 #include "tests/gnome/bus_names.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
-#include "tests/support/reply_frames.h"
+#include "tests/xclient/page_model.h"
 
 #include <cstdio>
 #include <fstream>
@@ -109,9 +109,21 @@ void BinaryOnGnome::grantScreenCast() {
 }
 
 ShownWindow BinaryOnGnome::openWindow(std::uint32_t rgb, int width, int height) {
+    return showWindow({"--color", colourArgument(rgb)}, rgb, width, height);
+}
+
+ShownWindow BinaryOnGnome::openPage(int width, int height, int pageHeight, int stepPx) {
+    // The page's background fills the window's margins: its box is the window.
+    return showWindow({"--page", std::to_string(pageHeight) + ":" + std::to_string(stepPx)},
+                      testwin::PageModel::backgroundRgb, width, height);
+}
+
+ShownWindow BinaryOnGnome::showWindow(std::vector<std::string> arguments, std::uint32_t rgb,
+                                      int width, int height) {
     ProcessOptions options;
-    options.argv = {ZENTU_WLTESTWIN_BINARY, "--color", colourArgument(rgb), "--size",
+    options.argv = {ZENTU_WLTESTWIN_BINARY, "--size",
                     std::to_string(width) + "x" + std::to_string(height)};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = desktop_->environment();
     ShownWindow window{std::make_unique<Process>(std::move(options)), {}};
     const std::string drawn = "drawn " + std::to_string(width) + " " + std::to_string(height);

@@ -84,9 +84,17 @@ class BinaryOnGnome : public ::testing::Test {
     // Opens a window of the test client, `width` x `height` in one colour, and waits until mutter
     // shows it whole; its area is none when it did not show.
     ShownWindow openWindow(std::uint32_t rgb, int width, int height);
+    // Opens a window of the test client, `width` x `height`, showing the top of its tall page
+    // (`pageHeight` rows, `stepPx` per wheel click), and waits until mutter shows it whole.
+    ShownWindow openPage(int width, int height, int pageHeight, int stepPx);
 
     static std::filesystem::path tokenFile();
     static std::string tokenOnDisk();
+
+    // Starts the test client with the arguments and waits until mutter shows the pixels of
+    // colour `rgb` as a `width` x `height` box.
+    ShownWindow showWindow(std::vector<std::string> arguments, std::uint32_t rgb, int width,
+                           int height);
 
     static inline GnomeSession* desktop_ = nullptr;
     std::unique_ptr<MutterRemote> remote_;
