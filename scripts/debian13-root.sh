@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/debian-root.sh
 
-root_name=trixie-wayland
+root_name=trixie-wayland-apps
 suite=trixie
 # The compositors and the portal the suites start, what the tests call (useradd, setpriv for the
 # unprivileged sway user; ctest), and the shared libraries of zentu-capture and the test
@@ -27,6 +27,8 @@ packages=(
   libisal2 libyuv0 libspng0 libpng16-16t64
   libxcb1 libxcb-shm0 libxcb-randr0 libxcb-xtest0 libxcb-composite0 libxcb-render0
   libxcb-damage0 libxcb-xfixes0 libxcb-ewmh2 libxcb-icccm4
+  # The real applications the scrolling-capture tests scroll on sway, and what shows the manual.
+  chromium foot man-db less
 )
 
 prepare_root() {
@@ -48,7 +50,8 @@ root="$(prepare_root)"
 
 # A library our programs need that the root lacks would fail every test in a way that hides why.
 programs=(build/app/zentu-capture build/tests/wlclient/zentu-wltestwin
-  build/tests/e2e_wayland/wayland_wlroots_tests build/tests/gnome/*_tests)
+  build/tests/wlclient/zentu-wlkeyboard build/tests/e2e_wayland/wayland_wlroots_tests
+  build/tests/e2e_wayland/wayland_real_apps_tests build/tests/gnome/*_tests)
 missing="$(DEBIAN_ROOT_EXTRA_BINDS="$checkout" debian_root_run "$root" \
   sh -c 'cd "$1" && shift && for p in "$@"; do ldd "$p" | sed -n "s|^|$p: |; /not found/p"; done' \
   sh "$checkout" "${programs[@]}")"

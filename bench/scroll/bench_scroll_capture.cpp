@@ -1,24 +1,32 @@
-// Times whole scrolling captures of a 6000-pixel page in a 1280x1024 Chromium window on a private
-// Xvfb, each checked against the same page drawn whole on a very tall screen, and prints a
-// markdown table: how the capture ended, rows, rows equal to the reference, wheel turns, seconds,
-// rows per second, and the part of the time spent waiting for the page to settle. The page comes
-// plain and with every paragraph a link under the pointer (the address bubble a browser shows over
-// a hovered link must never end up in the picture); the runs alternate between them so that the
-// machine's load falls on both alike.
-//   bench_scroll_capture [--runs N]      (default 5 per page)
+// Times whole scrolling captures of a 6000-pixel page in a 1280x1024 Chromium window, on a private
+// Xvfb and (where sway is installed) drawn natively on a private headless sway, each checked
+// against the same page drawn whole on a very tall screen or output, and prints a markdown table:
+// how the capture ended, rows, rows equal to the reference, wheel turns, seconds, rows per second,
+// and the part of the time spent waiting for the page to settle. The page comes plain and with
+// every paragraph a link under the pointer (the address bubble a browser shows over a hovered link
+// must never end up in the picture); the runs alternate between pages and platforms so that the
+// machine's load falls on all alike. The capture runs in this process, as the server runs it.
+//   bench_scroll_capture [--runs N] [--x11-only]      (default 5 per page and platform)
 
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
 #include "server/scroll_capture.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/real_app_windows.h"
+#include "tests/support/row_comparison.h"
 #include "tests/support/xvfb_server.h"
+#ifdef ZENTU_BENCH_ON_SWAY
+#include "tests/e2e_wayland/real_app_desktop.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,48 +37,16 @@ namespace {
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 1024;
 constexpr int pageRows = 6000;
-// The anti-aliasing two drawings of the same text may differ by: the capture's own tolerance.
-constexpr int tolerance = 24;
 constexpr test::RootRect pageArea{0, 0, 1200, 1000};
 
 double seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// Rows [0, rows) of the stitched image equal to the reference screen's, pixel by pixel within the
-// tolerance over the stitched width.
-int equalRows(const test::DecodedImage& stitched, const test::DecodedImage& reference, int rows) {
-    int equal = 0;
-    const int width = std::min(stitched.width, reference.width);
-    for (int y = 0; y < rows && y < stitched.height && y < reference.height; ++y) {
-        bool same = true;
-        for (int x = 0; x < width && same; ++x) {
-            same = test::near(stitched.at(x, y), reference.at(x, y), tolerance);
-        }
-        equal += same ? 1 : 0;
-    }
-    return equal;
-}
-
 // A page as Chromium draws it whole on a screen taller than the page, decoded from its PNG (a copy
 // of its own, which outlives the screen and the grab's memory).
-Result<test::DecodedImage> referenceRendering(const std::string& url) {
-    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
-    test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
-    // The whole page, not only its top: Chromium paints a tall window tile by tile.
-    if (!test::waitForStillContent(tall.display(), {0, 0, 1200, pageRows},
-                                   std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
-        return Error::own("chromium did not show the tall page");
-    }
-    setenv("DISPLAY", tall.display().c_str(), 1);
-    RecordingDiagnostics log;
-    const std::unique_ptr<Platform> platform = makePlatform(log);
-    ContentReply reply = platform->shareableContent();
-    if (!reply.content || reply.content->displays.empty()) {
-        return reply.failure();
-    }
-    const Display& display = reply.content->displays.front();
-    Result<ImageRef> screen = platform->screenshot(display, {}, display.width, display.height);
+Result<test::DecodedImage> decodedScreenshot(Platform& platform, const Display& display) {
+    Result<ImageRef> screen = platform.screenshot(display, {}, display.width, display.height);
     if (!screen) {
         return screen.error();
     }
@@ -86,50 +62,181 @@ Result<test::DecodedImage> referenceRendering(const std::string& url) {
     return std::move(*decoded);
 }
 
+Result<test::DecodedImage> referenceRendering(const std::string& url) {
+    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
+    test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
+    // The whole page, not only its top: Chromium paints a tall window tile by tile.
+    if (!test::waitForStillContent(tall.display(), {0, 0, 1200, pageRows},
+                                   std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
+        return Error::own("chromium did not show the tall page");
+    }
+    setenv("DISPLAY", tall.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    RecordingDiagnostics log;
+    const std::unique_ptr<Platform> platform = makePlatform(log);
+    ContentReply reply = platform->shareableContent();
+    if (!reply.content || reply.content->displays.empty()) {
+        return reply.failure();
+    }
+    return decodedScreenshot(*platform, reply.content->displays.front());
+}
+
+// One page shown by Chromium on one platform, with the reference and the capture's request.
 struct Page {
-    const char* name;
+    const char* app = "";
+    const char* name = "";
     std::string url;
     test::DecodedImage reference;
+    // What keeps the page on screen: Xvfb and Chromium on it, or a headless sway and Chromium
+    // drawing natively there.
     std::unique_ptr<test::XvfbServer> xvfb;
     std::unique_ptr<test::ChromiumPage> browser;
+#ifdef ZENTU_BENCH_ON_SWAY
+    std::unique_ptr<wayland_e2e::RealAppDesktop> desktop;
+    std::unique_ptr<test::Process> waylandBrowser;
+#endif
+    // The environment its platform reaches the display through (read at every connection).
+    std::map<std::string, std::optional<std::string>> environment;
     std::unique_ptr<Platform> platform;
+    ScrollCaptureRequest request;
+    // Rests the pointer in the middle of the page (over a link on the page of links).
+    std::function<void()> pointerToMiddle;
 };
 
-// Back to the top of the page: the wheel turned up far more than the page is long, the pointer
-// then back in the middle of the screen (over a link on the page of links).
-void scrollToTop(Platform& platform) {
-    for (int i = 0; i < 3; ++i) {
-        (void)platform.postScroll(windowWidth / 2.0, windowHeight / 2.0, 100 * 120);
+Page pageOf(const char* app, const char* name, std::string url) {
+    Page page;
+    page.app = app;
+    page.name = name;
+    page.url = std::move(url);
+    return page;
+}
+
+void applyEnvironment(const std::map<std::string, std::optional<std::string>>& environment) {
+    for (const auto& [name, value] : environment) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
     }
-    (void)platform.movePointer(windowWidth / 2.0, windowHeight / 2.0);
+}
+
+// Back to the top of the page: the wheel turned up far more than the page is long, the pointer
+// then back in the middle of the screen.
+void scrollToTop(Page& page) {
+    applyEnvironment(page.environment);
+    for (int i = 0; i < 3; ++i) {
+        (void)page.platform->postScroll(windowWidth / 2.0, windowHeight / 2.0, 100 * 120);
+    }
+    page.pointerToMiddle();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 
-int run(int runs) {
+Status showOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    Result<test::DecodedImage> reference = referenceRendering(page.url);
+    if (!reference) {
+        return reference.error();
+    }
+    page.reference = std::move(reference).value();
+    page.xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{
+        std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "x24"});
+    page.browser = std::make_unique<test::ChromiumPage>(page.xvfb->display(), page.url, windowWidth,
+                                                        windowHeight);
+    if (!test::waitForStillContent(page.xvfb->display(), pageArea, std::chrono::milliseconds(1500),
+                                   std::chrono::seconds(90))) {
+        return Error::own("chromium did not show the page");
+    }
+    page.environment = {{"DISPLAY", page.xvfb->display()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    applyEnvironment(page.environment);
+    page.platform = makePlatform(platformLog);
+    // The window list shows the kiosk window one pixel short of the screen.
+    page.request = {page.platform->mainDisplayId(), 0, 0, windowWidth - 1, windowHeight - 1,
+                    defaultScrollCaptureSteps};
+    Platform& platform = *page.platform;
+    page.pointerToMiddle = [&platform] {
+        (void)platform.movePointer(windowWidth / 2.0, windowHeight / 2.0);
+    };
+    return Done{};
+}
+
+#ifdef ZENTU_BENCH_ON_SWAY
+// The page on a private headless sway (run as its own user when this runs as root), Chromium on
+// Wayland; this process's platform reaches the compositor through its socket.
+Status showOnSway(Page& page, DiagnosticSink& platformLog) {
+    using wayland_e2e::RealAppDesktop;
+    std::string why;
+    page.desktop = RealAppDesktop::start(&why);
+    if (!page.desktop) {
+        return Error::own("no headless sway: " + why);
+    }
+    RealAppDesktop& desktop = *page.desktop;
+    {
+        const auto tallBrowser = desktop.startChromium(RealAppDesktop::tall(), page.url);
+        if (!desktop.awaitDrawnWindow(RealAppDesktop::tall(), "chromium",
+                                      std::chrono::milliseconds(1500))) {
+            return Error::own("chromium did not show the tall page on sway");
+        }
+        std::optional<test::DecodedImage> reference = desktop.screenshot(RealAppDesktop::tall());
+        if (!reference) {
+            return Error::own("no screenshot of the tall output");
+        }
+        page.reference = std::move(*reference);
+    }
+    page.waylandBrowser = desktop.startChromium(RealAppDesktop::screen(), page.url);
+    const auto window = desktop.awaitDrawnWindow(RealAppDesktop::screen(), "chromium",
+                                                 std::chrono::milliseconds(1500));
+    if (!window) {
+        return Error::own("chromium did not show the page on sway");
+    }
+    page.environment = desktop.session().environment();
+    applyEnvironment(page.environment);
+    page.platform = makePlatform(platformLog);
+    ContentReply reply = page.platform->shareableContent();
+    if (!reply.content) {
+        return reply.failure();
+    }
+    for (const Display& display : reply.content->displays) {
+        if (display.name == RealAppDesktop::screen().name) {
+            page.request = {display.id,
+                            static_cast<double>(window->x - display.x),
+                            static_cast<double>(window->y - display.y),
+                            static_cast<double>(window->width),
+                            static_cast<double>(window->height),
+                            defaultScrollCaptureSteps};
+        }
+    }
+    // No protocol moves the pointer of a Wayland seat from a client without turning the wheel:
+    // the compositor puts it there.
+    page.pointerToMiddle = [&desktop] { desktop.movePointer(windowWidth / 2, windowHeight / 2); };
+    return Done{};
+}
+#endif
+
+int run(int runs, bool x11Only) {
     const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
     // Declared before the pages: their platforms write to it until they go.
     RecordingDiagnostics platformLog;
     std::vector<Page> pages;
-    pages.push_back(Page{"plain", url, {}, {}, {}, {}});
-    pages.push_back(Page{"every paragraph a link", url + "#links", {}, {}, {}, {}});
+    pages.push_back(pageOf("Chromium, X11", "plain", url));
+    pages.push_back(pageOf("Chromium, X11", "every paragraph a link", url + "#links"));
+#ifdef ZENTU_BENCH_ON_SWAY
+    if (!x11Only) {
+        pages.push_back(pageOf("Chromium, sway", "plain", url));
+        pages.push_back(pageOf("Chromium, sway", "every paragraph a link", url + "#links"));
+    }
+#else
+    (void)x11Only;
+#endif
     for (Page& page : pages) {
-        Result<test::DecodedImage> reference = referenceRendering(page.url);
-        if (!reference) {
-            std::fprintf(stderr, "%s\n", reference.error().localizedDescription().c_str());
+        const Status shown =
+#ifdef ZENTU_BENCH_ON_SWAY
+            std::string(page.app) == "Chromium, sway" ? showOnSway(page, platformLog) :
+#endif
+                                                      showOnXvfb(page, platformLog);
+        if (!shown) {
+            std::fprintf(stderr, "%s\n", shown.error().localizedDescription().c_str());
             return 1;
         }
-        page.reference = std::move(reference).value();
-        page.xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{
-            std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "x24"});
-        page.browser = std::make_unique<test::ChromiumPage>(page.xvfb->display(), page.url,
-                                                            windowWidth, windowHeight);
-        if (!test::waitForStillContent(page.xvfb->display(), pageArea,
-                                       std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
-            std::fprintf(stderr, "chromium did not show the page\n");
-            return 1;
-        }
-        setenv("DISPLAY", page.xvfb->display().c_str(), 1);
-        page.platform = makePlatform(platformLog);
     }
 
     std::printf("| app, platform | page | run | stopped because | rows | rows equal to the "
@@ -137,16 +244,11 @@ int run(int runs) {
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (int round = 0; round < runs; ++round) {
         for (Page& page : pages) {
-            Platform& platform = *page.platform;
-            scrollToTop(platform);
+            scrollToTop(page);
             RecordingDiagnostics log;
-            // The window list shows the kiosk window one pixel short of the screen.
-            const ScrollCaptureRequest request{
-                platform.mainDisplayId(), 0, 0, windowWidth - 1, windowHeight - 1,
-                defaultScrollCaptureSteps};
             ScrollCaptureStats stats;
             Result<ScrolledPage> captured =
-                captureByScrolling(platform, log, request, SettleTiming{}, &stats);
+                captureByScrolling(*page.platform, log, page.request, SettleTiming{}, &stats);
             if (!captured) {
                 std::fprintf(stderr, "capture failed: %s\n%s",
                              captured.error().localizedDescription().c_str(), log.text().c_str());
@@ -154,11 +256,12 @@ int run(int runs) {
             }
             const std::string png(captured->png.begin(), captured->png.end());
             const auto stitched = test::decodePng(png);
-            const int equal = stitched ? equalRows(*stitched, page.reference, pageRows) : 0;
+            const int equal =
+                stitched ? test::compareRows(*stitched, page.reference, 0, 0, pageRows).equalRows
+                         : 0;
             std::printf(
-                "| Chromium, X11 | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f "
-                "| %.2f |\n",
-                page.name, round + 1,
+                "| %s | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f | %.2f |\n",
+                page.app, page.name, round + 1,
                 std::string(analysis::reasonKey(captured->stoppedBecause)).c_str(), captured->rows,
                 equal, pageRows, 100.0 * equal / pageRows, captured->steps, seconds(stats.total),
                 captured->rows / seconds(stats.total), seconds(stats.settling));
@@ -173,10 +276,13 @@ int run(int runs) {
 
 int main(int argc, char** argv) {
     int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
+    bool x11Only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--x11-only") == 0) {
+            x11Only = true;
         }
     }
-    return zentu::bench::run(runs);
+    return zentu::bench::run(runs, x11Only);
 }

@@ -269,16 +269,18 @@ std::unique_ptr<test::Process> CompositorSession::start(const std::string& progr
     std::vector<std::string> argv = {installed(program)};
     argv.insert(argv.end(), args.begin(), args.end());
     base.argv = asUser(std::move(argv));
-    base.environment["XDG_RUNTIME_DIR"] = runtimeDir_;
-    base.environment["WAYLAND_DISPLAY"] = waylandDisplay_;
-    base.environment["HOME"] = runtimeDir_;
-    base.environment["DISPLAY"] = std::nullopt;
-    if (swaySocket_.empty()) {
-        base.environment["SWAYSOCK"] = std::nullopt;
-    } else {
-        base.environment["SWAYSOCK"] = swaySocket_;
+    for (auto& [name, value] : environment()) {
+        base.environment[name] = value;
     }
     return std::make_unique<test::Process>(std::move(base));
+}
+
+std::map<std::string, std::optional<std::string>> CompositorSession::environment() const {
+    return {{"XDG_RUNTIME_DIR", runtimeDir_},
+            {"WAYLAND_DISPLAY", waylandDisplay_},
+            {"HOME", runtimeDir_},
+            {"DISPLAY", std::nullopt},
+            {"SWAYSOCK", swaySocket_.empty() ? std::nullopt : std::optional(swaySocket_)}};
 }
 
 std::optional<std::string> CompositorSession::run(const std::string& program,

@@ -9,6 +9,7 @@
 
 #include "tests/support/process.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class CompositorSession {
     // binary of the build is copied into the runtime directory first.
     std::unique_ptr<test::Process> start(const std::string& program, std::vector<std::string> args,
                                          test::ProcessOptions base = {}) const;
+    // What a program on the compositor finds in its environment: WAYLAND_DISPLAY,
+    // XDG_RUNTIME_DIR, HOME and SWAYSOCK set (or removed), DISPLAY removed.
+    std::map<std::string, std::optional<std::string>> environment() const;
     // Runs a program to its end and gives its stdout; none when it failed.
     std::optional<std::string> run(const std::string& program, std::vector<std::string> args) const;
     // Runs `swaymsg` with the arguments; none when it failed.
