@@ -63,8 +63,8 @@ class InputInjector {
     // turns nothing and is done.
     virtual Status postScroll(double x, double y, std::int32_t amount) = 0;
     // Moves the pointer to the root point (x, y) and leaves it there, so that what it rests on
-    // stays put while the wheel turns. Where the platform cannot move the pointer on its own (on
-    // Wayland it goes where the wheel turns, and stays there), why not.
+    // stays put while the wheel turns. Where the platform cannot move the pointer on its own (a
+    // desktop whose pointer goes only where the wheel turns, and stays there), why not.
     virtual Status movePointer(double /*x*/, double /*y*/) {
         return Error::own("this platform moves the pointer only where the wheel turns");
     }

@@ -98,6 +98,8 @@ struct Page {
     // The environment its platform reaches the display through (read at every connection).
     std::map<std::string, std::optional<std::string>> environment;
     std::unique_ptr<Platform> platform;
+    // The display the window is on, and the capture's request for the window.
+    Display display;
     ScrollCaptureRequest request;
     // Rests the pointer in the middle of the page (over a link on the page of links).
     std::function<void()> pointerToMiddle;
@@ -121,15 +123,41 @@ void applyEnvironment(const std::map<std::string, std::optional<std::string>>& e
     }
 }
 
-// Back to the top of the page: the wheel turned up far more than the page is long, the pointer
-// then back in the middle of the screen.
-void scrollToTop(Page& page) {
+// Whether the window shows the top of the page: its first rows, left of the scrollbar, as the
+// reference shows them.
+bool showsTheTop(Page& page) {
+    Result<test::DecodedImage> screen = decodedScreenshot(*page.platform, page.display);
+    if (!screen) {
+        return false;
+    }
+    const int left = static_cast<int>(page.request.x);
+    const int top = static_cast<int>(page.request.y);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 1200; ++x) {
+            if (!test::near(screen->at(left + x, top + y), page.reference.at(x, y), 24)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Back to the top of the page: the wheel turned up far more than the page is long, until the
+// window shows the top (a smooth scroll that long may still be running after a while); the pointer
+// then back in the middle of the screen. False when the top did not show.
+bool scrollToTop(Page& page) {
     applyEnvironment(page.environment);
-    for (int i = 0; i < 3; ++i) {
-        (void)page.platform->postScroll(windowWidth / 2.0, windowHeight / 2.0, 100 * 120);
+    bool atTop = false;
+    for (int attempt = 0; attempt < 5 && !atTop; ++attempt) {
+        for (int i = 0; i < 3; ++i) {
+            (void)page.platform->postScroll(windowWidth / 2.0, windowHeight / 2.0, 100 * 120);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        atTop = showsTheTop(page);
     }
     page.pointerToMiddle();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return atTop;
 }
 
 Status showOnXvfb(Page& page, DiagnosticSink& platformLog) {
@@ -150,7 +178,12 @@ Status showOnXvfb(Page& page, DiagnosticSink& platformLog) {
     applyEnvironment(page.environment);
     page.platform = makePlatform(platformLog);
     // The window list shows the kiosk window one pixel short of the screen.
-    page.request = {page.platform->mainDisplayId(), 0, 0, windowWidth - 1, windowHeight - 1,
+    ContentReply reply = page.platform->shareableContent();
+    if (!reply.content || reply.content->displays.empty()) {
+        return reply.failure();
+    }
+    page.display = reply.content->displays.front();
+    page.request = {page.display.id,          0, 0, windowWidth - 1, windowHeight - 1,
                     defaultScrollCaptureSteps};
     Platform& platform = *page.platform;
     page.pointerToMiddle = [&platform] {
@@ -197,6 +230,7 @@ Status showOnSway(Page& page, DiagnosticSink& platformLog) {
     }
     for (const Display& display : reply.content->displays) {
         if (display.name == RealAppDesktop::screen().name) {
+            page.display = display;
             page.request = {display.id,
                             static_cast<double>(window->x - display.x),
                             static_cast<double>(window->y - display.y),
@@ -244,7 +278,11 @@ int run(int runs, bool x11Only) {
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (int round = 0; round < runs; ++round) {
         for (Page& page : pages) {
-            scrollToTop(page);
+            if (!scrollToTop(page)) {
+                std::fprintf(stderr, "%s, %s: the page did not go back to the top\n", page.app,
+                             page.name);
+                return 1;
+            }
             RecordingDiagnostics log;
             ScrollCaptureStats stats;
             Result<ScrolledPage> captured =
@@ -256,9 +294,18 @@ int run(int runs, bool x11Only) {
             }
             const std::string png(captured->png.begin(), captured->png.end());
             const auto stitched = test::decodePng(png);
-            const int equal =
-                stitched ? test::compareRows(*stitched, page.reference, 0, 0, pageRows).equalRows
-                         : 0;
+            const test::RowComparison rows =
+                stitched ? test::compareRows(*stitched, page.reference, 0, 0, pageRows)
+                         : test::RowComparison{};
+            const int equal = rows.equalRows;
+            if (equal < pageRows * 99 / 100) {
+                std::fprintf(stderr, "%s, %s, run %d:\n%s", page.app, page.name, round + 1,
+                             log.text().c_str());
+            }
+            for (const auto& [first, last] : rows.differingRuns) {
+                std::fprintf(stderr, "%s, %s, run %d: rows %d-%d differ\n", page.app, page.name,
+                             round + 1, first, last);
+            }
             std::printf(
                 "| %s | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f | %.2f |\n",
                 page.app, page.name, round + 1,

@@ -5,6 +5,7 @@
 // to all and stay with the platform.
 
 #include "capture/platform.h"
+#include "capture/wayland/wayland_error.h"
 #include "capture/wayland/window_placement.h"
 
 #include <memory>
@@ -32,6 +33,11 @@ class Backend {
     virtual Status inputPermitted() = 0;
     // Turns the wheel at the layout point; returns once the compositor has taken the events.
     virtual Status scroll(double x, double y, std::int32_t amount) = 0;
+    // Moves the pointer to the layout point and leaves it there, without turning the wheel, or
+    // why this desktop cannot (its pointer then goes where the wheel turns).
+    virtual Status movePointer(double /*x*/, double /*y*/) {
+        return waylandError("this desktop moves the pointer only where the wheel turns");
+    }
     // Platform::stopWaitingForTheUser; the one call made without the platform's lock (it must
     // reach a wait that holds it).
     virtual void stopWaitingForTheUser() {}

@@ -83,7 +83,7 @@ VirtualPointer::~VirtualPointer() {
     zwlr_virtual_pointer_v1_destroy(pointer_);
 }
 
-Status VirtualPointer::scroll(const Rect& layout, double x, double y, std::int32_t amount) {
+void VirtualPointer::sendMotion(const Rect& layout, double x, double y) {
     // Absolute motion is a fraction of the extent; the compositor maps the extent onto the box
     // that holds every output.
     zwlr_virtual_pointer_v1_motion_absolute(
@@ -91,6 +91,15 @@ Status VirtualPointer::scroll(const Rect& layout, double x, double y, std::int32
         offsetInto(y, layout.y, layout.height), static_cast<std::uint32_t>(layout.width),
         static_cast<std::uint32_t>(layout.height));
     zwlr_virtual_pointer_v1_frame(pointer_);
+}
+
+Status VirtualPointer::moveTo(const Rect& layout, double x, double y) {
+    sendMotion(layout, x, y);
+    return connection_.roundtrip();
+}
+
+Status VirtualPointer::scroll(const Rect& layout, double x, double y, std::int32_t amount) {
+    sendMotion(layout, x, y);
     const int steps = wheelStepsFor(amount);
     const int direction = steps < 0 ? -1 : 1;
     for (int step = 0; step < std::abs(steps); ++step) {

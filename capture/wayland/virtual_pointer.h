@@ -34,8 +34,12 @@ class VirtualPointer {
     // Moves to the layout point (x, y) and turns the wheel, one frame per step; returns once the
     // compositor has taken every event (a round trip). `layout` is the box every output lies in.
     Status scroll(const Rect& layout, double x, double y, std::int32_t amount);
+    // Only moves to the layout point, and returns once the compositor has taken the motion.
+    Status moveTo(const Rect& layout, double x, double y);
 
   private:
+    void sendMotion(const Rect& layout, double x, double y);
+
     VirtualPointer(const Connection& connection, zwlr_virtual_pointer_v1* pointer)
         : connection_(connection), pointer_(pointer) {}
 

@@ -152,6 +152,14 @@ class WaylandPlatform final : public Platform {
         return desktop_->backend->scroll(x, y, amount);
     }
 
+    Status movePointer(double x, double y) override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = refreshOutputs(); !refreshed) {
+            return refreshed;
+        }
+        return desktop_->backend->movePointer(x, y);
+    }
+
     void stopWaitingForTheUser() override {
         // Not under the lock: the wait to end may be holding it. Every backend lives as long as
         // the platform, also one replaced after its compositor went away.

@@ -100,23 +100,40 @@ class WlrootsBackend final : public Backend {
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
-        if (!pointer_) {
-            pointerManager_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(connection_.bind(
-                zwlr_virtual_pointer_manager_v1_interface, virtualPointerManagerVersion)));
-            if (!pointerManager_) {
-                return missingGlobal("scroll", virtualPointerGlobal);
-            }
-            Result<std::unique_ptr<VirtualPointer>> created =
-                VirtualPointer::create(connection_, pointerManager_.get());
-            if (!created) {
-                return created.error();
-            }
-            pointer_ = std::move(created.value());
+        if (Status ready = ensurePointer("scroll"); !ready) {
+            return ready;
         }
         return pointer_->scroll(layoutBoxOf(outputs_.displays()), x, y, amount);
     }
 
+    Status movePointer(double x, double y) override {
+        if (Status ready = ensurePointer("move the pointer"); !ready) {
+            return ready;
+        }
+        return pointer_->moveTo(layoutBoxOf(outputs_.displays()), x, y);
+    }
+
   private:
+    // The process's one virtual pointer, made on first need; `what` names the need in the error
+    // when the compositor offers none.
+    Status ensurePointer(const char* what) {
+        if (pointer_) {
+            return Done{};
+        }
+        pointerManager_.reset(static_cast<zwlr_virtual_pointer_manager_v1*>(connection_.bind(
+            zwlr_virtual_pointer_manager_v1_interface, virtualPointerManagerVersion)));
+        if (!pointerManager_) {
+            return missingGlobal(what, virtualPointerGlobal);
+        }
+        Result<std::unique_ptr<VirtualPointer>> created =
+            VirtualPointer::create(connection_, pointerManager_.get());
+        if (!created) {
+            return created.error();
+        }
+        pointer_ = std::move(created.value());
+        return Done{};
+    }
+
     // Where sway says its windows are; without its answer the list still comes, placed on the
     // windows' outputs, and the reason is said once.
     std::optional<std::vector<SwayWindow>> swayWindows() {

@@ -1,10 +1,16 @@
 // Scrolling capture on sway of a page window floating in front of another window of the same
 // place: the capture watches the window in front (by an id that lasts as long as the window), so
 // the window behind closing changes nothing, and the one in front closing ends it with an error.
+// And the pointer: left over the page by an earlier scroll (sway draws it into every copy), it is
+// parked at the region's edge before the first frame, so the page comes out without it.
 
 #include "tests/e2e_wayland/wlroots_fixture.h"
 #include "tests/support/decoded_image.h"
+#include "tests/support/reply_frames.h"
+#include "tests/support/row_comparison.h"
+#include "tests/xclient/page_image.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace zentu::wayland_e2e {
@@ -86,6 +92,48 @@ TEST_F(WlrootsScrollCapture, WindowInFrontClosingEndsTheCaptureWithAnError) {
                   "zentu-capture: the window under the region closed during the capture\n"),
               std::string::npos)
         << capturing->stderrSoFar();
+}
+
+TEST_F(WlrootsScrollCapture, PointerLeftOverThePageIsParkedBeforeTheFirstFrame) {
+    const OutputLayout& first = twoOutputs()[0];
+    constexpr int width = 600, height = 400, pageHeight = 3000;
+    const std::unique_ptr<test::Process> page = openWindow(
+        first.name, {"--app-id", "front", "--size", "600x400", "--page", "3000:40"}, width, height);
+    const std::string region = regionOf("front");
+    ASSERT_FALSE(region.empty());
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(region.c_str(), "%*dx%*d+%d+%d", &x, &y), 2) << region;
+    const auto displays = nlohmann::json::parse(capture({"--displaylist"}).out, nullptr, false);
+    ASSERT_TRUE(displays.is_array() && !displays.empty());
+    const std::string display = std::to_string(displays.front().value("id", 0LL));
+    const test::DecodedImage whole =
+        testwin::pageImage(testwin::PageModel(width * 4, pageHeight), width);
+
+    const std::unique_ptr<test::Process> server = startServer();
+    // A turn towards the top, where the page is already: nothing moves, and the pointer stays in
+    // the middle of the page, drawn there.
+    const std::string middle = std::to_string(x + width / 2) + " " + std::to_string(y + height / 2);
+    ASSERT_EQ(test::sendCommand(*server, "scroll " + middle + " 120"), std::string("\x01", 1));
+    const auto shown = test::decodePng(test::sendCommand(*server, display).value_or(""));
+    ASSERT_TRUE(shown);
+    bool pointerShows = false;
+    for (int row = height / 2; row < height / 2 + 16 && !pointerShows; ++row) {
+        for (int column = width / 2; column < width / 2 + 8 && !pointerShows; ++column) {
+            pointerShows = shown->at(x + column, y + row) != whole.at(column, row);
+        }
+    }
+    ASSERT_TRUE(pointerShows) << "the pointer does not show over the page: nothing to park";
+
+    const std::string request = "scrollcapture " + display + " " + std::to_string(x) + " " +
+                                std::to_string(y) + " " + std::to_string(width) + " " +
+                                std::to_string(height);
+    const auto stitched = test::decodePng(test::sendCommand(*server, request).value_or(""));
+    ASSERT_TRUE(stitched) << server->stderrSoFar();
+    EXPECT_EQ(stitched->height, pageHeight) << server->stderrSoFar();
+    const test::RowComparison rows = test::compareRows(*stitched, whole, 0, 0, pageHeight);
+    EXPECT_EQ(rows.equalRows, pageHeight)
+        << "first differing rows from "
+        << (rows.differingRuns.empty() ? -1 : rows.differingRuns.front().first);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "tests/gnome/bus_names.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/row_comparison.h"
-#include "tests/xclient/page_model.h"
+#include "tests/xclient/page_image.h"
 
 namespace zentu::test {
 namespace {
@@ -17,24 +17,6 @@ constexpr int windowWidth = 600;
 constexpr int windowHeight = 400;
 constexpr int pageHeight = 3000;
 constexpr int stepPx = 40;
-
-// The page as the test client draws it, `width` columns of it.
-DecodedImage pageImage(int width) {
-    const testwin::PageModel page(windowWidth * 4, pageHeight);
-    DecodedImage image{width, pageHeight, {}};
-    image.rgba.assign(static_cast<std::size_t>(width) * pageHeight * 4, 0xff);
-    for (const testwin::PageRect& rect : page.rectsInRows(0, pageHeight)) {
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, pageHeight); ++y) {
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, width); ++x) {
-                const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
-                image.rgba[at] = static_cast<std::uint8_t>(rect.rgb >> 16);
-                image.rgba[at + 1] = static_cast<std::uint8_t>(rect.rgb >> 8);
-                image.rgba[at + 2] = static_cast<std::uint8_t>(rect.rgb);
-            }
-        }
-    }
-    return image;
-}
 
 std::string regionOf(const ScreenArea& area) {
     return std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
@@ -61,7 +43,10 @@ TEST_F(ScrollCaptureOnGnome, WholePageWithRemoteInteractionGranted) {
     ASSERT_EQ(capture.status, exitCode(0)) << capture.err;
     const std::optional<DecodedImage> stitched = decodePng(capture.out);
     ASSERT_TRUE(stitched) << capture.err;
-    const RowComparison rows = compareRows(*stitched, pageImage(stitched->width), 0, 0, pageHeight);
+    const RowComparison rows = compareRows(
+        *stitched,
+        testwin::pageImage(testwin::PageModel(windowWidth * 4, pageHeight), stitched->width), 0, 0,
+        pageHeight);
     EXPECT_EQ(stitched->height, pageHeight) << capture.err;
     EXPECT_EQ(rows.equalRows, pageHeight) << capture.err;
     EXPECT_GE(stitched->width, windowWidth - 20) << capture.err;
