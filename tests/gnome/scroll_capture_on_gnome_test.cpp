@@ -13,8 +13,10 @@
 namespace zentu::test {
 namespace {
 
+// Low enough that the light page, wherever mutter places it, leaves dark the desktop below the
+// monitor's centre, where the harness sees whether the share dialog is open.
 constexpr int windowWidth = 600;
-constexpr int windowHeight = 400;
+constexpr int windowHeight = 220;
 constexpr int pageHeight = 3000;
 constexpr int stepPx = 40;
 
