@@ -48,7 +48,7 @@ FakeInput::~FakeInput() {
 Status FakeInput::scroll(double x, double y, int steps) {
     org_kde_kwin_fake_input_pointer_motion_absolute(device_, wl_fixed_from_double(x),
                                                     wl_fixed_from_double(y));
-    const double value = steps < 0 ? -axisValuePerWheelClick : axisValuePerWheelClick;
+    const double value = steps < 0 ? -smoothAxisValuePerWheelClick : smoothAxisValuePerWheelClick;
     for (int click = 0; click < std::abs(steps); ++click) {
         org_kde_kwin_fake_input_axis(device_, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                      wl_fixed_from_double(value));

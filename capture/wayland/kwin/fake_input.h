@@ -25,8 +25,8 @@ class FakeInput {
     FakeInput& operator=(const FakeInput&) = delete;
 
     // Moves the pointer to the layout point (x, y) and turns the wheel `steps` clicks (positive:
-    // down), one axis request a click of the value a real click gives KWin's clients (libinput's,
-    // passed on unchanged); returns once KWin has taken every request.
+    // down), one axis request a click of the smooth value applications take for one notch (no
+    // discrete step can go with it); returns once KWin has taken every request.
     Status scroll(double x, double y, int steps);
 
   private:
