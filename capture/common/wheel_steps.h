@@ -12,9 +12,9 @@ inline constexpr std::int64_t unitsPerWheelClick = 120;
 // rotation), and what compositors pass on to their clients with it.
 inline constexpr double axisValuePerWheelClick = 15.0;
 // What applications take for one notch when an axis event carries a smooth value alone, with no
-// discrete step (as KWin's fake input sends it): GTK divides the value by 10, Qt multiplies it by
-// 12 into 120ths of a notch, and Chromium and Firefox scroll as far as for a notch. A real click's
-// 15 scrolls them all one and a half notches (bench/kde/wheel_per_click.sh measures it).
+// discrete step (as KWin's fake input sends it): Qt, GTK, Chromium and Firefox read such a value
+// as tenths of a notch, so a real click's 15 scrolls them one and a half notches
+// (bench/kde/wheel_per_click.sh measures it).
 inline constexpr double smoothAxisValuePerWheelClick = 10.0;
 // No amount turns the wheel more often than this, so a huge amount cannot flood the display
 // server.
