@@ -17,7 +17,7 @@ idle=${2:-10}
 command -v spectacle >/dev/null || { echo "install kde-spectacle (scripts/install-deps.sh --bench)"; exit 1; }
 
 source bench/kde/kwin_session.sh
-start_kwin_session
+start_kwin_session 1280 720
 
 # The helper as the package installs it (stripped), and the build itself.
 cp build/app/zentu-capture "$tmp/zentu-capture"
@@ -46,7 +46,7 @@ display=$("$tmp/zentu-capture" --displaylist | python3 -c 'import json,sys; prin
 mkfifo "$tmp/commands"
 "$tmp/zentu-capture" --server <"$tmp/commands" >/dev/null 2>"$tmp/server.err" &
 server=$!
-pids+=($server)
+pids+=("$server")
 exec 3>"$tmp/commands"
 echo "| stream rectangle | path | zentu-capture % of a core, still screen | KWin % of a core, same time |"
 echo "|---|---|---|---|"

@@ -1,8 +1,9 @@
-# Sourced by the KDE benchmarks: starts a private headless KWin (KDE Plasma 5.27, virtual backend,
-# one output, 1280x720 unless told) with its own session bus, PipeWire and WirePlumber, in a fresh private directory
-# `$tmp`, and sets the environment of a Plasma session for everything started after it. Everything
-# it starts is ended by process id when the sourcing script exits. Needs `set -euo pipefail` and
-# the repository as the working directory.
+# shellcheck shell=bash
+# Sourced by the KDE benchmarks: starts a private headless KWin (KDE Plasma 5.27, virtual
+# backend, one output, 1280x720 unless told) with its own session bus, PipeWire and WirePlumber,
+# in a fresh private directory `$tmp`, and sets the environment of a Plasma session for everything
+# started after it. Everything it starts is ended by process id when the sourcing script exits.
+# Needs `set -euo pipefail` and the repository as the working directory.
 #   start_kwin_session [W H]      KWin's process id in $kwin_pid, WAYLAND_DISPLAY set
 #   authorise_helper EXE...       names each executable in a .desktop file as the package names
 #                                 /usr/bin/zentu-capture, and waits until KWin trusts them all
@@ -49,7 +50,7 @@ CONF
   "$tmp/kwin_wayland" --virtual --width "$width" --height "$height" --socket wayland-kde --no-lockscreen \
     --no-global-shortcuts --no-kactivities >/dev/null 2>&1 &
   kwin_pid=$!
-  pids+=($kwin_pid)
+  pids+=("$kwin_pid")
   for _ in $(seq 1 300); do [ -S "$tmp/runtime/wayland-kde" ] && break; sleep 0.05; done
   export WAYLAND_DISPLAY=wayland-kde
 }

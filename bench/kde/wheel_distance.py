@@ -155,9 +155,6 @@ def measure_app(helper, app, wayland, env, repeats, directory, screen):
         point = f"{(x0 + x1) / 2} {(y0 + y1) / 2}"
         server = Helper(helper, env)
         server.ask("streamstart {} {} {} {} {} {} {}".format(display["id"], *rect, rect[2], rect[3]))
-        # Moves the pointer onto the page (a wheel turn of nothing) so that every app has entered
-        # focus before the first measured click.
-        server.ask(f"scroll {point} 0")
         moved = {}
         for clicks in (1, 3):
             moved[clicks] = []
@@ -181,8 +178,8 @@ def pixel_rows(png):
 
 
 def rows_moved(before, after):
-    """How many pixel rows the content moved up from `before` to `after` (negative: down), or -1
-    when too few rows agree on one distance."""
+    """How many pixel rows the content moved up from `before` to `after` (negative: down), or
+    None when too few rows agree on one distance."""
     earlier, later = pixel_rows(before), pixel_rows(after)
     places = collections.defaultdict(list)
     for y, row in enumerate(earlier):
@@ -194,13 +191,13 @@ def rows_moved(before, after):
         if len(places.get(row, ())) == 1:
             votes[places[row][0] - y] += 1
     if not votes:
-        return -1
+        return None
     distance, count = votes.most_common(1)[0]
-    return distance if count >= max(10, sum(votes.values()) // 2) else -1
+    return distance if count >= max(10, sum(votes.values()) // 2) else None
 
 
 def median(values):
-    measured = [v for v in values if v >= 0]
+    measured = [v for v in values if v is not None]
     return statistics.median(measured) if measured else float("nan")
 
 

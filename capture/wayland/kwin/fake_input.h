@@ -17,7 +17,8 @@ namespace zentu::kwin {
 // before version 5; the device goes with the connection).
 class FakeInput {
   public:
-    // Binds the global and authenticates, then waits one round trip; fails when KWin does not
+    // Binds the global and authenticates, then waits one round trip, and on a seat that had no
+    // pointer before, a moment more for clients to bind the one it gains; fails when KWin does not
     // offer the global to this program.
     static Result<std::unique_ptr<FakeInput>> create(const wayland::Connection& connection);
     ~FakeInput();
