@@ -43,6 +43,10 @@ git ls-files -z --cached --others --exclude-standard -- . ':!clients' |
 # ZENTU_PORTABLE_JOBS caps the compiler jobs (scripts/test.sh builds with one beside its tests).
 debian_root_run "$root" env CCACHE_DIR=/var/cache/zentu-ccache CCACHE_BASEDIR=/build \
   JOBS="${ZENTU_PORTABLE_JOBS:-$(nproc)}" NINJA_EXTRA="${NINJA_EXTRA:-}" nice -n 10 bash -euo pipefail -c '
+    # A fresh configuration each time: CMake keeps what pkg-config found in its cache, and the
+    # static libraries of the root may have been made again since. Unchanged commands still
+    # leave every object as it is.
+    rm -f /build/out/CMakeCache.txt
     cmake -S /build/src -B /build/out -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \

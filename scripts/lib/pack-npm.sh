@@ -34,7 +34,7 @@ chmod 755 "$out/stage/platform/bin/zentu-capture"
 {
   echo "zentu-capture links these libraries into its binary; their licences follow."
   for notice in "$licences"/*.copyright \
-    "$docs/libturbojpeg0/copyright" "$docs/libstdc++6/copyright" "$docs/libgcc-s1/copyright"; do
+    "$docs/libstdc++6/copyright" "$docs/libgcc-s1/copyright"; do
     [ -f "$notice" ] || { echo "pack-npm: missing licence file $notice" >&2; exit 1; }
     printf '\n==== %s ====\n\n' "$(basename "$(dirname "$notice")")/$(basename "$notice")"
     cat "$notice"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs inside the Debian 11 build root: builds the static libraries Debian 11 does not ship
 # (ISA-L's libisal.a, libyuv, which Debian 11 lacks altogether) from Debian's own source
-# packages, and installs them with their headers and licences under /opt/zentu-static.
+# packages, and installs them with their headers and licences under /opt/zentu-static. It builds
+# libjpeg-turbo too: Debian 11's static library is 2.0.6, and the native build's 2.1.5 encodes
+# faster, so the portable binary takes the same release as the native one.
 #   portable-static-deps.sh STAMP    (STAMP is written to /opt/zentu-static/.complete at the end)
 set -euo pipefail
 prefix=/opt/zentu-static
@@ -14,7 +16,7 @@ echo "deb-src http://deb.debian.org/debian bookworm main" >/etc/apt/sources.list
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 cd "$src"
-apt-get source -qq libisal/bookworm libyuv/bookworm >source.log 2>&1 || { cat source.log; exit 1; }
+apt-get source -qq libisal/bookworm libyuv/bookworm libjpeg-turbo/bookworm >source.log 2>&1 || { cat source.log; exit 1; }
 
 # ISA-L: only the deflate part (igzip and the checksums it uses).
 cd "$src"/libisal-*/
@@ -44,5 +46,16 @@ cmake --build build --target yuv
 cp build/libyuv.a "$prefix/lib/"
 cp -r include/libyuv include/libyuv.h "$prefix/include/"
 cp debian/copyright "$prefix/share/licenses/libyuv.copyright"
+
+# libjpeg-turbo: the static libraries with their SIMD code (nasm), no shared objects. It
+# installs its own pkg-config file, which the build then finds before the system's.
+cd "$src"/libjpeg-turbo-*/
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DENABLE_SHARED=OFF \
+  -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF -DREQUIRE_SIMD=ON >/dev/null
+cmake --build build
+cmake --install build >/dev/null
+test -f "$prefix/lib/libturbojpeg.a" -a -f "$prefix/lib/pkgconfig/libturbojpeg.pc"
+cp debian/copyright "$prefix/share/licenses/libjpeg-turbo.copyright"
 
 echo "$1" >"$prefix/.complete"

@@ -60,11 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.limits = zentu::WaitLimits{0.002, 0.002, 0.001, 0.01, 0.01, 0.01};
     zentu::runServer(environment);
 
-    // Lines as the reader sees them: split at line feeds, a carriage return before one dropped.
+    // Lines as the reader sees them: split at line feeds, a carriage return before one (or at
+    // the end of the input) dropped.
     std::size_t expectedReplies = 0;
     std::string line;
-    const auto countLine = [&](bool endedByLineFeed) {
-        if (endedByLineFeed && !line.empty() && line.back() == '\r') {
+    const auto countLine = [&]() {
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (!zentu::splitCommandLine(line).empty()) {
@@ -74,13 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == '\n') {
-            countLine(true);
+            countLine();
         } else {
             line.push_back(static_cast<char>(data[i]));
         }
     }
     if (!line.empty()) {
-        countLine(false);
+        countLine();
     }
     check(countFrames(out) == expectedReplies);
     ::close(in);

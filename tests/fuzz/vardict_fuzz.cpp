@@ -6,6 +6,7 @@
 
 #include "capture/wayland/portal/vardict.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -165,16 +166,16 @@ class BodyWriter {
 
     // The top-level a{sv}, noting what the reader should find under the keys it knows.
     bool appendResults(Expected& expected) {
-        if (sd_bus_message_open_container(message_, 'a', "{sv}") < 0) {
+        if (openContainer('a', "{sv}") < 0) {
             return false;
         }
         const int entries = bytes_.next() % 8;
         for (int i = 0; i < entries; ++i) {
             const std::string key = entryKey();
             const std::string type = signature(bytes_, 3);
-            if (sd_bus_message_open_container(message_, 'e', "sv") < 0 ||
+            if (openContainer('e', "sv") < 0 ||
                 sd_bus_message_append_basic(message_, 's', key.c_str()) < 0 ||
-                !appendVariant(type, 3) || sd_bus_message_close_container(message_) < 0) {
+                !appendVariant(type, 3) || closeContainer() < 0) {
                 return false;
             }
             const bool text = type == "s" || type == "o";
@@ -186,10 +187,22 @@ class BodyWriter {
                 expected.devices = lastUint_;
             }
         }
-        return sd_bus_message_close_container(message_) >= 0;
+        return closeContainer() >= 0;
     }
 
+    // The deepest nesting of containers the body reached, variants counted.
+    int deepestNesting() const { return deepest_; }
+
   private:
+    int openContainer(char type, const char* contents) {
+        deepest_ = std::max(deepest_, ++depth_);
+        return sd_bus_message_open_container(message_, type, contents);
+    }
+    int closeContainer() {
+        --depth_;
+        return sd_bus_message_close_container(message_);
+    }
+
     std::string entryKey() {
         const std::uint8_t choice = bytes_.next();
         if (choice < 200) {
@@ -199,12 +212,12 @@ class BodyWriter {
     }
 
     bool appendVariant(const std::string& type, int depth) {
-        return sd_bus_message_open_container(message_, 'v', type.c_str()) >= 0 &&
-               append(type, depth) && sd_bus_message_close_container(message_) >= 0;
+        return openContainer('v', type.c_str()) >= 0 && append(type, depth) &&
+               closeContainer() >= 0;
     }
 
     bool appendArray(const std::string& element, int depth) {
-        if (sd_bus_message_open_container(message_, 'a', element.c_str()) < 0) {
+        if (openContainer('a', element.c_str()) < 0) {
             return false;
         }
         const int count = bytes_.next() % 4;
@@ -215,20 +228,19 @@ class BodyWriter {
                 return false;
             }
         }
-        return sd_bus_message_close_container(message_) >= 0;
+        return closeContainer() >= 0;
     }
 
     bool appendEntry(const std::string& entry, int depth) {
         const std::string valueType = entry.substr(2, entry.size() - 3);
         const std::string key = entryKey();
-        return sd_bus_message_open_container(message_, 'e',
-                                             entry.substr(1, entry.size() - 2).c_str()) >= 0 &&
+        return openContainer('e', entry.substr(1, entry.size() - 2).c_str()) >= 0 &&
                sd_bus_message_append_basic(message_, 's', key.c_str()) >= 0 &&
-               append(valueType, depth) && sd_bus_message_close_container(message_) >= 0;
+               append(valueType, depth) && closeContainer() >= 0;
     }
 
     bool appendStruct(const std::string& members, int depth) {
-        if (sd_bus_message_open_container(message_, 'r', members.c_str()) < 0) {
+        if (openContainer('r', members.c_str()) < 0) {
             return false;
         }
         for (std::size_t pos = 0; pos < members.size();) {
@@ -238,14 +250,21 @@ class BodyWriter {
             }
             pos = end;
         }
-        return sd_bus_message_close_container(message_) >= 0;
+        return closeContainer() >= 0;
     }
 
     sd_bus_message* message_;
     Bytes& bytes_;
     std::string lastString_;
     std::uint32_t lastUint_ = 0;
+    int depth_ = 0;
+    int deepest_ = 0;
 };
+
+// D-Bus allows 32 nested arrays and 32 nested structs, 64 containers in all; the bus refuses
+// anything deeper, so no such body reaches the portal's reader. sd-bus builds deeper bodies
+// (variants nest without limit here), and the reader may then refuse them: cleanly, no crash.
+constexpr int busNestingLimit = 64;
 
 // A bus object that can make messages: sd-bus makes them only on a started connection, and one
 // end of a socket pair is enough for that; nothing is ever sent.
@@ -285,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto results = zentu::portal::readResults(message.get());
-    if (!dictionary) {
+    if (!dictionary || writer.deepestNesting() > busNestingLimit) {
         return 0;
     }
     check(results.ok());

@@ -74,6 +74,8 @@ TEST(LineReading, EndsLinesAtLineFeedsAndKeepsALastLineWithoutOne) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb\n", {"a\rb"}},
         {"a\r\r\n", {"a\r"}},
+        // A line feed cut off at the end of the input: the carriage return before it goes too.
+        {"a\nb\r", {"a", "b"}},
         {"\n\n", {"", ""}},
         {"", {}},
         {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
