@@ -42,13 +42,14 @@ bool isWindow(const Json& node) {
 }
 
 // The children of a node ordered by its focus list (most recently focused first); children the
-// list leaves out follow in tree order.
+// list leaves out follow in tree order. Each child comes once, even when the list names it twice.
 std::vector<const Json*> inFocusOrder(const Json& children, const Json& focus) {
     std::vector<const Json*> ordered;
     for (const Json& id : focus) {
         for (const Json& child : children) {
             // A child that is no object has no id (and value() would throw on it).
-            if (child.is_object() && child.value("id", Json()) == id) {
+            if (child.is_object() && child.value("id", Json()) == id &&
+                std::find(ordered.begin(), ordered.end(), &child) == ordered.end()) {
                 ordered.push_back(&child);
             }
         }

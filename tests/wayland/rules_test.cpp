@@ -123,6 +123,17 @@ TEST(SwayTree, OddMembersAreSkippedWithoutThrowing) {
     EXPECT_TRUE((*windows)[0].visible);
 }
 
+TEST(SwayTree, AWindowNamedTwiceInAFocusListComesOnce) {
+    const char* tree = R"({"nodes": [{"current_workspace": "1", "nodes": [{"name": "1",
+        "focus": [9, 9], "nodes": [{"id": 9, "pid": 1, "app_id": "w"},
+                                   {"id": 8, "pid": 2, "app_id": "v"}]}]}]})";
+    const Result<std::vector<SwayWindow>> windows = parseSwayTree(tree);
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 2u);
+    EXPECT_EQ((*windows)[0].appId, "w");
+    EXPECT_EQ((*windows)[1].appId, "v");
+}
+
 TEST(WindowPlacement, SwayPlacesMatchingToplevelsTheRestGetTheirOutput) {
     const Rect output{1280, 100, 1024, 768};
     const std::vector<ListedToplevel> toplevels = {
