@@ -43,7 +43,11 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in
   --run) packages=("${run_packages[@]}") ;;
-  --bench) packages+=(scrot maim ffmpeg grim swaybg kde-spectacle gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-good) ;;
+  --bench)
+    packages+=(scrot maim ffmpeg grim swaybg kde-spectacle gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-good)
+    # bench/kde/wheel_per_click.sh scrolls a Qt, a GTK and two browser windows.
+    packages+=(qmlscene qml-module-qtquick2 zenity firefox-esr python3-pil)
+    ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
 esac
 

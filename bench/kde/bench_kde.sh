@@ -16,63 +16,13 @@ idle=${2:-10}
 [ -x build/app/zentu-capture ] || { echo "build first: build/app/zentu-capture"; exit 1; }
 command -v spectacle >/dev/null || { echo "install kde-spectacle (scripts/install-deps.sh --bench)"; exit 1; }
 
-tmp=$(mktemp -d /tmp/zentu-kde-bench.XXXXXX)
-chmod 700 "$tmp"
-mkdir -p "$tmp/runtime" "$tmp/home/.local/share/applications" "$tmp/home/.config"
-chmod 700 "$tmp/runtime"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source bench/kde/kwin_session.sh
+start_kwin_session 1280 720
 
-export XDG_RUNTIME_DIR="$tmp/runtime" HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share"
-export XDG_CONFIG_HOME="$tmp/home/.config" XDG_CACHE_HOME="$tmp/home/.cache"
-export XDG_STATE_HOME="$tmp/home/.state" XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
-export XDG_MENU_PREFIX=plasma- QT_QPA_PLATFORM=wayland
-unset DISPLAY WAYLAND_DISPLAY
-
-# A session bus that starts no service by itself.
-cat >"$tmp/bus.conf" <<CONF
-<busconfig><type>session</type><listen>unix:dir=$tmp/runtime</listen>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-CONF
-dbus-daemon --config-file="$tmp/bus.conf" --nofork --print-address=1 >"$tmp/bus.address" &
-pids+=($!)
-for _ in $(seq 1 100); do [ -s "$tmp/bus.address" ] && break; sleep 0.05; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
-pipewire >/dev/null 2>&1 &
-pids+=($!)
-wireplumber >/dev/null 2>&1 &
-pids+=($!)
-# A copy of KWin carries no file capability (see tests/kde/kwin_session.h).
-cp /usr/bin/kwin_wayland "$tmp/kwin_wayland"
-"$tmp/kwin_wayland" --virtual --width 1280 --height 720 --socket wayland-kde --no-lockscreen \
-  --no-global-shortcuts --no-kactivities >/dev/null 2>&1 &
-kwin_pid=$!
-pids+=($kwin_pid)
-for _ in $(seq 1 300); do [ -S "$tmp/runtime/wayland-kde" ] && break; sleep 0.05; done
-export WAYLAND_DISPLAY=wayland-kde
-
-# The helper as the package installs it (stripped), and the build itself; each named by a
-# .desktop file as the package's names /usr/bin/zentu-capture.
+# The helper as the package installs it (stripped), and the build itself.
 cp build/app/zentu-capture "$tmp/zentu-capture"
 strip "$tmp/zentu-capture"
-for exe in "$tmp/zentu-capture" "$PWD/build/app/zentu-capture"; do
-  sed "s|@CMAKE_INSTALL_FULL_BINDIR@/zentu-capture|$exe|" app/zentu-capture.desktop.in \
-    >"$tmp/home/.local/share/applications/zentu-$(basename "$(dirname "$exe")").desktop"
-done
-for _ in $(seq 1 100); do
-  [ "$("$tmp/zentu-capture" --check-accessibility 2>/dev/null)" = trusted ] &&
-    [ "$(build/app/zentu-capture --check-accessibility 2>/dev/null)" = trusted ] && break
-  sleep 0.1
-done
+authorise_helper "$tmp/zentu-capture" "$PWD/build/app/zentu-capture"
 # A window of known pixels, so the screen is not all black.
 build/tests/wlclient/zentu-wltestwin --quadrants --size 800x500 >/dev/null 2>&1 &
 pids+=($!)
@@ -96,7 +46,7 @@ display=$("$tmp/zentu-capture" --displaylist | python3 -c 'import json,sys; prin
 mkfifo "$tmp/commands"
 "$tmp/zentu-capture" --server <"$tmp/commands" >/dev/null 2>"$tmp/server.err" &
 server=$!
-pids+=($server)
+pids+=("$server")
 exec 3>"$tmp/commands"
 echo "| stream rectangle | path | zentu-capture % of a core, still screen | KWin % of a core, same time |"
 echo "|---|---|---|---|"

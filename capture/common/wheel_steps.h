@@ -11,6 +11,11 @@ inline constexpr std::int64_t unitsPerWheelClick = 120;
 // What libinput reports as the smooth axis value of one click of a real wheel (degrees of
 // rotation), and what compositors pass on to their clients with it.
 inline constexpr double axisValuePerWheelClick = 15.0;
+// What applications take for one notch when an axis event carries a smooth value alone, with no
+// discrete step (as KWin's fake input sends it): Qt, GTK, Chromium and Firefox read such a value
+// as tenths of a notch, so a real click's 15 scrolls them one and a half notches
+// (bench/kde/wheel_per_click.sh measures it).
+inline constexpr double smoothAxisValuePerWheelClick = 10.0;
 // No amount turns the wheel more often than this, so a huge amount cannot flood the display
 // server.
 inline constexpr int maxWheelClicks = 100;

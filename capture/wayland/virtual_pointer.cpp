@@ -1,22 +1,19 @@
 #include "capture/wayland/virtual_pointer.h"
 
 #include "capture/wayland/protocol_versions.h"
+#include "capture/wayland/seat_pointer.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <wayland-client.h>
 #include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
 
 namespace {
-
-// How long clients get to bind a pointer that the seat has just gained.
-constexpr std::chrono::milliseconds newSeatPointerSettle{250};
 
 // Event time in milliseconds; only differences matter to clients.
 std::uint32_t nowMilliseconds() {
@@ -37,26 +34,6 @@ std::uint32_t offsetInto(double value, std::int64_t origin, std::int64_t extent)
 
 } // namespace
 
-// Whether the default seat has a pointer now; false when there is no seat.
-Result<bool> seatHasPointer(const Connection& connection) {
-    wl_seat* seat = static_cast<wl_seat*>(connection.bind(wl_seat_interface, seatVersion));
-    if (!seat) {
-        return false;
-    }
-    std::uint32_t capabilities = 0;
-    static const wl_seat_listener listener = {
-        [](void* data, wl_seat*, std::uint32_t caps) { *static_cast<std::uint32_t*>(data) = caps; },
-        [](void*, wl_seat*, const char*) {},
-    };
-    wl_seat_add_listener(seat, &listener, &capabilities);
-    const Status described = connection.roundtrip();
-    wl_seat_destroy(seat);
-    if (!described) {
-        return described.error();
-    }
-    return (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-}
-
 Result<std::unique_ptr<VirtualPointer>>
 VirtualPointer::create(const Connection& connection, zwlr_virtual_pointer_manager_v1* manager) {
     const Result<bool> hadPointer = seatHasPointer(connection);
@@ -69,13 +46,7 @@ VirtualPointer::create(const Connection& connection, zwlr_virtual_pointer_manage
     if (Status ready = connection.roundtrip(); !ready) {
         return ready.error();
     }
-    // A seat without any pointer (a machine with no mouse, a headless session) gains one with
-    // this device; only then do clients ask for their wl_pointer, and events sent before the
-    // compositor has their answer reach nobody. No protocol tells when other clients are done,
-    // so give them a moment, once per process.
-    if (!*hadPointer) {
-        std::this_thread::sleep_for(newSeatPointerSettle);
-    }
+    letClientsBindNewPointer(*hadPointer);
     return owner;
 }
 

@@ -129,10 +129,15 @@ TEST_F(BinaryOnKWin, WindowListIsFrontToBackAndLeavesMinimisedWindowsOut) {
     EXPECT_TRUE(gone) << windowList();
 }
 
+// The window's centre as the scroll command takes it.
+std::string centreOf(const ListedWindow& window) {
+    return std::to_string(window.x + window.width / 2) + " " +
+           std::to_string(window.y + window.height / 2);
+}
+
 // Scrolls at the window's centre, two clicks down, then one up, and checks the clicks it counts.
 void expectWholeClicks(Process& server, const ListedWindow& window) {
-    const std::string point = std::to_string(window.x + window.width / 2) + " " +
-                              std::to_string(window.y + window.height / 2);
+    const std::string point = centreOf(window);
     const std::optional<std::string> reply = sendCommand(server, "scroll " + point + " -240");
     ASSERT_TRUE(reply);
     EXPECT_TRUE(isOkReply(*reply)) << server.stderrSoFar();
@@ -142,11 +147,31 @@ void expectWholeClicks(Process& server, const ListedWindow& window) {
     EXPECT_TRUE(awaitLine(*window.process, "wheel -1 total 1"));
 }
 
+// Fake input can send a smooth value alone, with no discrete step: each click must carry the value
+// applications take for one notch, 10 (a real click's 15 scrolled Qt, GTK, Chromium and Firefox one
+// and a half notches), one event a click, either way.
 TEST_F(BinaryOnKWin, ScrollThroughFakeInputTurnsWholeClicks) {
     authorised(true);
     const ListedWindow window = openWindow(blue, 400, 300, "wheel");
     ASSERT_FALSE(HasFailure());
-    expectWholeClicks(*start({"--server"}), window);
+    const std::unique_ptr<Process> server = start({"--server"});
+    expectWholeClicks(*server, window);
+    int total = 1;
+    for (const int amount : {-360, 240}) {
+        ASSERT_TRUE(isOkReply(
+            sendCommand(*server, "scroll " + centreOf(window) + " " + std::to_string(amount))
+                .value_or("")));
+        const int step = amount < 0 ? 1 : -1;
+        for (int click = 0; click < std::abs(amount) / 120; ++click) {
+            total += step;
+            EXPECT_EQ(awaitLine(*window.process, "axis "),
+                      std::string(step > 0 ? "axis 10" : "axis -10"))
+                << amount << ", click " << click + 1 << "\n"
+                << server->stderrSoFar();
+            EXPECT_EQ(awaitLine(*window.process, "wheel "),
+                      "wheel " + std::to_string(step) + " total " + std::to_string(total));
+        }
+    }
 }
 
 // Unauthorised, through the portal's RemoteDesktop, which KDE's backend turns a discrete step into

@@ -5,7 +5,8 @@
 //   "wheel D total T"     a wheel click of D steps (positive: down), T steps so far
 //   "axis V"              the continuous axis value that came with it
 //   (a frame with an axis value but no discrete step, as KWin's fake input sends, counts as
-//   round(V / 15) clicks: 15 is what libinput reports for one click of a real wheel)
+//   round(V / 15) clicks: 15 is what libinput reports for one click of a real wheel, 10 what
+//   toolkits take for one notch of such a smooth value; either counts as one click)
 //   "scrolled OFFSET"     the page now shows its rows from OFFSET down, on screen
 // With --animate it repaints in a new colour on every frame the compositor shows.
 // A line "color RRGGBB" on stdin repaints the window in that colour; "minimize" asks the

@@ -2,6 +2,7 @@
 
 #include "capture/common/wheel_steps.h"
 #include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/seat_pointer.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <cmath>
@@ -19,6 +20,10 @@ constexpr std::uint32_t absoluteMotionVersion = 3;
 } // namespace
 
 Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& connection) {
+    const Result<bool> hadPointer = wayland::seatHasPointer(connection);
+    if (!hadPointer) {
+        return hadPointer.error();
+    }
     std::uint32_t version = 0;
     auto* device = static_cast<org_kde_kwin_fake_input*>(
         connection.bind(org_kde_kwin_fake_input_interface, 4, &version));
@@ -38,6 +43,8 @@ Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& 
     if (Status ready = connection.roundtrip(); !ready) {
         return ready.error();
     }
+    // KWin adds a pointer to the seat for the device as soon as the global is bound.
+    wayland::letClientsBindNewPointer(*hadPointer);
     return owner;
 }
 
@@ -48,7 +55,7 @@ FakeInput::~FakeInput() {
 Status FakeInput::scroll(double x, double y, int steps) {
     org_kde_kwin_fake_input_pointer_motion_absolute(device_, wl_fixed_from_double(x),
                                                     wl_fixed_from_double(y));
-    const double value = steps < 0 ? -axisValuePerWheelClick : axisValuePerWheelClick;
+    const double value = steps < 0 ? -smoothAxisValuePerWheelClick : smoothAxisValuePerWheelClick;
     for (int click = 0; click < std::abs(steps); ++click) {
         org_kde_kwin_fake_input_axis(device_, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                      wl_fixed_from_double(value));

@@ -17,7 +17,8 @@ namespace zentu::kwin {
 // before version 5; the device goes with the connection).
 class FakeInput {
   public:
-    // Binds the global and authenticates, then waits one round trip; fails when KWin does not
+    // Binds the global and authenticates, then waits one round trip, and on a seat that had no
+    // pointer before, a moment more for clients to bind the one it gains; fails when KWin does not
     // offer the global to this program.
     static Result<std::unique_ptr<FakeInput>> create(const wayland::Connection& connection);
     ~FakeInput();
@@ -25,8 +26,8 @@ class FakeInput {
     FakeInput& operator=(const FakeInput&) = delete;
 
     // Moves the pointer to the layout point (x, y) and turns the wheel `steps` clicks (positive:
-    // down), one axis request a click of the value a real click gives KWin's clients (libinput's,
-    // passed on unchanged); returns once KWin has taken every request.
+    // down), one axis request a click of the smooth value applications take for one notch (no
+    // discrete step can go with it); returns once KWin has taken every request.
     Status scroll(double x, double y, int steps);
 
   private:

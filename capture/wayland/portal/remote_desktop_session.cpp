@@ -86,7 +86,7 @@ Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, doubl
             return sd_bus_message_append(message, "ui", verticalAxis, steps);
         });
     }
-    const auto perClick = static_cast<std::int32_t>(axisValuePerWheelClick);
+    const auto perClick = static_cast<std::int32_t>(smoothAxisValuePerWheelClick);
     for (std::int32_t click = 0; click < std::abs(steps); ++click) {
         Status turned = notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
             return sd_bus_message_append(message, "ui", verticalAxis,

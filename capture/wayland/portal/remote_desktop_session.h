@@ -21,7 +21,7 @@ enum class DiscreteAxis {
     // As wheel clicks (GNOME): one call carries every click.
     clicks,
     // As one smooth axis event of that very value (KDE: two clicks moved a page about 2 pixels):
-    // one call per click, with the value a real click gives.
+    // one call per click, with the value applications read as one notch.
     smoothValue,
 };
 
