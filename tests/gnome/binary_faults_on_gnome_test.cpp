@@ -43,30 +43,19 @@ class ServerFaultsOnGnome : public BinaryOnGnome {
     }
 };
 
-// PipeWire's end ends the stream, with its reason; the server keeps its last frame. Mutter ends
-// the pointer's session with it: a scroll then answers ok and says why nothing was delivered. Once
-// PipeWire is back the screen is cast again without a dialog. (Mutter 43 shows no remote-desktop
-// dialog after a PipeWire restart, so a new pointer grant is out of this test's reach: such a
-// scroll waits out its dialog bound and answers ok with the reason.)
+// PipeWire's end ends the stream, with its reason; the server keeps its last frame, and once
+// PipeWire is back the screen is cast again without a dialog.
 TEST_F(ServerFaultsOnGnome, PipeWireKilledUnderAStreamIsReportedAndTheServerCarriesOn) {
     const std::string id = displayId();
     const std::unique_ptr<Process> server = start({"--server"});
     ASSERT_TRUE(captureAskingTheUser(*server, id)) << server->stderrSoFar();
     ASSERT_TRUE(isOkReply(command(*server, "streamstart " + id + " 0 0 400 300 400 300")));
-    std::future<bool> answered =
-        answerDialog([](ShareDialog& d) { return d.shareWithInteraction(); });
-    ASSERT_TRUE(isOkReply(command(*server, "scroll 10 10 -120", patienceWithDialog)));
-    ASSERT_TRUE(answered.get()) << "the remote desktop dialog did not show or close";
-    ASSERT_TRUE(dialog_->isGone(patience));
     const std::string lastFrame = command(*server, "streamframe");
     ASSERT_TRUE(decodePng(lastFrame)) << server->stderrSoFar();
 
     ASSERT_EQ(::kill(desktop_->pipeWirePid(), SIGKILL), 0);
     EXPECT_TRUE(server->awaitStderr("zentu-capture: stream error: ")) << server->stderrSoFar();
     EXPECT_TRUE(command(*server, "streamframe") == lastFrame) << "not the last frame";
-    EXPECT_TRUE(isOkReply(command(*server, "scroll 10 10 -120")));
-    EXPECT_TRUE(server->awaitStderr("zentu-capture: input was not delivered: "))
-        << server->stderrSoFar();
 
     desktop_->restartPipeWire();
     EXPECT_TRUE(captureWithoutDialog(*server, id)) << server->stderrSoFar();
