@@ -1,12 +1,18 @@
-// Times whole scrolling captures of a 6000-pixel page in a 1280x1024 Chromium window, on a private
-// Xvfb and (where sway is installed) drawn natively on a private headless sway, each checked
-// against the same page drawn whole on a very tall screen or output, and prints a markdown table:
-// how the capture ended, rows, rows equal to the reference, wheel turns, seconds, rows per second,
-// and the part of the time spent waiting for the page to settle. The page comes plain and with
-// every paragraph a link under the pointer (the address bubble a browser shows over a hovered link
-// must never end up in the picture); the runs alternate between pages and platforms so that the
-// machine's load falls on all alike. The capture runs in this process, as the server runs it.
-//   bench_scroll_capture [--runs N] [--x11-only]      (default 5 per page and platform)
+// Times whole scrolling captures of two applications, on a private Xvfb and (where sway is
+// installed) drawing natively on a private headless sway, each checked against the same document
+// drawn whole on a very tall screen or output, and prints a markdown table: how the capture ended,
+// rows, rows equal to the reference, wheel turns, seconds, rows per second, and the part of the
+// time spent waiting for the content to settle.
+// - chromium: a 6000-pixel page in a 1280x1024 Chromium window, plain and with every paragraph a
+//   link under the pointer (the address bubble a browser shows over a hovered link must never end
+//   up in the picture); the wheel takes it back to the top between runs.
+// - pager: a man page in less, in xterm on Xvfb and in foot on sway, three lines per wheel click;
+//   the terminal is started again between runs, so that less shows the top. The prompt's row is
+//   left out of the comparison (it names the line at the top).
+// The runs alternate between pages, applications and platforms so that the machine's load falls
+// on all alike. The capture runs in this process, as the server runs it.
+//   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,pager]
+//       (default 5 runs per page and platform, all applications)
 
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
@@ -27,6 +33,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +70,43 @@ Result<test::DecodedImage> decodedScreenshot(Platform& platform, const Display& 
     return std::move(*decoded);
 }
 
+// This process's platform on an Xvfb display, writing to the log.
+std::unique_ptr<Platform> platformOn(const std::string& display, DiagnosticSink& log) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    return makePlatform(log);
+}
+
+Result<Display> firstDisplay(Platform& platform) {
+    ContentReply reply = platform.shareableContent();
+    if (!reply.content || reply.content->displays.empty()) {
+        return reply.failure();
+    }
+    return reply.content->displays.front();
+}
+
+Result<test::DecodedImage> wholeScreen(Platform& platform) {
+    Result<Display> display = firstDisplay(platform);
+    if (!display) {
+        return display.error();
+    }
+    return decodedScreenshot(platform, *display);
+}
+
+// The bounds of the first window of the named application in the platform's window list.
+std::optional<test::RootRect> windowNamed(Platform& platform, const std::string& name) {
+    for (const WindowListEntry& entry : platform.onScreenWindowList()) {
+        if (entry.ownerName == name && entry.bounds) {
+            const WindowListEntry::Bounds& bounds = *entry.bounds;
+            return test::RootRect{static_cast<int>(bounds.x.value_or(0)),
+                                  static_cast<int>(bounds.y.value_or(0)),
+                                  static_cast<int>(bounds.width.value_or(0)),
+                                  static_cast<int>(bounds.height.value_or(0))};
+        }
+    }
+    return std::nullopt;
+}
+
 Result<test::DecodedImage> referenceRendering(const std::string& url) {
     test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
     test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
@@ -70,30 +115,63 @@ Result<test::DecodedImage> referenceRendering(const std::string& url) {
                                    std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
         return Error::own("chromium did not show the tall page");
     }
-    setenv("DISPLAY", tall.display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
     RecordingDiagnostics log;
-    const std::unique_ptr<Platform> platform = makePlatform(log);
-    ContentReply reply = platform->shareableContent();
-    if (!reply.content || reply.content->displays.empty()) {
-        return reply.failure();
-    }
-    return decodedScreenshot(*platform, reply.content->displays.front());
+    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
+    return wholeScreen(*platform);
 }
 
-// One page shown by Chromium on one platform, with the reference and the capture's request.
+// The man page whole in xterm on a very tall screen, and where its window is there.
+struct TallTerminal {
+    test::DecodedImage screen;
+    test::RootRect window;
+};
+
+Result<TallTerminal> xtermReferenceRendering(int lines) {
+    test::XvfbServer tall({test::tallManPageScreen(lines)});
+    test::ManPageTerminal terminal(tall.display(), ZENTU_LONG_MANUAL, test::manPageColumns,
+                                   test::tallManPageRows(lines));
+    if (!test::waitForStillContent(tall.display(), test::manPageTextArea,
+                                   std::chrono::milliseconds(1000), std::chrono::seconds(90))) {
+        return Error::own("xterm did not show the whole man page");
+    }
+    RecordingDiagnostics log;
+    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
+    const std::optional<test::RootRect> window = windowNamed(*platform, "XTerm");
+    if (!window) {
+        return Error::own("no xterm window on the tall screen");
+    }
+    Result<test::DecodedImage> screen = wholeScreen(*platform);
+    if (!screen) {
+        return screen.error();
+    }
+    return TallTerminal{std::move(screen).value(), *window};
+}
+
+// One document shown by one application on one platform, with the reference and the capture's
+// request.
 struct Page {
     const char* app = "";
     const char* name = "";
     std::string url;
+    // Starts the application showing the page and aims the capture at its window.
+    Status (*show)(Page&, DiagnosticSink&) = nullptr;
+    // Back to the top of the page between runs; false when the top did not show.
+    bool (*backToTop)(Page&) = nullptr;
     test::DecodedImage reference;
-    // What keeps the page on screen: Xvfb and Chromium on it, or a headless sway and Chromium
-    // drawing natively there.
+    // Where the page's top-left corner is in the reference, and how many of its rows are compared.
+    int referenceX = 0;
+    int referenceY = 0;
+    int comparedRows = pageRows;
+    // The width, from the left of the window, compared to tell that it shows the top.
+    int topWidth = 1200;
+    // What keeps the page on screen: Xvfb and the application on it, or a headless sway and the
+    // application drawing natively there.
     std::unique_ptr<test::XvfbServer> xvfb;
     std::unique_ptr<test::ChromiumPage> browser;
+    std::unique_ptr<test::ManPageTerminal> terminal;
 #ifdef ZENTU_BENCH_ON_SWAY
     std::unique_ptr<wayland_e2e::RealAppDesktop> desktop;
-    std::unique_ptr<test::Process> waylandBrowser;
+    std::unique_ptr<test::Process> waylandApp;
 #endif
     // The environment its platform reaches the display through (read at every connection).
     std::map<std::string, std::optional<std::string>> environment;
@@ -101,15 +179,18 @@ struct Page {
     // The display the window is on, and the capture's request for the window.
     Display display;
     ScrollCaptureRequest request;
-    // Rests the pointer in the middle of the page (over a link on the page of links).
+    // Rests the pointer in the middle of the window (over a link on the page of links).
     std::function<void()> pointerToMiddle;
 };
 
-Page pageOf(const char* app, const char* name, std::string url) {
+Page pageOf(const char* app, const char* name, std::string url,
+            Status (*show)(Page&, DiagnosticSink&), bool (*backToTop)(Page&)) {
     Page page;
     page.app = app;
     page.name = name;
     page.url = std::move(url);
+    page.show = show;
+    page.backToTop = backToTop;
     return page;
 }
 
@@ -123,8 +204,8 @@ void applyEnvironment(const std::map<std::string, std::optional<std::string>>& e
     }
 }
 
-// Whether the window shows the top of the page: its first rows, left of the scrollbar, as the
-// reference shows them.
+// Whether the window shows the top of the page: its first rows (left of a browser's scrollbar),
+// as the reference shows them.
 bool showsTheTop(Page& page) {
     Result<test::DecodedImage> screen = decodedScreenshot(*page.platform, page.display);
     if (!screen) {
@@ -133,8 +214,9 @@ bool showsTheTop(Page& page) {
     const int left = static_cast<int>(page.request.x);
     const int top = static_cast<int>(page.request.y);
     for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 1200; ++x) {
-            if (!test::near(screen->at(left + x, top + y), page.reference.at(x, y), 24)) {
+        for (int x = 0; x < page.topWidth; ++x) {
+            if (!test::near(screen->at(left + x, top + y),
+                            page.reference.at(page.referenceX + x, page.referenceY + y), 24)) {
                 return false;
             }
         }
@@ -160,7 +242,37 @@ bool scrollToTop(Page& page) {
     return atTop;
 }
 
-Status showOnXvfb(Page& page, DiagnosticSink& platformLog) {
+// The capture's request for a window's bounds on the page's display, and the pointer resting in
+// the window's middle (moved by this process's platform).
+void aimAtXvfbWindow(Page& page, const test::RootRect& window) {
+    page.request = {page.display.id,
+                    static_cast<double>(window.x),
+                    static_cast<double>(window.y),
+                    static_cast<double>(window.width),
+                    static_cast<double>(window.height),
+                    defaultScrollCaptureSteps};
+    Platform& platform = *page.platform;
+    const double middleX = window.x + window.width / 2.0;
+    const double middleY = window.y + window.height / 2.0;
+    page.pointerToMiddle = [&platform, middleX, middleY] {
+        (void)platform.movePointer(middleX, middleY);
+    };
+}
+
+// This process's platform on the page's Xvfb, and the display it shows.
+Status connectToXvfb(Page& page, DiagnosticSink& platformLog) {
+    page.environment = {{"DISPLAY", page.xvfb->display()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    applyEnvironment(page.environment);
+    page.platform = makePlatform(platformLog);
+    Result<Display> display = firstDisplay(*page.platform);
+    if (!display) {
+        return display.error();
+    }
+    page.display = *display;
+    return Done{};
+}
+
+Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
     Result<test::DecodedImage> reference = referenceRendering(page.url);
     if (!reference) {
         return reference.error();
@@ -174,17 +286,13 @@ Status showOnXvfb(Page& page, DiagnosticSink& platformLog) {
                                    std::chrono::seconds(90))) {
         return Error::own("chromium did not show the page");
     }
-    page.environment = {{"DISPLAY", page.xvfb->display()}, {"WAYLAND_DISPLAY", std::nullopt}};
-    applyEnvironment(page.environment);
-    page.platform = makePlatform(platformLog);
-    // The window list shows the kiosk window one pixel short of the screen.
-    ContentReply reply = page.platform->shareableContent();
-    if (!reply.content || reply.content->displays.empty()) {
-        return reply.failure();
+    const Status connected = connectToXvfb(page, platformLog);
+    if (!connected) {
+        return connected;
     }
-    page.display = reply.content->displays.front();
-    page.request = {page.display.id,          0, 0, windowWidth - 1, windowHeight - 1,
-                    defaultScrollCaptureSteps};
+    // The window list shows the kiosk window one pixel short of the screen.
+    aimAtXvfbWindow(page, {0, 0, windowWidth - 1, windowHeight - 1});
+    // The pointer rests in the middle of the screen.
     Platform& platform = *page.platform;
     page.pointerToMiddle = [&platform] {
         (void)platform.movePointer(windowWidth / 2.0, windowHeight / 2.0);
@@ -192,15 +300,99 @@ Status showOnXvfb(Page& page, DiagnosticSink& platformLog) {
     return Done{};
 }
 
+// xterm on the page's Xvfb showing the man page from its top; false when it did not draw it.
+bool startManPageInXterm(Page& page) {
+    page.terminal.reset();
+    page.terminal = std::make_unique<test::ManPageTerminal>(
+        page.xvfb->display(), ZENTU_LONG_MANUAL, test::manPageColumns, test::manPageScreenRows);
+    return test::waitForStillContent(page.xvfb->display(), test::manPageTextArea,
+                                     std::chrono::milliseconds(1000), std::chrono::seconds(90));
+}
+
+Status showPagerOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    const int lines = test::manPageLines(ZENTU_LONG_MANUAL);
+    Result<TallTerminal> tall = xtermReferenceRendering(lines);
+    if (!tall) {
+        return tall.error();
+    }
+    page.reference = std::move(tall->screen);
+    page.referenceX = tall->window.x;
+    page.referenceY = tall->window.y;
+    page.comparedRows =
+        test::manPageComparedRows(tall->window.height, lines, test::xtermBorderBelow);
+    page.topWidth = tall->window.width;
+    page.xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{"1024x768x24"});
+    if (!startManPageInXterm(page)) {
+        return Error::own("xterm did not show the man page");
+    }
+    const Status connected = connectToXvfb(page, platformLog);
+    if (!connected) {
+        return connected;
+    }
+    const std::optional<test::RootRect> window = windowNamed(*page.platform, "XTerm");
+    if (!window) {
+        return Error::own("no xterm window");
+    }
+    aimAtXvfbWindow(page, *window);
+    return Done{};
+}
+
+// A fresh less shows the top of the page: xterm started again, in the same place.
+bool restartXterm(Page& page) {
+    applyEnvironment(page.environment);
+    const bool atTop = startManPageInXterm(page) && showsTheTop(page);
+    page.pointerToMiddle();
+    return atTop;
+}
+
 #ifdef ZENTU_BENCH_ON_SWAY
-// The page on a private headless sway (run as its own user when this runs as root), Chromium on
-// Wayland; this process's platform reaches the compositor through its socket.
-Status showOnSway(Page& page, DiagnosticSink& platformLog) {
-    using wayland_e2e::RealAppDesktop;
+using wayland_e2e::LayoutRect;
+using wayland_e2e::RealAppDesktop;
+
+Status startDesktop(Page& page) {
     std::string why;
     page.desktop = RealAppDesktop::start(&why);
     if (!page.desktop) {
         return Error::own("no headless sway: " + why);
+    }
+    return Done{};
+}
+
+// This process's platform on the page's sway, and the capture's request for the window on the
+// ordinary output; the pointer rests in the window's middle. No protocol moves the pointer of a
+// Wayland seat from a client without turning the wheel: the compositor puts it there.
+Status aimAtSwayWindow(Page& page, const LayoutRect& window, DiagnosticSink& platformLog) {
+    page.environment = page.desktop->session().environment();
+    applyEnvironment(page.environment);
+    page.platform = makePlatform(platformLog);
+    ContentReply reply = page.platform->shareableContent();
+    if (!reply.content) {
+        return reply.failure();
+    }
+    for (const Display& display : reply.content->displays) {
+        if (display.name == RealAppDesktop::screen().name) {
+            page.display = display;
+            page.request = {display.id,
+                            static_cast<double>(window.x - display.x),
+                            static_cast<double>(window.y - display.y),
+                            static_cast<double>(window.width),
+                            static_cast<double>(window.height),
+                            defaultScrollCaptureSteps};
+        }
+    }
+    RealAppDesktop& desktop = *page.desktop;
+    const int middleX = window.x + window.width / 2;
+    const int middleY = window.y + window.height / 2;
+    page.pointerToMiddle = [&desktop, middleX, middleY] { desktop.movePointer(middleX, middleY); };
+    return Done{};
+}
+
+// The page on a private headless sway (run as its own user when this runs as root), Chromium on
+// Wayland; this process's platform reaches the compositor through its socket.
+Status showChromiumOnSway(Page& page, DiagnosticSink& platformLog) {
+    const Status started = startDesktop(page);
+    if (!started) {
+        return started;
     }
     RealAppDesktop& desktop = *page.desktop;
     {
@@ -215,60 +407,138 @@ Status showOnSway(Page& page, DiagnosticSink& platformLog) {
         }
         page.reference = std::move(*reference);
     }
-    page.waylandBrowser = desktop.startChromium(RealAppDesktop::screen(), page.url);
+    page.waylandApp = desktop.startChromium(RealAppDesktop::screen(), page.url);
     const auto window = desktop.awaitDrawnWindow(RealAppDesktop::screen(), "chromium",
                                                  std::chrono::milliseconds(1500));
     if (!window) {
         return Error::own("chromium did not show the page on sway");
     }
-    page.environment = desktop.session().environment();
+    return aimAtSwayWindow(page, *window, platformLog);
+}
+
+// foot on the page's sway showing the man page from its top; its window, or none when it did not
+// draw it.
+std::optional<LayoutRect> startManPageInFoot(Page& page) {
+    page.waylandApp.reset();
+    page.waylandApp = page.desktop->startManPage(RealAppDesktop::screen(), ZENTU_LONG_MANUAL,
+                                                 test::manPageScreenRows);
+    return page.desktop->awaitDrawnWindow(RealAppDesktop::screen(), RealAppDesktop::footAppId,
+                                          std::chrono::milliseconds(1000));
+}
+
+// The man page in less in foot on a private headless sway, foot drawing natively.
+Status showPagerOnSway(Page& page, DiagnosticSink& platformLog) {
+    const Status started = startDesktop(page);
+    if (!started) {
+        return started;
+    }
+    const int lines = test::manPageLines(ZENTU_LONG_MANUAL);
+    std::optional<RealAppDesktop::TallRendering> tall =
+        page.desktop->manPageTallRendering(ZENTU_LONG_MANUAL, lines);
+    if (!tall) {
+        return Error::own("foot did not show the whole man page on sway");
+    }
+    page.reference = std::move(tall->output);
+    page.referenceX = tall->window.x - RealAppDesktop::tall().x;
+    page.referenceY = tall->window.y - RealAppDesktop::tall().y;
+    page.comparedRows = test::manPageComparedRows(tall->window.height, lines, 0);
+    page.topWidth = tall->window.width;
+    const std::optional<LayoutRect> window = startManPageInFoot(page);
+    if (!window) {
+        return Error::own("foot did not show the man page on sway");
+    }
+    return aimAtSwayWindow(page, *window, platformLog);
+}
+
+// A fresh less shows the top of the page: foot started again, where the capture expects it.
+bool restartFoot(Page& page) {
     applyEnvironment(page.environment);
-    page.platform = makePlatform(platformLog);
-    ContentReply reply = page.platform->shareableContent();
-    if (!reply.content) {
-        return reply.failure();
-    }
-    for (const Display& display : reply.content->displays) {
-        if (display.name == RealAppDesktop::screen().name) {
-            page.display = display;
-            page.request = {display.id,
-                            static_cast<double>(window->x - display.x),
-                            static_cast<double>(window->y - display.y),
-                            static_cast<double>(window->width),
-                            static_cast<double>(window->height),
-                            defaultScrollCaptureSteps};
-        }
-    }
-    // No protocol moves the pointer of a Wayland seat from a client without turning the wheel:
-    // the compositor puts it there.
-    page.pointerToMiddle = [&desktop] { desktop.movePointer(windowWidth / 2, windowHeight / 2); };
-    return Done{};
+    const std::optional<LayoutRect> window = startManPageInFoot(page);
+    const bool inPlace = window && window->x - page.display.x == page.request.x &&
+                         window->y - page.display.y == page.request.y;
+    const bool atTop = inPlace && showsTheTop(page);
+    page.pointerToMiddle();
+    return atTop;
 }
 #endif
 
-int run(int runs, bool x11Only) {
+// Which applications the bench times.
+struct Choice {
+    bool chromium = true;
+    bool pager = true;
+    bool x11Only = false;
+};
+
+std::vector<Page> pagesOf(const Choice& choice) {
     const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
+    std::vector<Page> pages;
+    if (choice.chromium) {
+        pages.push_back(pageOf("Chromium, X11", "plain", url, showChromiumOnXvfb, scrollToTop));
+        pages.push_back(pageOf("Chromium, X11", "every paragraph a link", url + "#links",
+                               showChromiumOnXvfb, scrollToTop));
+    }
+#ifdef ZENTU_BENCH_ON_SWAY
+    if (choice.chromium && !choice.x11Only) {
+        pages.push_back(pageOf("Chromium, sway", "plain", url, showChromiumOnSway, scrollToTop));
+        pages.push_back(pageOf("Chromium, sway", "every paragraph a link", url + "#links",
+                               showChromiumOnSway, scrollToTop));
+    }
+#endif
+    if (choice.pager) {
+        pages.push_back(pageOf("xterm + less, X11", "man page", "", showPagerOnXvfb, restartXterm));
+    }
+#ifdef ZENTU_BENCH_ON_SWAY
+    if (choice.pager && !choice.x11Only) {
+        pages.push_back(pageOf("foot + less, sway", "man page", "", showPagerOnSway, restartFoot));
+    }
+#endif
+    return pages;
+}
+
+// One timed capture of the page from its top, checked against the reference, as a table row.
+bool timeOneCapture(Page& page, int run) {
+    RecordingDiagnostics log;
+    ScrollCaptureStats stats;
+    Result<ScrolledPage> captured =
+        captureByScrolling(*page.platform, log, page.request, SettleTiming{}, &stats);
+    if (!captured) {
+        std::fprintf(stderr, "capture failed: %s\n%s",
+                     captured.error().localizedDescription().c_str(), log.text().c_str());
+        return false;
+    }
+    const std::string png(captured->png.begin(), captured->png.end());
+    const auto stitched = test::decodePng(png);
+    const test::RowComparison rows =
+        stitched ? test::compareRows(*stitched, page.reference, page.referenceX, page.referenceY,
+                                     page.comparedRows)
+                 : test::RowComparison{};
+    const int equal = rows.equalRows;
+    const int compared = page.comparedRows;
+    if (equal < compared * 99 / 100) {
+        std::fprintf(stderr, "%s, %s, run %d:\n%s", page.app, page.name, run, log.text().c_str());
+    }
+    for (const auto& [first, last] : rows.differingRuns) {
+        std::fprintf(stderr, "%s, %s, run %d: rows %d-%d differ\n", page.app, page.name, run, first,
+                     last);
+    }
+    std::printf("| %s | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f | %.2f |\n",
+                page.app, page.name, run,
+                std::string(analysis::reasonKey(captured->stoppedBecause)).c_str(), captured->rows,
+                equal, compared, 100.0 * equal / compared, captured->steps, seconds(stats.total),
+                captured->rows / seconds(stats.total), seconds(stats.settling));
+    std::fflush(stdout);
+    return true;
+}
+
+int run(int runs, const Choice& choice) {
     // Declared before the pages: their platforms write to it until they go.
     RecordingDiagnostics platformLog;
-    std::vector<Page> pages;
-    pages.push_back(pageOf("Chromium, X11", "plain", url));
-    pages.push_back(pageOf("Chromium, X11", "every paragraph a link", url + "#links"));
-#ifdef ZENTU_BENCH_ON_SWAY
-    if (!x11Only) {
-        pages.push_back(pageOf("Chromium, sway", "plain", url));
-        pages.push_back(pageOf("Chromium, sway", "every paragraph a link", url + "#links"));
-    }
-#else
-    (void)x11Only;
-#endif
+    std::vector<Page> pages = pagesOf(choice);
     for (Page& page : pages) {
-        const Status shown =
-#ifdef ZENTU_BENCH_ON_SWAY
-            std::string(page.app) == "Chromium, sway" ? showOnSway(page, platformLog) :
-#endif
-                                                      showOnXvfb(page, platformLog);
+        const Status shown = page.show(page, platformLog);
         if (!shown) {
-            std::fprintf(stderr, "%s\n", shown.error().localizedDescription().c_str());
+            std::fprintf(stderr, "%s, %s: %s\n", page.app, page.name,
+                         shown.error().localizedDescription().c_str());
             return 1;
         }
     }
@@ -278,45 +548,38 @@ int run(int runs, bool x11Only) {
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (int round = 0; round < runs; ++round) {
         for (Page& page : pages) {
-            if (!scrollToTop(page)) {
+            if (!page.backToTop(page)) {
                 std::fprintf(stderr, "%s, %s: the page did not go back to the top\n", page.app,
                              page.name);
                 return 1;
             }
-            RecordingDiagnostics log;
-            ScrollCaptureStats stats;
-            Result<ScrolledPage> captured =
-                captureByScrolling(*page.platform, log, page.request, SettleTiming{}, &stats);
-            if (!captured) {
-                std::fprintf(stderr, "capture failed: %s\n%s",
-                             captured.error().localizedDescription().c_str(), log.text().c_str());
+            if (!timeOneCapture(page, round + 1)) {
                 return 1;
             }
-            const std::string png(captured->png.begin(), captured->png.end());
-            const auto stitched = test::decodePng(png);
-            const test::RowComparison rows =
-                stitched ? test::compareRows(*stitched, page.reference, 0, 0, pageRows)
-                         : test::RowComparison{};
-            const int equal = rows.equalRows;
-            if (equal < pageRows * 99 / 100) {
-                std::fprintf(stderr, "%s, %s, run %d:\n%s", page.app, page.name, round + 1,
-                             log.text().c_str());
-            }
-            for (const auto& [first, last] : rows.differingRuns) {
-                std::fprintf(stderr, "%s, %s, run %d: rows %d-%d differ\n", page.app, page.name,
-                             round + 1, first, last);
-            }
-            std::printf(
-                "| %s | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f | %.2f |\n",
-                page.app, page.name, round + 1,
-                std::string(analysis::reasonKey(captured->stoppedBecause)).c_str(), captured->rows,
-                equal, pageRows, 100.0 * equal / pageRows, captured->steps, seconds(stats.total),
-                captured->rows / seconds(stats.total), seconds(stats.settling));
-            std::fflush(stdout);
         }
     }
     return 0;
 }
+
+// "chromium,pager" as the applications chosen; none when a name is not one of them.
+std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
+    Choice choice{false, false, x11Only};
+    std::istringstream names(list);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+        if (name == "chromium") {
+            choice.chromium = true;
+        } else if (name == "pager") {
+            choice.pager = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return choice;
+}
+
+constexpr const char* usage =
+    "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,pager]\n";
 
 } // namespace
 } // namespace zentu::bench
@@ -324,12 +587,23 @@ int run(int runs, bool x11Only) {
 int main(int argc, char** argv) {
     int runs = 5;
     bool x11Only = false;
+    std::string apps = "chromium,pager";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--x11-only") == 0) {
             x11Only = true;
+        } else if (std::strcmp(argv[i], "--apps") == 0 && i + 1 < argc) {
+            apps = argv[++i];
+        } else {
+            std::fputs(zentu::bench::usage, stderr);
+            return 2;
         }
     }
-    return zentu::bench::run(runs, x11Only);
+    const std::optional<zentu::bench::Choice> choice = zentu::bench::chosenApps(apps, x11Only);
+    if (!choice) {
+        std::fputs(zentu::bench::usage, stderr);
+        return 2;
+    }
+    return zentu::bench::run(runs, *choice);
 }

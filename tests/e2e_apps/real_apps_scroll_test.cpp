@@ -103,13 +103,13 @@ TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     const int lines = test::manPageLines(ZENTU_LONG_MANUAL);
     ASSERT_GT(lines, 100);
 
-    // One terminal row more than the page has lines: all of it, then the prompt.
     test::DecodedImage reference;
     test::RootRect tallWindow;
     {
-        test::XvfbServer tall({"1024x" + std::to_string(20 * (lines + 1) + 100) + "x24"});
-        test::ManPageTerminal terminal(tall.display(), ZENTU_LONG_MANUAL, 90, lines + 1);
-        ASSERT_TRUE(test::waitForStillContent(tall.display(), {0, 0, 600, 400},
+        test::XvfbServer tall({test::tallManPageScreen(lines)});
+        test::ManPageTerminal terminal(tall.display(), ZENTU_LONG_MANUAL, test::manPageColumns,
+                                       test::tallManPageRows(lines));
+        ASSERT_TRUE(test::waitForStillContent(tall.display(), test::manPageTextArea,
                                               std::chrono::milliseconds(1000), startPatience));
         const auto window = windowOf(tall.display(), "XTerm");
         ASSERT_TRUE(window);
@@ -118,17 +118,15 @@ TEST(RealApplications, LessInXtermManPageEqualsItsTallRendering) {
     }
 
     test::XvfbServer xvfb({"1024x768x24"});
-    test::ManPageTerminal terminal(xvfb.display(), ZENTU_LONG_MANUAL, 90, 40);
-    ASSERT_TRUE(test::waitForStillContent(xvfb.display(), {0, 0, 600, 400},
+    test::ManPageTerminal terminal(xvfb.display(), ZENTU_LONG_MANUAL, test::manPageColumns,
+                                   test::manPageScreenRows);
+    ASSERT_TRUE(test::waitForStillContent(xvfb.display(), test::manPageTextArea,
                                           std::chrono::milliseconds(1000), startPatience));
     std::string log;
     const test::DecodedImage stitched = scrollCapture(xvfb.display(), &log);
-    // The prompt reads differently (it names the line at the top); the last text row and the
-    // border below it are left out of the comparison.
-    const int lineHeight = tallWindow.height / (lines + 1);
-    const int contentRows = tallWindow.height - lineHeight - 4;
     const RowComparison rows =
-        compareRows(stitched, reference, tallWindow.x, tallWindow.y, contentRows);
+        compareRows(stitched, reference, tallWindow.x, tallWindow.y,
+                    test::manPageComparedRows(tallWindow.height, lines, test::xtermBorderBelow));
     report("xterm + less", rows, stitched.height, tallWindow.height, log);
     EXPECT_EQ(stitched.height, tallWindow.height) << log;
     EXPECT_GE(rows.fraction(), rowsEqualGoal) << log;

@@ -134,11 +134,32 @@ std::unique_ptr<test::Process>
 RealAppDesktop::startFoot(const OutputLayout& output, int columns, int rows,
                           std::vector<std::string> command,
                           const std::map<std::string, std::optional<std::string>>& environment) {
-    std::vector<std::string> args = {"--config=" + footConfig_, "--app-id=zentu-foot",
-                                     "--window-size-chars=" + std::to_string(columns) + "x" +
-                                         std::to_string(rows)};
+    std::vector<std::string> args = {
+        "--config=" + footConfig_, std::string("--app-id=") + footAppId,
+        "--window-size-chars=" + std::to_string(columns) + "x" + std::to_string(rows)};
     args.insert(args.end(), command.begin(), command.end());
     return startApp(output, "foot", std::move(args), environment);
+}
+
+std::unique_ptr<test::Process> RealAppDesktop::startManPage(const OutputLayout& output,
+                                                            const std::string& page, int rows) {
+    return startFoot(output, test::manPageColumns, rows, test::manPageCommand(page),
+                     test::manPageEnvironment());
+}
+
+std::optional<RealAppDesktop::TallRendering>
+RealAppDesktop::manPageTallRendering(const std::string& page, int lines) {
+    const auto terminal = startManPage(tall(), page, test::tallManPageRows(lines));
+    const std::optional<LayoutRect> window =
+        awaitDrawnWindow(tall(), footAppId, std::chrono::milliseconds(1000));
+    if (!window) {
+        return std::nullopt;
+    }
+    std::optional<test::DecodedImage> shot = screenshot(tall());
+    if (!shot) {
+        return std::nullopt;
+    }
+    return TallRendering{std::move(*shot), *window};
 }
 
 std::optional<LayoutRect> RealAppDesktop::awaitDrawnWindow(const OutputLayout& output,

@@ -27,6 +27,9 @@ struct LayoutRect {
 
 class RealAppDesktop {
   public:
+    // The app_id of the terminals startFoot starts.
+    static constexpr const char* footAppId = "zentu-foot";
+
     static const OutputLayout& screen();
     static const OutputLayout& tall();
 
@@ -50,6 +53,19 @@ class RealAppDesktop {
     std::unique_ptr<test::Process>
     startFoot(const OutputLayout& output, int columns, int rows, std::vector<std::string> command,
               const std::map<std::string, std::optional<std::string>>& environment);
+
+    // foot at the centre of the output showing the man page (a roff file) in less, as
+    // test::ManPageTerminal shows it in xterm: test::manPageColumns wide, `rows` rows tall.
+    std::unique_ptr<test::Process> startManPage(const OutputLayout& output, const std::string& page,
+                                                int rows);
+    // The man page whole in foot on the tall output (its window and a screenshot of the output),
+    // the reference a capture of startManPage on the screen is compared with; none when the
+    // window does not show or the screenshot fails. The terminal is gone when this returns.
+    struct TallRendering {
+        test::DecodedImage output;
+        LayoutRect window;
+    };
+    std::optional<TallRendering> manPageTallRendering(const std::string& page, int lines);
 
     // Waits until a window of the application (its app_id) is on the output and shows more than
     // one colour, unchanged for `still`; its bounds, or none when that does not happen in time.

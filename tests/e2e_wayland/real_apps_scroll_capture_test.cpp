@@ -118,35 +118,22 @@ TEST_F(WaylandRealApps, LessInFootManPageEqualsItsTallRendering) {
     ASSERT_FALSE(test::installedProgram("foot").empty()) << "foot is not installed";
     const int lines = test::manPageLines(ZENTU_LONG_MANUAL);
     ASSERT_GT(lines, 100);
-    constexpr int columns = 90;
-    constexpr std::chrono::milliseconds still{1000};
-    const std::vector<std::string> manual = {"man", "-l", ZENTU_LONG_MANUAL};
-
-    // One terminal row more than the page has lines: all of it, then the prompt.
-    std::optional<test::DecodedImage> reference;
-    std::optional<LayoutRect> tallWindow;
-    {
-        const auto terminal = desktop->startFoot(RealAppDesktop::tall(), columns, lines + 1, manual,
-                                                 test::manPageEnvironment());
-        tallWindow = desktop->awaitDrawnWindow(RealAppDesktop::tall(), "zentu-foot", still);
-        ASSERT_TRUE(tallWindow);
-        reference = desktop->screenshot(RealAppDesktop::tall());
-        ASSERT_TRUE(reference);
-    }
+    const std::optional<RealAppDesktop::TallRendering> reference =
+        desktop->manPageTallRendering(ZENTU_LONG_MANUAL, lines);
+    ASSERT_TRUE(reference);
+    const LayoutRect& tallWindow = reference->window;
 
     const OutputLayout& screen = RealAppDesktop::screen();
-    const auto terminal =
-        desktop->startFoot(screen, columns, 40, manual, test::manPageEnvironment());
-    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(screen, "zentu-foot", still);
+    const auto terminal = desktop->startManPage(screen, ZENTU_LONG_MANUAL, test::manPageScreenRows);
+    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(
+        screen, RealAppDesktop::footAppId, std::chrono::milliseconds(1000));
     ASSERT_TRUE(window);
     const Stitched stitched = scrollCapture({"--region", window->region()});
-    // The prompt reads differently (it names the line at the top): the last text row is left out
-    // of the comparison.
-    const int lineHeight = tallWindow->height / (lines + 1);
     const test::RowComparison rows = test::compareRows(
-        stitched.image, *reference, tallWindow->x - RealAppDesktop::tall().x,
-        tallWindow->y - RealAppDesktop::tall().y, tallWindow->height - lineHeight);
-    expectWholePage("foot + less", stitched, rows, tallWindow->height);
+        stitched.image, reference->output, tallWindow.x - RealAppDesktop::tall().x,
+        tallWindow.y - RealAppDesktop::tall().y,
+        test::manPageComparedRows(tallWindow.height, lines, 0));
+    expectWholePage("foot + less", stitched, rows, tallWindow.height);
 }
 
 } // namespace

@@ -67,10 +67,10 @@ ManPageTerminal::ManPageTerminal(const std::string& display, const std::string& 
                     "DejaVu Sans Mono",
                     "-fs",
                     "10",
-                    "-e",
-                    "man",
-                    "-l",
-                    page};
+                    "-e"};
+    for (std::string& word : manPageCommand(page)) {
+        options.argv.push_back(std::move(word));
+    }
     options.environment = manPageEnvironment();
     options.environment["DISPLAY"] = display;
     options.stdoutMode = StreamMode::discard;
@@ -87,6 +87,23 @@ int manPageLines(const std::string& page) {
     Process man(options);
     const std::string text = man.readStdoutToEnd();
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::vector<std::string> manPageCommand(const std::string& page) {
+    return {"man", "-l", page};
+}
+
+int tallManPageRows(int lines) {
+    return lines + 1;
+}
+
+std::string tallManPageScreen(int lines) {
+    return "1024x" + std::to_string(20 * tallManPageRows(lines) + 100) + "x24";
+}
+
+int manPageComparedRows(int tallWindowHeight, int lines, int borderBelow) {
+    const int lineHeight = tallWindowHeight / tallManPageRows(lines);
+    return tallWindowHeight - lineHeight - borderBelow;
 }
 
 } // namespace zentu::test

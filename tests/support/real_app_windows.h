@@ -49,4 +49,24 @@ const std::map<std::string, std::optional<std::string>>& manPageEnvironment();
 // The number of lines of a man page (a roff file) formatted as ManPageTerminal formats it.
 int manPageLines(const std::string& page);
 
+// The command a terminal runs to show a man page (a roff file) in less.
+std::vector<std::string> manPageCommand(const std::string& page);
+
+// The terminal a man page is scrolled in: manPageColumns x manPageScreenRows on an ordinary screen
+// or output; its reference is the same page in a terminal of tallManPageRows(lines) rows.
+inline constexpr int manPageColumns = 90;
+inline constexpr int manPageScreenRows = 40;
+// One terminal row more than the page has lines: all of it, then the prompt.
+int tallManPageRows(int lines);
+// An Xvfb screen ("WxHxD") tall enough for an xterm of tallManPageRows(lines) rows.
+std::string tallManPageScreen(int lines);
+// Where an xterm at the top-left corner shows the page's text: waited on until it stays the same.
+inline constexpr RootRect manPageTextArea{0, 0, 600, 400};
+// The pixels of xterm's border below its last text row.
+inline constexpr int xtermBorderBelow = 4;
+// The rows of a tall terminal window (of tallManPageRows(lines) rows) that a capture is compared
+// with: the prompt reads differently (it names the line at the top), so its row and the border
+// below it (borderBelow pixels) are left out.
+int manPageComparedRows(int tallWindowHeight, int lines, int borderBelow);
+
 } // namespace zentu::test
