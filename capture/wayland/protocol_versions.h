@@ -26,4 +26,12 @@ inline constexpr std::uint32_t screencopyManagerVersion = 3;
 inline constexpr std::uint32_t foreignToplevelManagerVersion = 3;
 inline constexpr std::uint32_t virtualPointerManagerVersion = 1;
 
+// KWin's own globals.
+// fake-input: absolute motion (version 3) is the least this program takes.
+inline constexpr std::uint32_t kwinFakeInputVersion = 4;
+inline constexpr std::uint32_t kwinScreencastVersion = 1;
+// plasma-window-management: windows announced by uuid (version 13) is the least this program
+// takes.
+inline constexpr std::uint32_t plasmaWindowManagementVersion = 16;
+
 } // namespace zentu::wayland

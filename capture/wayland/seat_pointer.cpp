@@ -22,8 +22,9 @@ Result<bool> seatHasPointer(const Connection& connection) {
     }
     std::uint32_t capabilities = 0;
     static const wl_seat_listener listener = {
-        [](void* data, wl_seat*, std::uint32_t caps) { *static_cast<std::uint32_t*>(data) = caps; },
-        [](void*, wl_seat*, const char*) {},
+        .capabilities = [](void* data, wl_seat*,
+                           std::uint32_t caps) { *static_cast<std::uint32_t*>(data) = caps; },
+        .name = [](void*, wl_seat*, const char*) {},
     };
     wl_seat_add_listener(seat, &listener, &capabilities);
     const Status described = connection.roundtrip();

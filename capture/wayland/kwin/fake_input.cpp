@@ -2,6 +2,7 @@
 
 #include "capture/common/wheel_steps.h"
 #include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/seat_pointer.h"
 #include "capture/wayland/wayland_error.h"
 
@@ -25,8 +26,8 @@ Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& 
         return hadPointer.error();
     }
     std::uint32_t version = 0;
-    auto* device = static_cast<org_kde_kwin_fake_input*>(
-        connection.bind(org_kde_kwin_fake_input_interface, 4, &version));
+    auto* device = static_cast<org_kde_kwin_fake_input*>(connection.bind(
+        org_kde_kwin_fake_input_interface, wayland::kwinFakeInputVersion, &version));
     if (!device) {
         return wayland::waylandError(std::string("cannot inject input: KWin does not offer ") +
                                      fakeInputGlobal + " to this program");

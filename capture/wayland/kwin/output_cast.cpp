@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin/output_cast.h"
 
 #include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <kde-zkde-screencast-unstable-v1-client-protocol.h>
@@ -19,7 +20,7 @@ Result<std::unique_ptr<OutputCast>> OutputCast::start(const wayland::Connection&
                                                       std::chrono::milliseconds timeout) {
     std::unique_ptr<OutputCast> cast(new OutputCast());
     cast->manager_ = static_cast<zkde_screencast_unstable_v1*>(
-        connection.bind(zkde_screencast_unstable_v1_interface, 1));
+        connection.bind(zkde_screencast_unstable_v1_interface, wayland::kwinScreencastVersion));
     if (!cast->manager_) {
         return wayland::waylandError(std::string("cannot cast the screen: KWin does not offer ") +
                                      screencastGlobal + " to this program");

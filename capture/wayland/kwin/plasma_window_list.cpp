@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin/plasma_window_list.h"
 
 #include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace {
 
 // Windows announced with their uuid, and handles asked for by uuid, came with version 13.
 constexpr std::uint32_t uuidVersion = 13;
-constexpr std::uint32_t newestVersion = 16;
 
 template <class... Args> void ignore(void*, Args...) {}
 
@@ -85,7 +85,8 @@ PlasmaWindowList::create(const wayland::Connection& connection) {
     }
     std::unique_ptr<PlasmaWindowList> list(new PlasmaWindowList(connection));
     list->manager_ = static_cast<org_kde_plasma_window_management*>(
-        connection.bindName(*global, org_kde_plasma_window_management_interface, newestVersion));
+        connection.bindName(*global, org_kde_plasma_window_management_interface,
+                            wayland::plasmaWindowManagementVersion));
     static const org_kde_plasma_window_management_listener listener = {
         .show_desktop_changed = ignore<org_kde_plasma_window_management*, std::uint32_t>,
         .window = ignore<org_kde_plasma_window_management*, std::uint32_t>,

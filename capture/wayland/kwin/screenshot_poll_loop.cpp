@@ -39,11 +39,7 @@ std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamSt
     const StreamSettings& settings = state.settings();
     // The rectangle is in the display's own pixels: plan it on the display alone, then ask KWin
     // for it where the display lies in the layout.
-    StreamSettings local = settings;
-    local.display.x = 0;
-    local.display.y = 0;
-    const StreamGeometry geometry =
-        planStreamGeometry(local, settings.display.width, settings.display.height);
+    const StreamGeometry geometry = planDisplayLocalGeometry(settings);
     const auto fastest = std::max(std::chrono::ceil<std::chrono::milliseconds>(
                                       frameInterval(settings.minimumFrameIntervalSeconds)),
                                   screenshotPollInterval);
@@ -58,11 +54,7 @@ std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamSt
                                                                  settings.display.y + grabbed.y,
                                                                  grabbed.width, grabbed.height});
             if (!captured) {
-                if (first) {
-                    state.settleStart(captured.error());
-                    return std::nullopt;
-                }
-                return captured.error();
+                return state.endWith(captured.error());
             }
             shot = std::move(captured.value());
         }
@@ -74,11 +66,7 @@ std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamSt
             }
             Result<std::shared_ptr<Image>> composed = composeFrame(pixels, geometry);
             if (!composed) {
-                if (first) {
-                    state.settleStart(composed.error());
-                    return std::nullopt;
-                }
-                return composed.error();
+                return state.endWith(composed.error());
             }
             state.deliver(std::move(composed.value()));
             if (first) {
