@@ -90,13 +90,13 @@ Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentAre
         }
     }
     seam.fit = around[best];
-    // A shift fits uniquely when a neighbour one row away, inside the overlap range, fits worse.
-    const bool stands = std::any_of(around.begin() + static_cast<std::ptrdiff_t>(best) - 1,
-                                    around.begin() + static_cast<std::ptrdiff_t>(best) + 2,
-                                    [&](const SeamFit& neighbour) {
-                                        return neighbour.equalFraction >= 0.0 &&
-                                               neighbour.equalFraction < seam.fit.equalFraction;
-                                    });
+    // A shift fits uniquely when every other shift within three rows of it fits worse. An overlap
+    // that fits equally at neighbouring shifts (blank, one flat colour, or sparse content whose
+    // few marks lie where several shifts agree) pins down none of them: the first of a plateau
+    // would be stitched a row or two off.
+    const bool stands = std::none_of(around.begin(), around.end(), [&](const SeamFit& other) {
+        return other.shift != seam.fit.shift && other.equalFraction >= seam.fit.equalFraction;
+    });
     seam.verified = seam.fit.equalFraction >= verifiedEqualFraction && stands;
     return seam;
 }

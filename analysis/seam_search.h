@@ -41,8 +41,8 @@ std::vector<int> bandShiftCandidates(const ImageView& earlier, const ImageView& 
 
 // The best shift among the candidates (screened on every third row), refined by trying its
 // neighbours within two rows over the whole overlap. Verified when it fits well enough and
-// strictly better than a neighbour one row away: an overlap that fits equally at every shift
-// (blank, or one flat colour) pins down nothing.
+// strictly better than every other shift within three rows: an overlap that fits equally at
+// several shifts (blank, one flat colour, sparse marks) pins down none of them.
 Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
               std::span<const int> candidates);
 

@@ -1,6 +1,7 @@
 #include "analysis/scroll_capture_session.h"
 #include "tests/analysis/scrolled_frames.h"
 #include "tests/analysis/synthetic_frames.h"
+#include "tests/xclient/page_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -351,6 +352,40 @@ TEST(ScrollCaptureSession, PageChangingForGoodEndsUnverifiedWithOnlyConfirmedRow
     }
     EXPECT_NE(run.lines.back().find("the last stitched rows are left out"), std::string::npos)
         << run.lines.back();
+}
+
+// The tests' client page (tests/xclient) as BGRX pixels.
+std::shared_ptr<Image> testClientPage(int width, int height) {
+    const test::DecodedImage drawn =
+        testwin::pageImage(testwin::PageModel(4 * width, height), width);
+    std::shared_ptr<Image> page = Image::allocate(drawn.width, drawn.height);
+    for (int y = 0; y < drawn.height; ++y) {
+        const std::uint8_t* rgba = &drawn.rgba[static_cast<std::size_t>(y) * drawn.width * 4];
+        std::uint8_t* bgrx = page->mutableRow(y);
+        for (int x = 0; x < drawn.width; ++x, rgba += 4, bgrx += 4) {
+            bgrx[0] = rgba[2], bgrx[1] = rgba[1], bgrx[2] = rgba[0], bgrx[3] = 0xff;
+        }
+    }
+    return page;
+}
+
+// Short windows over a sparse page: at some offsets a whole turn's overlap holds only a few marks,
+// which fit a run of shifts a row or two apart equally well (the window 200 high, at the fifth
+// turn, fit 118 to 124 alike, and 118 was stitched: two rows short, each row below them off).
+// Such a seam is not verified, and the capture goes back and on in single clicks.
+TEST(ScrollCaptureSession, ShortWindowsOverASparsePageAreExact) {
+    const std::shared_ptr<Image> page = testClientPage(600, 3000);
+    for (int height = 150; height <= 400; height += 10) {
+        SCOPED_TRACE("window height " + std::to_string(height));
+        const WindowLayout shortWindow{600, height, 0, 0, 0};
+        FakeView view(*page, shortWindow, 40);
+        const Capture run = capture(view);
+        ASSERT_TRUE(run.result) << run.result.error().localizedDescription();
+        EXPECT_EQ(run.result->reason, StopReason::endOfContent);
+        EXPECT_EQ(differingRows(run.result->image,
+                                *expectedStitch(*page, shortWindow, page->height() - height)),
+                  0);
+    }
 }
 
 TEST(ScrollCaptureSession, ViewFailureIsAnErrorNotAnImage) {

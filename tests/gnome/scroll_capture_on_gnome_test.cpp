@@ -14,9 +14,11 @@ namespace zentu::test {
 namespace {
 
 // Low enough that the light page, wherever mutter places it, leaves dark the desktop below the
-// monitor's centre, where the harness sees whether the share dialog is open.
+// monitor's centre, where the harness sees whether the share dialog is open. At this height a
+// three-click turn's overlap, at the fifth turn, holds so little of the page that shifts a row or
+// two apart fit it alike: the capture must not stitch one of them.
 constexpr int windowWidth = 600;
-constexpr int windowHeight = 220;
+constexpr int windowHeight = 200;
 constexpr int pageHeight = 3000;
 constexpr int stepPx = 40;
 
