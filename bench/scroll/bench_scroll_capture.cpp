@@ -1,4 +1,4 @@
-// Times whole scrolling captures of two applications, on a private Xvfb and (where sway is
+// Times whole scrolling captures of three applications, on a private Xvfb and (where sway is
 // installed) drawing natively on a private headless sway, each checked against the same document
 // drawn whole on a very tall screen or output, and prints a markdown table: how the capture ended,
 // rows, rows equal to the reference, wheel turns, seconds, rows per second, and the part of the
@@ -6,13 +6,18 @@
 // - chromium: a 6000-pixel page in a 1280x1024 Chromium window, plain and with every paragraph a
 //   link under the pointer (the address bubble a browser shows over a hovered link must never end
 //   up in the picture); the wheel takes it back to the top between runs.
+// - firefox: the plain page in a 1280x1024 Firefox ESR kiosk window (on sway drawing natively), a
+//   throwaway profile whose user.js turns off first-run pages, telemetry, session restore and the
+//   default-browser check and leaves smooth scrolling as Firefox ships it; the reference is
+//   Firefox's own, on the tall screen or output. The wheel takes it back to the top between runs,
+//   and Firefox is started again when the top does not show.
 // - pager: a man page in less, in xterm on Xvfb and in foot on sway, three lines per wheel click;
 //   the terminal is started again between runs, so that less shows the top. The prompt's row is
 //   left out of the comparison (it names the line at the top).
 // The runs alternate between pages, applications and platforms so that the machine's load falls
 // on all alike. The capture runs in this process, as the server runs it.
-//   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,pager]
-//       (default 5 runs per page and platform, all applications)
+//   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]
+//       (default 5 runs per page and platform, Chromium and the pager)
 
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
@@ -107,12 +112,32 @@ std::optional<test::RootRect> windowNamed(Platform& platform, const std::string&
     return std::nullopt;
 }
 
+// Waits until the whole page shows on a tall screen, not only its top: a browser paints a tall
+// window tile by tile.
+bool showsWholePage(const std::string& display) {
+    return test::waitForStillContent(display, {0, 0, 1200, pageRows},
+                                     std::chrono::milliseconds(1500), std::chrono::seconds(90));
+}
+
+Result<test::DecodedImage> firefoxReferenceRendering(const std::string& url) {
+    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
+    Result<std::unique_ptr<test::FirefoxPage>> browser =
+        test::FirefoxPage::start(tall.display(), url, windowWidth, 6100);
+    if (!browser) {
+        return browser.error();
+    }
+    if (!showsWholePage(tall.display())) {
+        return Error::own("firefox did not show the tall page");
+    }
+    RecordingDiagnostics log;
+    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
+    return wholeScreen(*platform);
+}
+
 Result<test::DecodedImage> referenceRendering(const std::string& url) {
     test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
     test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
-    // The whole page, not only its top: Chromium paints a tall window tile by tile.
-    if (!test::waitForStillContent(tall.display(), {0, 0, 1200, pageRows},
-                                   std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
+    if (!showsWholePage(tall.display())) {
         return Error::own("chromium did not show the tall page");
     }
     RecordingDiagnostics log;
@@ -157,6 +182,9 @@ struct Page {
     Status (*show)(Page&, DiagnosticSink&) = nullptr;
     // Back to the top of the page between runs; false when the top did not show.
     bool (*backToTop)(Page&) = nullptr;
+    // Starts the application again, showing the top of the page where the capture expects it
+    // (for applications the wheel may not take back to the top).
+    Status (*relaunch)(Page&) = nullptr;
     test::DecodedImage reference;
     // Where the page's top-left corner is in the reference, and how many of its rows are compared.
     int referenceX = 0;
@@ -168,6 +196,7 @@ struct Page {
     // application drawing natively there.
     std::unique_ptr<test::XvfbServer> xvfb;
     std::unique_ptr<test::ChromiumPage> browser;
+    std::unique_ptr<test::FirefoxPage> firefox;
     std::unique_ptr<test::ManPageTerminal> terminal;
 #ifdef ZENTU_BENCH_ON_SWAY
     std::unique_ptr<wayland_e2e::RealAppDesktop> desktop;
@@ -242,6 +271,25 @@ bool scrollToTop(Page& page) {
     return atTop;
 }
 
+// Back to the top of the page with the wheel, or else by starting the application again.
+bool scrollOrRelaunchToTop(Page& page) {
+    if (scrollToTop(page)) {
+        return true;
+    }
+    std::fprintf(stderr, "%s, %s: the wheel did not show the top; starting it again\n", page.app,
+                 page.name);
+    const Status relaunched = page.relaunch(page);
+    if (!relaunched) {
+        std::fprintf(stderr, "%s, %s: %s\n", page.app, page.name,
+                     relaunched.error().localizedDescription().c_str());
+        return false;
+    }
+    applyEnvironment(page.environment);
+    const bool atTop = showsTheTop(page);
+    page.pointerToMiddle();
+    return atTop;
+}
+
 // The capture's request for a window's bounds on the page's display, and the pointer resting in
 // the window's middle (moved by this process's platform).
 void aimAtXvfbWindow(Page& page, const test::RootRect& window) {
@@ -297,6 +345,47 @@ Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
     page.pointerToMiddle = [&platform] {
         (void)platform.movePointer(windowWidth / 2.0, windowHeight / 2.0);
     };
+    return Done{};
+}
+
+// Firefox on the page's Xvfb (the one before it ended first) showing the page's top.
+Status startFirefoxOnXvfb(Page& page) {
+    page.firefox.reset();
+    Result<std::unique_ptr<test::FirefoxPage>> browser =
+        test::FirefoxPage::start(page.xvfb->display(), page.url, windowWidth, windowHeight);
+    if (!browser) {
+        return browser.error();
+    }
+    page.firefox = std::move(browser).value();
+    if (!test::waitForStillContent(page.xvfb->display(), pageArea, std::chrono::milliseconds(1500),
+                                   std::chrono::seconds(90))) {
+        return Error::own("firefox did not show the page");
+    }
+    return Done{};
+}
+
+Status showFirefoxOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    Result<test::DecodedImage> reference = firefoxReferenceRendering(page.url);
+    if (!reference) {
+        return reference.error();
+    }
+    page.reference = std::move(reference).value();
+    page.xvfb = std::make_unique<test::XvfbServer>(std::vector<std::string>{
+        std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "x24"});
+    const Status started = startFirefoxOnXvfb(page);
+    if (!started) {
+        return started;
+    }
+    const Status connected = connectToXvfb(page, platformLog);
+    if (!connected) {
+        return connected;
+    }
+    const std::optional<test::RootRect> window = windowNamed(*page.platform, "firefox-esr");
+    if (!window) {
+        return Error::own("no firefox window");
+    }
+    aimAtXvfbWindow(page, *window);
+    page.relaunch = startFirefoxOnXvfb;
     return Done{};
 }
 
@@ -416,6 +505,69 @@ Status showChromiumOnSway(Page& page, DiagnosticSink& platformLog) {
     return aimAtSwayWindow(page, *window, platformLog);
 }
 
+// Firefox drawing natively full-screen on the output showing the page; its window, or the reason
+// when it did not draw the page.
+Result<LayoutRect> startFirefoxOnOutput(Page& page, const wayland_e2e::OutputLayout& output,
+                                        std::unique_ptr<test::Process>& firefox) {
+    firefox.reset();
+    Result<std::unique_ptr<test::Process>> started = page.desktop->startFirefox(output, page.url);
+    if (!started) {
+        return started.error();
+    }
+    firefox = std::move(started).value();
+    const std::optional<LayoutRect> window = page.desktop->awaitDrawnWindow(
+        output, RealAppDesktop::firefoxAppId, std::chrono::milliseconds(1500));
+    if (!window) {
+        return Error::own("firefox did not show the page on " + output.name);
+    }
+    return *window;
+}
+
+// Firefox on the page's sway again (the one before it ended first), where the capture expects it.
+Status restartFirefoxOnSway(Page& page) {
+    Result<LayoutRect> window =
+        startFirefoxOnOutput(page, RealAppDesktop::screen(), page.waylandApp);
+    if (!window) {
+        return window.error();
+    }
+    if (window->x - page.display.x != page.request.x ||
+        window->y - page.display.y != page.request.y) {
+        return Error::own("firefox came back elsewhere on sway");
+    }
+    return Done{};
+}
+
+// The page in Firefox on a private headless sway, Firefox drawing natively on Wayland.
+Status showFirefoxOnSway(Page& page, DiagnosticSink& platformLog) {
+    const Status started = startDesktop(page);
+    if (!started) {
+        return started;
+    }
+    {
+        std::unique_ptr<test::Process> tallBrowser;
+        const Result<LayoutRect> tallWindow =
+            startFirefoxOnOutput(page, RealAppDesktop::tall(), tallBrowser);
+        if (!tallWindow) {
+            return tallWindow.error();
+        }
+        std::optional<test::DecodedImage> reference =
+            page.desktop->screenshot(RealAppDesktop::tall());
+        if (!reference) {
+            return Error::own("no screenshot of the tall output");
+        }
+        page.reference = std::move(*reference);
+        page.referenceX = tallWindow->x - RealAppDesktop::tall().x;
+        page.referenceY = tallWindow->y - RealAppDesktop::tall().y;
+    }
+    const Result<LayoutRect> window =
+        startFirefoxOnOutput(page, RealAppDesktop::screen(), page.waylandApp);
+    if (!window) {
+        return window.error();
+    }
+    page.relaunch = restartFirefoxOnSway;
+    return aimAtSwayWindow(page, *window, platformLog);
+}
+
 // foot on the page's sway showing the man page from its top; its window, or none when it did not
 // draw it.
 std::optional<LayoutRect> startManPageInFoot(Page& page) {
@@ -465,6 +617,7 @@ bool restartFoot(Page& page) {
 // Which applications the bench times.
 struct Choice {
     bool chromium = true;
+    bool firefox = false;
     bool pager = true;
     bool x11Only = false;
 };
@@ -482,6 +635,16 @@ std::vector<Page> pagesOf(const Choice& choice) {
         pages.push_back(pageOf("Chromium, sway", "plain", url, showChromiumOnSway, scrollToTop));
         pages.push_back(pageOf("Chromium, sway", "every paragraph a link", url + "#links",
                                showChromiumOnSway, scrollToTop));
+    }
+#endif
+    if (choice.firefox) {
+        pages.push_back(
+            pageOf("Firefox ESR, X11", "plain", url, showFirefoxOnXvfb, scrollOrRelaunchToTop));
+    }
+#ifdef ZENTU_BENCH_ON_SWAY
+    if (choice.firefox && !choice.x11Only) {
+        pages.push_back(
+            pageOf("Firefox ESR, sway", "plain", url, showFirefoxOnSway, scrollOrRelaunchToTop));
     }
 #endif
     if (choice.pager) {
@@ -561,14 +724,16 @@ int run(int runs, const Choice& choice) {
     return 0;
 }
 
-// "chromium,pager" as the applications chosen; none when a name is not one of them.
+// "chromium,firefox,pager" as the applications chosen; none when a name is not one of them.
 std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
-    Choice choice{false, false, x11Only};
+    Choice choice{false, false, false, x11Only};
     std::istringstream names(list);
     std::string name;
     while (std::getline(names, name, ',')) {
         if (name == "chromium") {
             choice.chromium = true;
+        } else if (name == "firefox") {
+            choice.firefox = true;
         } else if (name == "pager") {
             choice.pager = true;
         } else {
@@ -579,7 +744,8 @@ std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
 }
 
 constexpr const char* usage =
-    "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,pager]\n";
+    "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]\n"
+    "       (default: chromium,pager)\n";
 
 } // namespace
 } // namespace zentu::bench

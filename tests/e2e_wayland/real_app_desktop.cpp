@@ -130,6 +130,23 @@ std::unique_ptr<test::Process> RealAppDesktop::startChromium(const OutputLayout&
     return startApp(output, "chromium", std::move(args));
 }
 
+Result<std::unique_ptr<test::Process>> RealAppDesktop::startFirefox(const OutputLayout& output,
+                                                                    const std::string& url) {
+    const std::string profile =
+        session_->runtimeDirectory() + "/firefox-profile-" + std::to_string(++profiles_);
+    // Made by the session's user, who must write to it; user.js is only read.
+    if (!session_->run("mkdir", {profile})) {
+        return Error::own("cannot make the Firefox profile " + profile);
+    }
+    const Status written = test::writeFirefoxPreferences(profile);
+    if (!written) {
+        return written.error();
+    }
+    return startApp(output, "firefox-esr",
+                    test::firefoxPageArguments(profile, url, output.width, output.height),
+                    {{"MOZ_ENABLE_WAYLAND", "1"}});
+}
+
 std::unique_ptr<test::Process>
 RealAppDesktop::startFoot(const OutputLayout& output, int columns, int rows,
                           std::vector<std::string> command,

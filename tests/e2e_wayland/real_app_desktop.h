@@ -5,6 +5,7 @@
 // is compared with), a blank pointer (the headless backend draws the pointer into every copy) and
 // a keyboard on the seat (some applications ignore the wheel without one).
 
+#include "capture/result.h"
 #include "tests/e2e_wayland/compositor_session.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/process.h"
@@ -29,6 +30,8 @@ class RealAppDesktop {
   public:
     // The app_id of the terminals startFoot starts.
     static constexpr const char* footAppId = "zentu-foot";
+    // The app_id of Firefox ESR drawing natively.
+    static constexpr const char* firefoxAppId = "firefox-esr";
 
     static const OutputLayout& screen();
     static const OutputLayout& tall();
@@ -49,6 +52,10 @@ class RealAppDesktop {
     // Chromium on Wayland showing the url full-screen on the output, with a fresh profile.
     std::unique_ptr<test::Process> startChromium(const OutputLayout& output,
                                                  const std::string& url);
+    // Firefox ESR on Wayland showing the url full-screen on the output, with a fresh profile
+    // (test::firefoxUserPreferences()); the reason when the profile cannot be made.
+    Result<std::unique_ptr<test::Process>> startFirefox(const OutputLayout& output,
+                                                        const std::string& url);
     // foot of columns x rows, floating at the centre of the output, running the command.
     std::unique_ptr<test::Process>
     startFoot(const OutputLayout& output, int columns, int rows, std::vector<std::string> command,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +56,84 @@ ChromiumPage::ChromiumPage(const std::string& display, const std::string& url, i
     options.stdoutMode = StreamMode::discard;
     options.stderrMode = StreamMode::discard;
     process_ = std::make_unique<Process>(options);
+}
+
+const std::string& firefoxUserPreferences() {
+    static const std::string preferences =
+        // No first-run, welcome or what's-new pages, no default-browser question.
+        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+        "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
+        "user_pref(\"startup.homepage_welcome_url.additional\", \"\");\n"
+        "user_pref(\"browser.startup.page\", 0);\n"
+        "user_pref(\"browser.uitour.enabled\", false);\n"
+        // No telemetry, and no notice about data reporting over the page.
+        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+        "user_pref(\"datareporting.policy.dataSubmissionPolicyBypassNotification\", true);\n"
+        "user_pref(\"datareporting.policy.firstRunURL\", \"\");\n"
+        "user_pref(\"datareporting.healthreport.uploadEnabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.enabled\", false);\n"
+        "user_pref(\"toolkit.telemetry.unified\", false);\n"
+        "user_pref(\"toolkit.telemetry.archive.enabled\", false);\n"
+        "user_pref(\"app.normandy.enabled\", false);\n"
+        "user_pref(\"app.shield.optoutstudies.enabled\", false);\n"
+        // No session restore.
+        "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n"
+        "user_pref(\"browser.warnOnQuit\", false);\n"
+        // No background network traffic.
+        "user_pref(\"app.update.auto\", false);\n"
+        "user_pref(\"extensions.update.enabled\", false);\n"
+        "user_pref(\"extensions.getAddons.cache.enabled\", false);\n"
+        "user_pref(\"browser.safebrowsing.malware.enabled\", false);\n"
+        "user_pref(\"browser.safebrowsing.phishing.enabled\", false);\n"
+        "user_pref(\"browser.safebrowsing.downloads.enabled\", false);\n"
+        "user_pref(\"network.captive-portal-service.enabled\", false);\n"
+        "user_pref(\"network.connectivity-service.enabled\", false);\n"
+        // One device pixel per CSS pixel, as Chromium is started.
+        "user_pref(\"layout.css.devPixelsPerPx\", \"1\");\n";
+    return preferences;
+}
+
+Status writeFirefoxPreferences(const std::filesystem::path& profile) {
+    const std::filesystem::path file = profile / "user.js";
+    std::ofstream out(file);
+    out << firefoxUserPreferences();
+    out.close();
+    if (!out) {
+        return Error::own("cannot write " + file.string());
+    }
+    return Done{};
+}
+
+std::vector<std::string> firefoxPageArguments(const std::string& profile, const std::string& url,
+                                              int width, int height) {
+    return {"-profile",   profile,
+            "-no-remote", "-kiosk",
+            "-width",     std::to_string(width),
+            "-height",    std::to_string(height),
+            url};
+}
+
+Result<std::unique_ptr<FirefoxPage>>
+FirefoxPage::start(const std::string& display, const std::string& url, int width, int height) {
+    std::unique_ptr<FirefoxPage> page(new FirefoxPage);
+    const Status written = writeFirefoxPreferences(page->profile_.path());
+    if (!written) {
+        return written.error();
+    }
+    std::vector<std::string> argv =
+        firefoxPageArguments(page->profile_.path().string(), url, width, height);
+    argv.insert(argv.begin(), installedProgram("firefox-esr"));
+    ProcessOptions options;
+    options.argv = argv;
+    options.environment = {{"DISPLAY", display},
+                           {"MOZ_ENABLE_WAYLAND", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt}};
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    page->process_ = std::make_unique<Process>(options);
+    return page;
 }
 
 ManPageTerminal::ManPageTerminal(const std::string& display, const std::string& page, int columns,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "capture/result.h"
 #include "tests/support/process.h"
 #include "tests/support/settled_screen.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +29,37 @@ class ChromiumPage {
     Process& process() { return *process_; }
 
   private:
+    TemporaryDirectory profile_;
+    std::unique_ptr<Process> process_;
+};
+
+// The preferences (user.js) of a throwaway Firefox profile: no first-run, welcome or what's-new
+// pages, no telemetry or data-reporting notice, no session restore, no default-browser check, no
+// background network traffic, one device pixel per CSS pixel. Smooth scrolling is left as Firefox
+// ships it.
+const std::string& firefoxUserPreferences();
+
+// Writes firefoxUserPreferences() as user.js into the profile directory (which must exist).
+Status writeFirefoxPreferences(const std::filesystem::path& profile);
+
+// Firefox's options (after the program) for one page in a kiosk window of width x height, with the
+// profile directory and no remote control of (or by) other Firefox instances. Without a window
+// manager the window keeps this size at the top-left corner; a compositor makes it full-screen.
+std::vector<std::string> firefoxPageArguments(const std::string& profile, const std::string& url,
+                                              int width, int height);
+
+// Firefox showing one page in a kiosk window of width x height at the top-left corner, with a fresh
+// profile (firefoxUserPreferences()); alive while this lives, ended by its pid.
+class FirefoxPage {
+  public:
+    // Firefox started; the reason when its profile cannot be written.
+    static Result<std::unique_ptr<FirefoxPage>>
+    start(const std::string& display, const std::string& url, int width, int height);
+    Process& process() { return *process_; }
+
+  private:
+    FirefoxPage() = default;
+
     TemporaryDirectory profile_;
     std::unique_ptr<Process> process_;
 };
