@@ -29,6 +29,37 @@ bool scrollbarPixelsEqual(const std::uint8_t* a, const std::uint8_t* b) {
     return true;
 }
 
+// Whether column x holds one colour, `colour`, in every row of [top, bottom) of the frame.
+bool columnIsFlat(const ImageView& frame, int x, int top, int bottom, const std::uint8_t* colour) {
+    for (int y = top; y < bottom; ++y) {
+        if (!scrollbarPixelsEqual(frame.row(y) + static_cast<std::size_t>(x) * 4, colour)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An overlay scrollbar (GTK's, shown while the pointer rests over it) draws its thumb narrower
+// than its track, with track on both sides. The track's columns left of the thumb are one flat
+// colour in both frames, so nothing in them looks still while the page moves; they belong to the
+// bar when they hold exactly the colour its outermost column shows from top to bottom.
+int withFlatTrackOnTheLeft(const ImageView& earlier, const ImageView& later, int top, int bottom,
+                           int columns, int strip) {
+    const int width = std::min(earlier.width, later.width);
+    const std::uint8_t* track = later.row(top) + static_cast<std::size_t>(width - 1) * 4;
+    const auto flatTrack = [&](int x) {
+        return columnIsFlat(earlier, x, top, bottom, track) &&
+               columnIsFlat(later, x, top, bottom, track);
+    };
+    if (!flatTrack(width - 1)) {
+        return columns;
+    }
+    while (columns < strip && flatTrack(width - 1 - columns)) {
+        ++columns;
+    }
+    return columns;
+}
+
 } // namespace
 
 FrozenEdges detectFrozenEdges(const ImageView& earlier, const ImageView& later, int shift,
@@ -93,7 +124,10 @@ int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int
             break;
         }
     }
-    return columns;
+    if (columns == 0) {
+        return 0;
+    }
+    return withFlatTrackOnTheLeft(earlier, later, top, bottom, columns, strip);
 }
 
 std::optional<ContentArea> detectContentArea(const ImageView& earlier, const ImageView& later,

@@ -17,7 +17,7 @@
 // The runs alternate between pages, applications and platforms so that the machine's load falls
 // on all alike. The capture runs in this process, as the server runs it.
 //   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]
-//       (default 5 runs per page and platform, Chromium and the pager)
+//       (default 5 runs per page and platform, all three applications)
 
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
@@ -745,7 +745,7 @@ std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
 
 constexpr const char* usage =
     "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]\n"
-    "       (default: chromium,pager)\n";
+    "       (default: all three)\n";
 
 } // namespace
 } // namespace zentu::bench
@@ -753,7 +753,7 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
     int runs = 5;
     bool x11Only = false;
-    std::string apps = "chromium,pager";
+    std::string apps = "chromium,firefox,pager";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));

@@ -52,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         // On a page this long the thumb moves by less than a pixel per turn: only the arrow
         // buttons and the thumb standing still while the page moves give the scrollbar away.
         AreaCase{"classicScrollbarThumbBarelyMoves", {640, 300, 0, 0, 15}, 16000, 100, 40},
-        AreaCase{"everything", {640, 400, 32, 18, 15}, 16000, 500, 53}),
+        AreaCase{"everything", {640, 400, 32, 18, 15}, 16000, 500, 53},
+        // The track beside the thumb is one flat colour that stays as the page moves: the
+        // columns left of the thumb belong to the scrollbar all the same.
+        AreaCase{"overlayScrollbar", {640, 400, 0, 0, 12, true}, 6000, 500, 53},
+        AreaCase{"overlayScrollbarUnderAHeader", {640, 400, 32, 0, 12, true}, 6000, 500, 53}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContentArea, FramesOfDifferentSizesOrNoShiftGiveNone) {

@@ -45,7 +45,23 @@ void drawFooter(Image& image, const WindowLayout& layout, int top, int offset) {
     }
 }
 
+void drawOverlayScrollbar(Image& image, const WindowLayout& layout, int pageHeight, int offset) {
+    const int left = layout.width - layout.scrollbarColumns;
+    const int top = layout.headerRows;
+    const int height = layout.contentHeight();
+    fillRect(image, left, top, layout.scrollbarColumns, height, 206);
+    const int thumb = std::max(8, height * height / pageHeight);
+    const int maxOffset = std::max(1, pageHeight - height);
+    const int thumbTop = top + (height - thumb) * offset / maxOffset;
+    const int margin = layout.scrollbarColumns / 4;
+    fillRect(image, left + margin, thumbTop, layout.scrollbarColumns - 2 * margin, thumb, 126);
+}
+
 void drawScrollbar(Image& image, const WindowLayout& layout, int pageHeight, int offset) {
+    if (layout.overlayScrollbar) {
+        drawOverlayScrollbar(image, layout, pageHeight, offset);
+        return;
+    }
     const int left = layout.width - layout.scrollbarColumns;
     const int top = layout.headerRows;
     const int height = layout.contentHeight();

@@ -14,6 +14,9 @@ struct WindowLayout {
     int headerRows = 0;
     int footerRows = 0;
     int scrollbarColumns = 0;
+    // An overlay scrollbar, as GTK shows one under the pointer: one flat track over the whole
+    // height and a thumb narrower than it, with track on both sides; no arrow buttons.
+    bool overlayScrollbar = false;
 
     int contentHeight() const { return height - headerRows - footerRows; }
     int contentWidth() const { return width - scrollbarColumns; }
