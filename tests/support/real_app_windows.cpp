@@ -127,9 +127,14 @@ FirefoxPage::start(const std::string& display, const std::string& url, int width
     argv.insert(argv.begin(), installedProgram("firefox-esr"));
     ProcessOptions options;
     options.argv = argv;
+    // Only the X display: a Wayland session's variables left in the environment (a benchmark
+    // that drove sway before) would send Firefox there, or into that session's home.
     options.environment = {{"DISPLAY", display},
                            {"MOZ_ENABLE_WAYLAND", std::nullopt},
-                           {"WAYLAND_DISPLAY", std::nullopt}};
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"SWAYSOCK", std::nullopt},
+                           {"XDG_RUNTIME_DIR", std::nullopt},
+                           {"HOME", page->profile_.path().string()}};
     options.stdoutMode = StreamMode::discard;
     options.stderrMode = StreamMode::discard;
     page->process_ = std::make_unique<Process>(options);
