@@ -179,112 +179,153 @@ void appendConverted(std::string& out, const Charset& charset, const std::string
     out.append(output.data(), static_cast<std::size_t>(outAt - output.data()));
 }
 
+// Reads compound text from start to end: escape sequences switch the character sets of the two
+// halves, and the bytes between them are gathered in runs of one set, each converted at once.
+class CompoundTextDecoder {
+  public:
+    explicit CompoundTextDecoder(std::string_view text) : text_(text) {}
+
+    std::string decode() {
+        while (at_ < text_.size()) {
+            const auto byte = static_cast<unsigned char>(text_[at_]);
+            if (byte == static_cast<unsigned char>(escape)) {
+                if (!readEscape()) {
+                    break;
+                }
+            } else if (byte == controlSequence) {
+                skipDirectionMark();
+            } else {
+                readCharacter(byte);
+            }
+        }
+        flush();
+        return std::move(out_);
+    }
+
+  private:
+    // After ESC: a UTF-8 segment, an extended segment or a designation; false when the text ends
+    // inside it.
+    bool readEscape() {
+        const std::string_view rest = text_.substr(at_ + 1);
+        if (rest.starts_with("%G")) {
+            readUtf8Segment();
+            return true;
+        }
+        if (rest.size() >= 5 && rest[0] == '%' && rest[1] == '/' && rest[2] >= '0' &&
+            rest[2] <= '4') {
+            readExtendedSegment(rest);
+            return true;
+        }
+        return readDesignation();
+    }
+
+    // ESC % G: UTF-8 up to ESC % @ (or the end).
+    void readUtf8Segment() {
+        const std::size_t end = text_.find("\x1b%@", at_ + 3);
+        take(utf8, text_.substr(at_ + 3, end == std::string_view::npos ? std::string_view::npos
+                                                                       : end - at_ - 3));
+        at_ = end == std::string_view::npos ? text_.size() : end + 3;
+    }
+
+    // ESC % / F M L, then M L bytes holding "name STX data".
+    void readExtendedSegment(std::string_view rest) {
+        const std::size_t length = (static_cast<unsigned char>(rest[3]) & 0x7f) * 128u +
+                                   (static_cast<unsigned char>(rest[4]) & 0x7f);
+        const std::string_view segment = text_.substr(at_ + 6, length);
+        const std::size_t stx = segment.find('\x02');
+        if (stx != std::string_view::npos) {
+            if (const std::optional<Charset> named =
+                    namedCharset(segment.substr(0, stx), rest[2])) {
+                take(*named, segment.substr(stx + 1));
+            }
+        }
+        at_ += 6 + segment.size();
+    }
+
+    // A designation: intermediates (0x20-0x2F) then a final byte naming the set for one half.
+    bool readDesignation() {
+        std::size_t end = at_ + 1;
+        while (end < text_.size() && text_[end] >= 0x20 && text_[end] <= 0x2f) {
+            ++end;
+        }
+        if (end >= text_.size()) {
+            return false;
+        }
+        const std::string_view intermediates = text_.substr(at_ + 1, end - at_ - 1);
+        const char final = text_[end];
+        std::optional<Charset> designated;
+        bool intoLeft = false;
+        if (intermediates == "(" || intermediates == ")") {
+            intoLeft = intermediates == "(";
+            designated = singleByte(final, intoLeft);
+        } else if (intermediates == "-") {
+            designated = rightHalf(final);
+        } else if (intermediates == "$(" || intermediates == "$)") {
+            intoLeft = intermediates == "$(";
+            designated = doubleByte(final, intoLeft);
+        }
+        // A set this program cannot convert still takes the half it names: its bytes are then
+        // left out rather than read as another set's.
+        const Charset unknown{"", designated ? designated->bytesPerChar : 1};
+        (intoLeft ? left_ : right_) = designated.value_or(unknown);
+        at_ = end + 1;
+        return true;
+    }
+
+    // Direction marks: CSI, then parameters, then ']'.
+    void skipDirectionMark() {
+        const std::size_t end = text_.find(']', at_);
+        at_ = end == std::string_view::npos ? text_.size() : end + 1;
+    }
+
+    // One character of the half its first byte lies in; of the controls only tab and newline.
+    void readCharacter(unsigned char byte) {
+        if (byte < 0x20 || (byte >= 0x7f && byte < 0xa0)) {
+            if (byte == '\t' || byte == '\n') {
+                take(ascii, text_.substr(at_, 1));
+            }
+            ++at_;
+            return;
+        }
+        const Charset& charset = byte >= 0xa0 ? right_ : left_;
+        const std::size_t width = static_cast<std::size_t>(charset.bytesPerChar);
+        take(charset, text_.substr(at_, width));
+        at_ += width;
+    }
+
+    void take(const Charset& charset, std::string_view bytes) {
+        if (runCharset_ != charset) {
+            flush();
+            runCharset_ = charset;
+        }
+        run_ += charset.prefix;
+        for (const char byte : bytes) {
+            run_ += charset.setHighBit ? static_cast<char>(byte | 0x80) : byte;
+        }
+    }
+
+    void flush() {
+        if (runCharset_) {
+            appendConverted(out_, *runCharset_, run_);
+        }
+        run_.clear();
+        runCharset_.reset();
+    }
+
+    const std::string_view text_;
+    std::size_t at_ = 0;
+    Charset left_ = ascii;
+    Charset right_ = latin1;
+    // The run of bytes waiting for conversion, all of one charset.
+    std::optional<Charset> runCharset_;
+    std::string run_;
+    std::string out_;
+};
+
 } // namespace
 
 std::string compoundTextToUtf8(std::string_view text) {
-    std::string out;
-    Charset left = ascii;
-    Charset right = latin1;
-    // The run of bytes waiting for conversion, all of one charset.
-    std::optional<Charset> runCharset;
-    std::string run;
-    const auto flush = [&] {
-        if (runCharset) {
-            appendConverted(out, *runCharset, run);
-        }
-        run.clear();
-        runCharset.reset();
-    };
-    const auto take = [&](const Charset& charset, std::string_view bytes) {
-        if (runCharset != charset) {
-            flush();
-            runCharset = charset;
-        }
-        run += charset.prefix;
-        for (const char byte : bytes) {
-            run += charset.setHighBit ? static_cast<char>(byte | 0x80) : byte;
-        }
-    };
-
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == static_cast<unsigned char>(escape)) {
-            const std::string_view rest = text.substr(at + 1);
-            if (rest.starts_with("%G")) {
-                // UTF-8 up to ESC % @ (or the end).
-                const std::size_t end = text.find("\x1b%@", at + 3);
-                take(utf8,
-                     text.substr(at + 3, end == std::string_view::npos ? std::string_view::npos
-                                                                       : end - at - 3));
-                at = end == std::string_view::npos ? text.size() : end + 3;
-                continue;
-            }
-            if (rest.size() >= 5 && rest[0] == '%' && rest[1] == '/' && rest[2] >= '0' &&
-                rest[2] <= '4') {
-                // An extended segment: ESC % / F M L, then M L bytes holding "name STX data".
-                const std::size_t length = (static_cast<unsigned char>(rest[3]) & 0x7f) * 128u +
-                                           (static_cast<unsigned char>(rest[4]) & 0x7f);
-                const std::string_view segment = text.substr(at + 6, length);
-                const std::size_t stx = segment.find('\x02');
-                if (stx != std::string_view::npos) {
-                    if (const std::optional<Charset> named =
-                            namedCharset(segment.substr(0, stx), rest[2])) {
-                        take(*named, segment.substr(stx + 1));
-                    }
-                }
-                at += 6 + segment.size();
-                continue;
-            }
-            // A designation: intermediates (0x20-0x2F) then a final byte.
-            std::size_t end = at + 1;
-            while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2f) {
-                ++end;
-            }
-            if (end >= text.size()) {
-                break;
-            }
-            const std::string_view intermediates = text.substr(at + 1, end - at - 1);
-            const char final = text[end];
-            std::optional<Charset> designated;
-            bool intoLeft = false;
-            if (intermediates == "(" || intermediates == ")") {
-                intoLeft = intermediates == "(";
-                designated = singleByte(final, intoLeft);
-            } else if (intermediates == "-") {
-                designated = rightHalf(final);
-            } else if (intermediates == "$(" || intermediates == "$)") {
-                intoLeft = intermediates == "$(";
-                designated = doubleByte(final, intoLeft);
-            }
-            // A set this program cannot convert still takes the half it names: its bytes are
-            // then left out rather than read as another set's.
-            const Charset unknown{"", designated ? designated->bytesPerChar : 1};
-            (intoLeft ? left : right) = designated.value_or(unknown);
-            at = end + 1;
-            continue;
-        }
-        if (byte == controlSequence) {
-            // Direction marks: CSI, then parameters, then ']'.
-            const std::size_t end = text.find(']', at);
-            at = end == std::string_view::npos ? text.size() : end + 1;
-            continue;
-        }
-        const bool inRight = byte >= 0xa0;
-        if (byte < 0x20 || (byte >= 0x7f && byte < 0xa0)) {
-            if (byte == '\t' || byte == '\n') {
-                take(ascii, text.substr(at, 1));
-            }
-            ++at;
-            continue;
-        }
-        const Charset& charset = inRight ? right : left;
-        const std::size_t width = static_cast<std::size_t>(charset.bytesPerChar);
-        take(charset, text.substr(at, width));
-        at += width;
-    }
-    flush();
-    return out;
+    return CompoundTextDecoder(text).decode();
 }
 
 } // namespace zentu::x11
