@@ -745,7 +745,7 @@ std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
 
 constexpr const char* usage =
     "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]\n"
-    "       (default: all three)\n";
+    "       (default: all three; Firefox when it is installed)\n";
 
 } // namespace
 } // namespace zentu::bench
@@ -754,6 +754,13 @@ int main(int argc, char** argv) {
     int runs = 5;
     bool x11Only = false;
     std::string apps = "chromium,firefox,pager";
+    if (zentu::test::installedProgram("firefox-esr").empty()) {
+        // The default leaves out what is not installed; an explicit --apps still asks for it.
+        std::fputs("firefox-esr is not installed (scripts/install-deps.sh --bench installs it): "
+                   "Firefox is left out\n",
+                   stderr);
+        apps = "chromium,pager";
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
