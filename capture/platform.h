@@ -5,7 +5,8 @@
 // and synthetic input (InputInjector). Each platform is one folder beside this header:
 // capture/x11/, capture/wayland/ (wlroots protocols, KWin's own in capture/wayland/kwin/, or the
 // desktop portal in capture/wayland/portal/) and capture/fake/ for tests;
-// capture/make_platform.cpp picks the one the process runs on. Nothing above capture/ includes a header of a platform's own.
+// capture/make_platform.cpp picks the one the process runs on. Nothing above capture/ includes a
+// header of a platform's own.
 
 #include "capture/content.h"
 #include "capture/image.h"

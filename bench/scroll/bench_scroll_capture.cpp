@@ -119,6 +119,16 @@ bool showsWholePage(const std::string& display) {
                                      std::chrono::milliseconds(1500), std::chrono::seconds(90));
 }
 
+// The tall screen once the browser on it shows the whole page.
+Result<test::DecodedImage> wholeTallPage(const test::XvfbServer& tall, const std::string& browser) {
+    if (!showsWholePage(tall.display())) {
+        return Error::own(browser + " did not show the tall page");
+    }
+    RecordingDiagnostics log;
+    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
+    return wholeScreen(*platform);
+}
+
 Result<test::DecodedImage> firefoxReferenceRendering(const std::string& url) {
     test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
     Result<std::unique_ptr<test::FirefoxPage>> browser =
@@ -126,23 +136,13 @@ Result<test::DecodedImage> firefoxReferenceRendering(const std::string& url) {
     if (!browser) {
         return browser.error();
     }
-    if (!showsWholePage(tall.display())) {
-        return Error::own("firefox did not show the tall page");
-    }
-    RecordingDiagnostics log;
-    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
-    return wholeScreen(*platform);
+    return wholeTallPage(tall, "firefox");
 }
 
 Result<test::DecodedImage> referenceRendering(const std::string& url) {
     test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
     test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
-    if (!showsWholePage(tall.display())) {
-        return Error::own("chromium did not show the tall page");
-    }
-    RecordingDiagnostics log;
-    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
-    return wholeScreen(*platform);
+    return wholeTallPage(tall, "chromium");
 }
 
 // The man page whole in xterm on a very tall screen, and where its window is there.
@@ -505,6 +505,12 @@ Status showChromiumOnSway(Page& page, DiagnosticSink& platformLog) {
     return aimAtSwayWindow(page, *window, platformLog);
 }
 
+// Whether a window started again stands where the capture's request aims.
+bool whereTheCaptureAims(const Page& page, const LayoutRect& window) {
+    return window.x - page.display.x == page.request.x &&
+           window.y - page.display.y == page.request.y;
+}
+
 // Firefox drawing natively full-screen on the output showing the page; its window, or the reason
 // when it did not draw the page.
 Result<LayoutRect> startFirefoxOnOutput(Page& page, const wayland_e2e::OutputLayout& output,
@@ -530,8 +536,7 @@ Status restartFirefoxOnSway(Page& page) {
     if (!window) {
         return window.error();
     }
-    if (window->x - page.display.x != page.request.x ||
-        window->y - page.display.y != page.request.y) {
+    if (!whereTheCaptureAims(page, *window)) {
         return Error::own("firefox came back elsewhere on sway");
     }
     return Done{};
@@ -606,9 +611,7 @@ Status showPagerOnSway(Page& page, DiagnosticSink& platformLog) {
 bool restartFoot(Page& page) {
     applyEnvironment(page.environment);
     const std::optional<LayoutRect> window = startManPageInFoot(page);
-    const bool inPlace = window && window->x - page.display.x == page.request.x &&
-                         window->y - page.display.y == page.request.y;
-    const bool atTop = inPlace && showsTheTop(page);
+    const bool atTop = window && whereTheCaptureAims(page, *window) && showsTheTop(page);
     page.pointerToMiddle();
     return atTop;
 }
