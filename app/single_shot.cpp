@@ -11,7 +11,8 @@ int runSingleShot(ScreenSource& source, const ProcessOptions& options, int outpu
     }
     return writePngOutput(outputFd,
                           captureDisplay(source, options.displayId.value_or(source.mainDisplayId()),
-                                         options.outputWidth, options.outputHeight, encodePng),
+                                         options.outputWidth, options.outputHeight, encodePng,
+                                         options.pixels.value_or(DefaultSize::layout)),
                           log);
 }
 

@@ -20,20 +20,25 @@ CaptureRequest parseCaptureRequest(const std::vector<std::string>& tokens) {
     return request;
 }
 
-void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+namespace {
+
+// Stops a stream left running, captures as the request says (absent sizes by `rule`) and writes
+// the reply from the task while this thread waits.
+void captureAndReply(ServerContext& context, const std::vector<std::string>& requestTokens,
+                     DefaultSize rule) {
     if (context.slots.activeStream()) {
         context.log.line("stopping orphaned stream before capture");
         stopStream(context, context.limits.stopBeforeCaptureSeconds);
     }
-    const CaptureRequest request = parseCaptureRequest(tokens);
+    const CaptureRequest request = parseCaptureRequest(requestTokens);
     const std::uint32_t displayId =
         request.displayId ? *request.displayId : context.platform.mainDisplayId();
 
     // The task writes the reply itself while this thread waits, so replies never interleave.
     CompletionSignal captured;
-    context.tasks.launch([&context, &captured, displayId, request] {
+    context.tasks.launch([&context, &captured, displayId, request, rule] {
         Result<EncodedImage> png = captureDisplay(context.platform, displayId, request.width,
-                                                  request.height, context.encoders.png);
+                                                  request.height, context.encoders.png, rule);
         if (png) {
             context.replies.writeFrame(*png);
         } else {
@@ -42,6 +47,21 @@ void handleCaptureRequest(ServerContext& context, const std::vector<std::string>
         captured.notify();
     });
     captured.wait();
+}
+
+} // namespace
+
+void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+    captureAndReply(context, tokens, DefaultSize::layout);
+}
+
+void handleNativeCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+    // The words after the command word are a capture request's: display, width, height. With
+    // no display word the main display is taken, as for a request whose first word is no number.
+    const std::vector<std::string> request =
+        tokens.size() > 1 ? std::vector<std::string>(tokens.begin() + 1, tokens.end())
+                          : std::vector<std::string>{""};
+    captureAndReply(context, request, DefaultSize::native);
 }
 
 } // namespace zentu

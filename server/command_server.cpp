@@ -28,7 +28,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 7> commands{{
+constexpr std::array<Command, 8> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart},
     {"streamframe", handleStreamFrame},
@@ -36,6 +36,7 @@ constexpr std::array<Command, 7> commands{{
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
     {"scrollcapture", handleScrollCapture},
+    {"nativecapture", handleNativeCaptureRequest},
 }};
 
 } // namespace
