@@ -1,12 +1,15 @@
 #include "scrolling/scroll_capture.h"
 
 #include "analysis/scroll_capture_session.h"
+#include "capture/common/output_pixels.h"
+#include "capture/common/scaling.h"
 #include "capture/encode/png_encoder.h"
 #include "capture/own_window_rule.h"
 #include "scrolling/parked_pointer.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -69,7 +72,8 @@ Status checkRegion(const Display& display, const ScrollCaptureRequest& request) 
     return Done{};
 }
 
-// A stream of the region at its own size, the host's windows left out where the platform can.
+// A stream of the region at the display's own pixels (its size in the layout times the scale, each
+// edge rounded as the compositor draws it), the host's windows left out where the platform can.
 StreamSettings regionStream(const ShareableContent& content, const Display& display,
                             const ScrollCaptureRequest& request) {
     StreamSettings settings;
@@ -83,8 +87,13 @@ StreamSettings regionStream(const ShareableContent& content, const Display& disp
     settings.sourceY = std::round(request.y);
     settings.sourceWidth = std::round(request.w);
     settings.sourceHeight = std::round(request.h);
-    settings.width = static_cast<std::int64_t>(settings.sourceWidth);
-    settings.height = static_cast<std::int64_t>(settings.sourceHeight);
+    const Rect pixels = outputPixelsOf(Rect{static_cast<std::int64_t>(settings.sourceX),
+                                            static_cast<std::int64_t>(settings.sourceY),
+                                            static_cast<std::int64_t>(settings.sourceWidth),
+                                            static_cast<std::int64_t>(settings.sourceHeight)},
+                                       display.scale, display.scale);
+    settings.width = pixels.width;
+    settings.height = pixels.height;
     settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
     return settings;
 }
@@ -234,15 +243,35 @@ Result<std::shared_ptr<LiveStream>> startStream(Platform& platform, const Stream
     return created;
 }
 
-// The stitched image as PNG, with the record of how the capture ended.
-Result<ScrolledPage> encodePage(const analysis::ScrollCapture& capture) {
+// The stitched image at the size asked: as stitched, or shrunk by the display's scale to the
+// rectangle's width in the layout (rows in proportion). `held` keeps a shrunk image's pixels.
+Result<ImageView> pageAtAskedSize(const analysis::ScrollCapture& capture,
+                                  const StreamSettings& settings, DefaultSize pixels,
+                                  std::vector<std::uint8_t>& held) {
+    const ImageView& stitched = capture.image;
+    const int width = static_cast<int>(settings.sourceWidth);
+    if (pixels == DefaultSize::native || width == stitched.width) {
+        return stitched;
+    }
+    const double shrink = static_cast<double>(width) / stitched.width;
+    const int height = std::max(1, static_cast<int>(std::lround(stitched.height * shrink)));
+    const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
+    held.resize(stride * static_cast<std::size_t>(height));
+    if (Status scaled = scaleInto(stitched, {held.data(), width, height, stride}); !scaled) {
+        return scaled.error();
+    }
+    return ImageView{held.data(), width, height, stride};
+}
+
+// The page as PNG, with the record of how the capture ended.
+Result<ScrolledPage> encodePage(const analysis::ScrollCapture& capture, const ImageView& image) {
     png::EncodeSettings encoding;
-    encoding.maxHeight = capture.image.height;
-    Result<EncodedImage> png = png::encodeWith(capture.image, encoding);
+    encoding.maxHeight = image.height;
+    Result<EncodedImage> png = png::encodeWith(image, encoding);
     if (!png) {
         return captureError("PNG encode failed: " + png.error().localizedDescription());
     }
-    ScrolledPage page{std::move(png).value(), capture.image.height, capture.steps, capture.reason};
+    ScrolledPage page{std::move(png).value(), image.height, capture.steps, capture.reason};
     if (!attachScrollCaptureRecord(page.png, page.stoppedBecause, page.steps, page.rows)) {
         return captureError("PNG encode failed: the capture record does not fit");
     }
@@ -291,7 +320,12 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-    Result<ScrolledPage> page = encodePage(*capture);
+    std::vector<std::uint8_t> shrunk;
+    Result<ImageView> image = pageAtAskedSize(*capture, settings, request.pixels, shrunk);
+    if (!image) {
+        return image.error();
+    }
+    Result<ScrolledPage> page = encodePage(*capture, *image);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;
