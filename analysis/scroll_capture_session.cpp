@@ -129,7 +129,7 @@ class CaptureRun {
             }
             const Seam& seam = measured->seam;
             StepReport report{controller_.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
-                              seam.fit.equalFraction, measured->recovery};
+                              seam.fit.equalFraction, measured->recovery, 0, {}};
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
             if (decision.stitch) {
                 if (Status stitched = stitch(*measured); !stitched) {

@@ -95,7 +95,8 @@ TEST(ScrollStitcher, LimitsAreCheckedBeforeAnythingIsReserved) {
 }
 
 TEST(ScrollStitcher, RowsReachTheSinkOnlyOnceNothingCanTakeThemBack) {
-    const auto page = textPage(layout.contentWidth(), 900, 44);
+    // Scrolled to its end at offset 250: 250 rows beyond the content area of 170.
+    const auto page = textPage(layout.contentWidth(), 420, 44);
     KeptRows sink;
     auto stitcher =
         ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 10000, sink);
