@@ -128,8 +128,14 @@ class CaptureRun {
                 return measured.error();
             }
             const Seam& seam = measured->seam;
-            StepReport report{controller_.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
-                              seam.fit.equalFraction, measured->recovery, 0, {}};
+            StepReport report{controller_.stepsTaken() + 1,
+                              *step,
+                              seam.verified,
+                              seam.fit.shift,
+                              seam.fit.equalFraction,
+                              measured->recovery,
+                              0,
+                              {}};
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
             if (decision.stitch) {
                 if (Status stitched = stitch(*measured); !stitched) {
@@ -276,7 +282,8 @@ class CaptureRun {
             stitcher_.emplace(std::move(started).value());
             controller_.setContentHeight(area_->height());
         }
-        if (Result<int> appended = stitcher_->append(measured.frame->view(), measured.seam.fit.shift);
+        if (Result<int> appended =
+                stitcher_->append(measured.frame->view(), measured.seam.fit.shift);
             !appended) {
             return appended.error();
         }

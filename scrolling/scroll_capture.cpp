@@ -236,9 +236,8 @@ Result<std::shared_ptr<LiveStream>> startStream(Platform& platform, const Stream
 
 // The finished PNG, with the record of how the capture ended.
 Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
-    Result<SpoolFile> png =
-        sink.finish(scrollCaptureKeyword,
-                    scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
+    Result<SpoolFile> png = sink.finish(
+        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
     if (!png) {
         return captureError("PNG encode failed: " + png.error().localizedDescription());
     }

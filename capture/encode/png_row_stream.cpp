@@ -50,8 +50,7 @@ PngRowStream::PngRowStream(SpoolFile spool, int width, const EncodeSettings& set
     : spool_(std::move(spool)), width_(width), settings_(settings),
       deflater_(std::make_unique<ZlibDeflater>(settings.deflateLevel)),
       rowsPerBand_(std::max<std::size_t>(bandBytes / filteredRowBytes(width), 1)),
-      previousRow_(static_cast<std::size_t>(width) * 4),
-      scratch_(filterScratchBytes(width)) {
+      previousRow_(static_cast<std::size_t>(width) * 4), scratch_(filterScratchBytes(width)) {
     band_.resize(rowsPerBand_ * filteredRowBytes(width));
     beginChunk(chunk_, "IDAT");
 }

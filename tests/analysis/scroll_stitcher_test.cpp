@@ -66,8 +66,7 @@ TEST(ScrollStitcher, HeaderOnceContentInOrderFooterOnceNoScrollbar) {
 TEST(ScrollStitcher, HeightLimitKeepsRoomForTheFooter) {
     const auto page = textPage(layout.contentWidth(), 2000, 42);
     KeptRows sink;
-    auto stitcher =
-        ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 400, sink);
+    auto stitcher = ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 400, sink);
     ASSERT_TRUE(stitcher);
     EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 150)->view(), 150).value(), 150);
     EXPECT_FALSE(stitcher->full());

@@ -43,7 +43,8 @@ std::vector<std::uint8_t> streamed(const ImageView& view, const RowStreamCase& c
         y += count;
     }
     EXPECT_EQ(stream->rows(), view.height);
-    Result<SpoolFile> file = stream->finish("zentu-test", "{\"rows\":" + std::to_string(view.height) + "}");
+    Result<SpoolFile> file =
+        stream->finish("zentu-test", "{\"rows\":" + std::to_string(view.height) + "}");
     EXPECT_TRUE(file.ok());
     Result<std::vector<std::uint8_t>> bytes = file->readAll();
     EXPECT_TRUE(bytes.ok());
@@ -74,17 +75,25 @@ TEST_P(PngRowStreamRoundTrip, DecodesToTheWholeImagesPixelsWithItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Pieces, PngRowStreamRoundTrip,
     testing::Values(
-        RowStreamCase{"OneRowAtATimeUp", 61, 40, Pattern::gradient, png::FilterChoice::alwaysUp,
-                      {1}},
-        RowStreamCase{"UnevenPiecesPaeth", 257, 131, Pattern::stripes,
-                      png::FilterChoice::alwaysPaeth, {7, 1, 30, 3}},
-        RowStreamCase{"UnevenPiecesSmallestSum", 300, 90, Pattern::noise,
-                      png::FilterChoice::smallestSumAll, {13, 2}},
-        RowStreamCase{"AllAtOnceSub", 999, 333, Pattern::stripes, png::FilterChoice::alwaysSub,
-                      {333}},
+        RowStreamCase{
+            "OneRowAtATimeUp", 61, 40, Pattern::gradient, png::FilterChoice::alwaysUp, {1}},
+        RowStreamCase{"UnevenPiecesPaeth",
+                      257,
+                      131,
+                      Pattern::stripes,
+                      png::FilterChoice::alwaysPaeth,
+                      {7, 1, 30, 3}},
+        RowStreamCase{"UnevenPiecesSmallestSum",
+                      300,
+                      90,
+                      Pattern::noise,
+                      png::FilterChoice::smallestSumAll,
+                      {13, 2}},
+        RowStreamCase{
+            "AllAtOnceSub", 999, 333, Pattern::stripes, png::FilterChoice::alwaysSub, {333}},
         RowStreamCase{"OnePixel", 1, 1, Pattern::flat, png::FilterChoice::alwaysSub, {1}},
-        RowStreamCase{"NoiseManyChunks", 640, 1200, Pattern::noise, png::FilterChoice::alwaysSub,
-                      {97, 250}}),
+        RowStreamCase{
+            "NoiseManyChunks", 640, 1200, Pattern::noise, png::FilterChoice::alwaysSub, {97, 250}}),
     [](const testing::TestParamInfo<RowStreamCase>& info) { return info.param.name; });
 
 TEST(PngRowStream, WiderRowsGiveTheirLeftColumns) {
