@@ -2,14 +2,13 @@
 
 #include "analysis/scroll_capture_session.h"
 #include "capture/common/output_pixels.h"
-#include "capture/common/scaling.h"
-#include "capture/encode/png_encoder.h"
 #include "capture/own_window_rule.h"
+#include "scrolling/layout_size_rows.h"
 #include "scrolling/parked_pointer.h"
+#include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
 
-#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -243,46 +242,36 @@ Result<std::shared_ptr<LiveStream>> startStream(Platform& platform, const Stream
     return created;
 }
 
-// The stitched image at the size asked: as stitched, or shrunk by the display's scale to the
-// rectangle's width in the layout (rows in proportion). `held` keeps a shrunk image's pixels.
-Result<ImageView> pageAtAskedSize(const analysis::ScrollCapture& capture,
-                                  const StreamSettings& settings, DefaultSize pixels,
-                                  std::vector<std::uint8_t>& held) {
-    const ImageView& stitched = capture.image;
-    const int width = static_cast<int>(settings.sourceWidth);
-    if (pixels == DefaultSize::native || width == stitched.width) {
-        return stitched;
-    }
-    const double shrink = static_cast<double>(width) / stitched.width;
-    const int height = std::max(1, static_cast<int>(std::lround(stitched.height * shrink)));
-    const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
-    held.resize(stride * static_cast<std::size_t>(height));
-    if (Status scaled = scaleInto(stitched, {held.data(), width, height, stride}); !scaled) {
-        return scaled.error();
-    }
-    return ImageView{held.data(), width, height, stride};
-}
-
-// The page as PNG, with the record of how the capture ended.
-Result<ScrolledPage> encodePage(const analysis::ScrollCapture& capture, const ImageView& image) {
-    png::EncodeSettings encoding;
-    encoding.maxHeight = image.height;
-    Result<EncodedImage> png = png::encodeWith(image, encoding);
+// The finished PNG, with the record of how the capture ended.
+Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
+    Result<SpoolFile> png = sink.finish(
+        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
     if (!png) {
         return captureError("PNG encode failed: " + png.error().localizedDescription());
     }
-    ScrolledPage page{std::move(png).value(), image.height, capture.steps, capture.reason};
-    if (!attachScrollCaptureRecord(page.png, page.stoppedBecause, page.steps, page.rows)) {
-        return captureError("PNG encode failed: the capture record does not fit");
-    }
-    return page;
+    return ScrolledPage{std::move(png).value(), capture.rows, capture.steps, capture.reason};
+}
+
+// The progress a turn's report tells the host.
+ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& sink, int maxRows) {
+    ScrollProgress progress;
+    progress.steps = step.index;
+    progress.rows = step.rows;
+    progress.maxRows = maxRows;
+    progress.width = step.newestRows.width;
+    progress.verified = step.verified;
+    progress.lastShift = step.shift;
+    progress.encodedBytes = sink.spooledBytes();
+    progress.newestRows = step.newestRows;
+    return progress;
 }
 
 } // namespace
 
 Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const ScrollCaptureRequest& request,
-                                        const SettleTiming& timing, ScrollCaptureStats* stats) {
+                                        const SettleTiming& timing, ScrollCaptureStats* stats,
+                                        const ScrollCaptureControl& control) {
     const auto started = std::chrono::steady_clock::now();
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
@@ -313,19 +302,36 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return first.error();
     }
 
+    PngRowSink png;
+    // The capture stitches the display's own pixels; a page asked for at the layout size is
+    // shrunk once it is whole.
+    LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
+    const bool shrink =
+        request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
+    analysis::StitchedRowSink& sink =
+        shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
+    const int maxRows = analysis::maxStitchedRows((*first)->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, *first, request.maxSteps, analysis::maxStitchedRows((*first)->width()),
-        [&log](const analysis::StepReport& step) { log.line(analysis::describe(step)); });
+        region, *first, request.maxSteps, maxRows, sink,
+        [&](const analysis::StepReport& step) {
+            log.line(analysis::describe(step));
+            if (control.progress) {
+                control.progress(progressOf(step, png, maxRows));
+            }
+        },
+        control.stop);
     if (!capture) {
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-    std::vector<std::uint8_t> shrunk;
-    Result<ImageView> image = pageAtAskedSize(*capture, settings, request.pixels, shrunk);
-    if (!image) {
-        return image.error();
+    if (shrink) {
+        Result<int> rows = layoutRows.finish();
+        if (!rows) {
+            return captureError("PNG encode failed: " + rows.error().localizedDescription());
+        }
+        capture->rows = *rows;
     }
-    Result<ScrolledPage> page = encodePage(*capture, *image);
+    Result<ScrolledPage> page = finishPage(png, *capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;
