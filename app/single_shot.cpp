@@ -23,8 +23,7 @@ Result<EncodedImage> capture(ScreenSource& source, const ProcessOptions& options
         if (!region) {
             return Error::own(regionSyntaxMessage);
         }
-        return captureRegion(source, *region, options.outputWidth, options.outputHeight,
-                             encodePng);
+        return captureRegion(source, *region, options.outputWidth, options.outputHeight, encodePng);
     }
     return captureDisplay(source, options.displayId.value_or(source.mainDisplayId()),
                           options.outputWidth, options.outputHeight, encodePng);

@@ -6,9 +6,9 @@
 #include "server/scroll_capture_command.h"
 #include "server/scroll_command.h"
 #include "server/scroll_frame_commands.h"
+#include "server/still_capture_commands.h"
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
-#include "server/still_capture_commands.h"
 #include "server/stream_stop.h"
 
 #include <array>

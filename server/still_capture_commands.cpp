@@ -62,8 +62,7 @@ void handleWindowCapture(ServerContext& context, const std::vector<std::string>&
     }
     answerWithStill(context, [&context, &request] {
         return captureWindow(context.platform, request->id,
-                             request->contentOnly ? WindowPart::contentOnly
-                                                  : WindowPart::withFrame,
+                             request->contentOnly ? WindowPart::contentOnly : WindowPart::withFrame,
                              request->width, request->height, context.encoders.png);
     });
 }

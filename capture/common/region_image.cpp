@@ -23,8 +23,9 @@ std::shared_ptr<Image> placedOnBlack(const ImageView& shown, const Rect& shownAr
     }
     const std::size_t rowBytes = static_cast<std::size_t>(overlap->width) * bytesPerPixel;
     for (std::int64_t y = overlap->y; y < overlap->bottom(); ++y) {
-        const std::uint8_t* from = shown.row(static_cast<int>(y - shownArea.y)) +
-                                   static_cast<std::size_t>(overlap->x - shownArea.x) * bytesPerPixel;
+        const std::uint8_t* from =
+            shown.row(static_cast<int>(y - shownArea.y)) +
+            static_cast<std::size_t>(overlap->x - shownArea.x) * bytesPerPixel;
         std::uint8_t* to = canvas->mutableRow(static_cast<int>(y - region.y)) +
                            static_cast<std::size_t>(overlap->x - region.x) * bytesPerPixel;
         std::memcpy(to, from, rowBytes);

@@ -16,10 +16,10 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
                     continue;
                 }
                 taken[i] = true;
-                placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
-                                              boundsOf(window),
-                                              window.visible && !toplevel.minimized,
-                                              window.conId > 0 ? std::to_string(window.conId) : ""});
+                placed.push_back(
+                    PlacedWindow{toplevel.id, toplevel.appId, toplevel.title, boundsOf(window),
+                                 window.visible && !toplevel.minimized,
+                                 window.conId > 0 ? std::to_string(window.conId) : ""});
                 break;
             }
         }

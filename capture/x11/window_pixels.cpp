@@ -74,8 +74,8 @@ Result<Rect> clientArea(xcb_connection_t* c, const ClientWindow& client, std::in
     if (!geometry || !offset) {
         return geometry ? offset.error() : geometry.error();
     }
-    return Rect{(*offset)->dst_x + frameBorder, (*offset)->dst_y + frameBorder,
-                (*geometry)->width, (*geometry)->height};
+    return Rect{(*offset)->dst_x + frameBorder, (*offset)->dst_y + frameBorder, (*geometry)->width,
+                (*geometry)->height};
 }
 
 // The top-level's Composite pixmap; none when the window is not redirected (BadMatch).
@@ -121,8 +121,8 @@ Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grab
         return client.error();
     }
     xcb_connection_t* c = connection.get();
-    auto frame = fetchReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, client->frame),
-                            "GetGeometry");
+    auto frame =
+        fetchReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, client->frame), "GetGeometry");
     if (!frame) {
         return frame.error();
     }
@@ -142,9 +142,9 @@ Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grab
             return x11Error("window " + id + " has no pixmap even when redirected");
         }
     }
-    Result<Rect> area = withFrame ? Result<Rect>(Rect{0, 0, client->bounds.width,
-                                                      client->bounds.height})
-                                  : clientArea(c, *client, (*frame)->border_width);
+    Result<Rect> area = withFrame
+                            ? Result<Rect>(Rect{0, 0, client->bounds.width, client->bounds.height})
+                            : clientArea(c, *client, (*frame)->border_width);
     if (!area) {
         return area.error();
     }

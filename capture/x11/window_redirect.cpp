@@ -92,8 +92,7 @@ Status WindowRedirect::awaitRepaint(std::chrono::milliseconds patience) {
         }
         const Clock::time_point wakeAt =
             unpainted_.empty() ? std::min(deadline, lastDamage + quietSpell) : deadline;
-        const auto waitMs =
-            std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
         pollfd descriptor{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};
         poll(&descriptor, 1, static_cast<int>(std::max<long long>(waitMs, 1)));
     }

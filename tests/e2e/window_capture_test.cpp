@@ -69,7 +69,7 @@ void PrintTo(Desktop desktop, std::ostream* out) {
                                            : "composited");
 }
 
-// One X server per desktop, shared by the tests of that desktop.
+// A fresh X server for each test, with the desktop of its parameter.
 class WindowCapture : public testing::TestWithParam<Desktop> {
   protected:
     void SetUp() override {
@@ -78,19 +78,7 @@ class WindowCapture : public testing::TestWithParam<Desktop> {
             xvfb->startWindowManager();
         }
         if (GetParam() == Desktop::composited) {
-            test::ProcessOptions options;
-            options.argv = {"/usr/bin/picom", "--backend", "xrender"};
-            options.environment["DISPLAY"] = xvfb->display();
-            options.stdinMode = test::StreamMode::discard;
-            options.stdoutMode = test::StreamMode::discard;
-            options.stderrMode = test::StreamMode::discard;
-            compositor = std::make_unique<test::Process>(options);
-            test::XConnection x(xvfb->display());
-            const auto deadline = std::chrono::steady_clock::now() + test::patience;
-            while (!x.selectionHasOwner("_NET_WM_CM_S0")) {
-                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "picom did not start";
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            compositor = test::startCompositor(xvfb->display());
         }
     }
     void TearDown() override {
@@ -98,7 +86,7 @@ class WindowCapture : public testing::TestWithParam<Desktop> {
         xvfb.reset();
     }
 
-    // The pattern window at `geometry`, and a magenta window over its right half.
+    // The pattern window at `geometry`; a magenta window that takes no focus, to lie over it.
     std::unique_ptr<test::TestWindow> patternWindow(const std::string& geometry) {
         return std::make_unique<test::TestWindow>(
             xvfb->display(),
@@ -106,9 +94,8 @@ class WindowCapture : public testing::TestWithParam<Desktop> {
     }
     std::unique_ptr<test::TestWindow> cover(const std::string& geometry) {
         return std::make_unique<test::TestWindow>(
-            xvfb->display(),
-            std::vector<std::string>{"--geometry", geometry, "--color", "FF00FF", "--class",
-                                     "Cover", "--no-focus"});
+            xvfb->display(), std::vector<std::string>{"--geometry", geometry, "--color", "FF00FF",
+                                                      "--class", "Cover", "--no-focus"});
     }
 
     std::optional<test::DecodedImage> shot(std::vector<std::string> arguments) {
@@ -164,8 +151,8 @@ TEST_P(WindowCapture, HalfCoveredWindowComesOutAsItsOwnContent) {
 
     // The server command gives the same pixels, at the size asked when asked.
     const CaptureRun run = runCapture(xvfb->display(), {"--server"},
-                                      "windowcapture " + id + " - - content\n" +
-                                          "windowcapture " + id + " 150 100 content\n");
+                                      "windowcapture " + id + " - - content\n" + "windowcapture " +
+                                          id + " 150 100 content\n");
     const auto frames = test::splitReplyFrames(run.out);
     ASSERT_TRUE(frames && frames->size() == 2) << run.err;
     const auto served = test::decodePng((*frames)[0]);
@@ -310,12 +297,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The window's first bar (white) begins at 40,60; its last (black) ends at 340.
         RegionCase{"InsideTheWindow", "300x200+40+60", {}, 300, 200, 0, 0, 0xFFFFFF},
         RegionCase{"LastBar", "300x200+40+60", {}, 300, 200, 299, 10, 0x000000},
-        RegionCase{"ScaledToTheSizeAsked", "300x200+40+60", {"--width", "30", "--height", "20"},
-                   30, 20, 0, 0, 0xFFFFFF},
-        RegionCase{"PartlyLeftOfTheDisplayIsBlackThere", "100x100+-50+60", {}, 100, 100, 90, 10,
+        RegionCase{"ScaledToTheSizeAsked",
+                   "300x200+40+60",
+                   {"--width", "30", "--height", "20"},
+                   30,
+                   20,
+                   0,
+                   0,
                    0xFFFFFF},
-        RegionCase{"PartlyOutsideKeepsItsSize", "100x100+600+450", {}, 100, 100, 99, 99,
-                   0x000000}),
+        RegionCase{
+            "PartlyLeftOfTheDisplayIsBlackThere", "100x100+-50+60", {}, 100, 100, 90, 10, 0xFFFFFF},
+        RegionCase{"PartlyOutsideKeepsItsSize", "100x100+600+450", {}, 100, 100, 99, 99, 0x000000}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RegionCaptureRefusal, OutsideEveryDisplayOrMalformed) {
@@ -325,9 +317,10 @@ TEST(RegionCaptureRefusal, OutsideEveryDisplayOrMalformed) {
         std::string region;
         std::string message;
     };
-    for (const Case& c : {Case{"100x100+700+0", "the region 100x100+700+0 lies outside every display"},
-                          Case{"100x100", "--region needs WxH+X+Y, as --windowlist gives windows"},
-                          Case{"0x10+0+0", "--region needs WxH+X+Y, as --windowlist gives windows"}}) {
+    for (const Case& c :
+         {Case{"100x100+700+0", "the region 100x100+700+0 lies outside every display"},
+          Case{"100x100", "--region needs WxH+X+Y, as --windowlist gives windows"},
+          Case{"0x10+0+0", "--region needs WxH+X+Y, as --windowlist gives windows"}}) {
         const CaptureRun run = runCapture(xvfb.display(), {"--region", c.region});
         EXPECT_EQ(run.status, test::exitCode(1)) << c.region;
         EXPECT_EQ(run.out, "") << c.region;
