@@ -20,25 +20,15 @@ CaptureRequest parseCaptureRequest(const std::vector<std::string>& tokens) {
     return request;
 }
 
-namespace {
-
-// Stops a stream left running, captures as the request says (absent sizes by `rule`) and writes
-// the reply from the task while this thread waits.
-void captureAndReply(ServerContext& context, const std::vector<std::string>& requestTokens,
-                     DefaultSize rule) {
+void answerWithStill(ServerContext& context, std::function<Result<EncodedImage>()> capture) {
     if (context.slots.activeStream()) {
         context.log.line("stopping orphaned stream before capture");
         stopStream(context, context.limits.stopBeforeCaptureSeconds);
     }
-    const CaptureRequest request = parseCaptureRequest(requestTokens);
-    const std::uint32_t displayId =
-        request.displayId ? *request.displayId : context.platform.mainDisplayId();
-
     // The task writes the reply itself while this thread waits, so replies never interleave.
     CompletionSignal captured;
-    context.tasks.launch([&context, &captured, displayId, request, rule] {
-        Result<EncodedImage> png = captureDisplay(context.platform, displayId, request.width,
-                                                  request.height, context.encoders.png, rule);
+    context.tasks.launch([&context, &captured, &capture] {
+        Result<EncodedImage> png = capture();
         if (png) {
             context.replies.writeFrame(*png);
         } else {
@@ -49,10 +39,25 @@ void captureAndReply(ServerContext& context, const std::vector<std::string>& req
     captured.wait();
 }
 
+namespace {
+
+// Answers the capture request of the tokens (display, width, height), absent sizes by `rule`.
+void answerCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens,
+                          DefaultSize rule) {
+    const CaptureRequest request = parseCaptureRequest(tokens);
+    // The main display is asked for once the stream is stopped, as before any capture.
+    answerWithStill(context, [&context, request, rule] {
+        const std::uint32_t displayId =
+            request.displayId ? *request.displayId : context.platform.mainDisplayId();
+        return captureDisplay(context.platform, displayId, request.width, request.height,
+                              context.encoders.png, rule);
+    });
+}
+
 } // namespace
 
 void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
-    captureAndReply(context, tokens, DefaultSize::layout);
+    answerCaptureRequest(context, tokens, DefaultSize::layout);
 }
 
 void handleNativeCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
@@ -61,7 +66,7 @@ void handleNativeCaptureRequest(ServerContext& context, const std::vector<std::s
     const std::vector<std::string> request =
         tokens.size() > 1 ? std::vector<std::string>(tokens.begin() + 1, tokens.end())
                           : std::vector<std::string>{""};
-    captureAndReply(context, request, DefaultSize::native);
+    answerCaptureRequest(context, request, DefaultSize::native);
 }
 
 } // namespace zentu
