@@ -17,6 +17,9 @@ struct PlacedWindow {
     // In layout pixels.
     Rect bounds;
     bool onScreen = false;
+    // The compositor's own id of the window, which outlives this process (sway's container id,
+    // KWin's uuid), for a host to name the window by; empty when the compositor tells none.
+    std::string hostId;
 };
 
 } // namespace zentu::wayland
