@@ -4,7 +4,8 @@ namespace zentu {
 
 std::string usageText() {
     return "usage: zentu-capture [--display-id ID] [--width W] [--height H] > shot.png\n"
-           "       zentu-capture --scroll-capture [--region WxH+X+Y] [--max-steps N] > page.png\n"
+           "       zentu-capture --scroll-capture [--region WxH+X+Y] [--max-steps N] [--progress]\n"
+           "                     > page.png\n"
            "       zentu-capture --server\n"
            "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
            "\n"
@@ -21,7 +22,10 @@ std::string usageText() {
            "                         write one tall PNG: frozen header and footer once, no\n"
            "                         scrollbar; without --region, the window under the pointer\n"
            "  --region WxH+X+Y       the region to scroll, in --windowlist coordinates\n"
-           "  --max-steps N          at most N wheel turns (default 100)\n"
+           "  --max-steps N          at most N wheel turns (default: no limit but the height)\n"
+           "  --progress             one JSON progress line per wheel turn on standard error\n"
+           "                         SIGINT or SIGTERM ends --scroll-capture with the PNG of\n"
+           "                         what it verified (exit status 2)\n"
            "  --display-id ID        the display to capture (see --displaylist)\n"
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --help, --version      this text; the version\n"
