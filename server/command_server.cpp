@@ -7,6 +7,7 @@
 #include "server/scroll_capture_session_commands.h"
 #include "server/scroll_command.h"
 #include "server/scroll_frame_commands.h"
+#include "server/still_capture_commands.h"
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
@@ -32,7 +33,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 11> commands{{
+constexpr std::array<Command, 13> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -40,6 +41,8 @@ constexpr std::array<Command, 11> commands{{
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
     {"scrollcapture", handleScrollCapture, true},
+    {"windowcapture", handleWindowCapture, true},
+    {"regioncapture", handleRegionCapture, true},
     {"scrollcapturestart", handleScrollCaptureStart},
     {"scrollcapturestatus", handleScrollCaptureStatus},
     {"scrollcapturestop", handleScrollCaptureStop},
