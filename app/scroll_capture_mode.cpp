@@ -120,6 +120,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
+    request->pixels = options.pixels.value_or(request->pixels);
     ScrollCaptureControl control{std::move(stop), {}};
     if (options.scrollProgress) {
         control.progress = [&log](const ScrollProgress& progress) {

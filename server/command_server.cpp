@@ -33,7 +33,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 13> commands{{
+constexpr std::array<Command, 14> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -43,6 +43,7 @@ constexpr std::array<Command, 13> commands{{
     {"scrollcapture", handleScrollCapture, true},
     {"windowcapture", handleWindowCapture, true},
     {"regioncapture", handleRegionCapture, true},
+    {"nativecapture", handleNativeCaptureRequest, true},
     {"scrollcapturestart", handleScrollCaptureStart},
     {"scrollcapturestatus", handleScrollCaptureStatus},
     {"scrollcapturestop", handleScrollCaptureStop},
