@@ -2,6 +2,7 @@
 
 #include "analysis/content_area.h"
 #include "analysis/seam_search.h"
+#include "analysis/sub_row_seam.h"
 
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,8 @@ Error sizeChanged() {
 struct Measurement {
     ImageRef frame;
     Seam seam;
+    // Found between two whole shifts (a resampled region).
+    bool approximate = false;
     // Found on the first turn that moved.
     std::optional<ContentArea> area;
     Recovery recovery = Recovery::none;
@@ -135,12 +138,14 @@ class CaptureRun {
                               seam.fit.equalFraction,
                               measured->recovery,
                               0,
-                              {}};
+                              {},
+                              measured->approximate};
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
             if (decision.stitch) {
                 if (Status stitched = stitch(*measured); !stitched) {
                     return stitched.error();
                 }
+                approximateSeams_ += measured->approximate ? 1 : 0;
             }
             report_(withProgress(report));
         }
@@ -180,7 +185,19 @@ class CaptureRun {
         if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        return measure(*reference_, frame, area_, step);
+        Measurement measured = measure(*reference_, frame, area_, step);
+        // On a resampled region a move of part of a row (the last turn, which moves what is
+        // left) fits no whole shift; it is looked for between two once the content area is known.
+        if (!measured.seam.verified && area_ && view_.resampled()) {
+            const int centre =
+                measured.seam.fit.shift > 0 ? measured.seam.fit.shift : step.expectedShift;
+            const Seam between = findSubRowSeam(reference_->view(), frame->view(), *area_, centre);
+            if (between.verified) {
+                measured.seam = between;
+                measured.approximate = true;
+            }
+        }
+        return measured;
     }
 
     // Less movement than planned is the end of the content or an application that paused
@@ -313,6 +330,7 @@ class CaptureRun {
         capture.rows = stitcher_->rows();
         capture.steps = controller_.stepsTaken();
         capture.reason = controller_.stopReason().value_or(StopReason::endOfContent);
+        capture.approximateSeams = approximateSeams_;
         return capture;
     }
 
@@ -329,6 +347,7 @@ class CaptureRun {
     std::optional<EarlierStitch> earlier_;
     std::optional<ContentArea> area_;
     std::optional<ScrollStitcher> stitcher_;
+    int approximateSeams_ = 0;
 };
 
 std::string percent(double fraction) {
@@ -371,7 +390,8 @@ std::string describe(const StepReport& report) {
                         : report.recovery == Recovery::pointerMoved
                             ? ", once the pointer moved away"
                             : "";
-    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after;
+    const char* within = report.approximate ? ", to within half a row" : "";
+    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after + within;
 }
 
 std::string describe(const ScrollCapture& capture) {

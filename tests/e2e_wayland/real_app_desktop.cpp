@@ -90,8 +90,13 @@ std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why, const Ou
         *why = "cannot set a blank pointer";
         return nullptr;
     }
-    // Terminals keep the size asked for, as a tall one must.
-    if (!session.swaymsg({"for_window", "[app_id=\"^zentu-foot$\"]", "floating", "enable"})) {
+    // Terminals keep the size asked for, as a tall one must. On a scaled output the compositor
+    // resamples each window from where its edges fall: at the output's corner, the terminal on the
+    // screen and its tall reference are resampled alike.
+    const std::string terminals = "[app_id=\"^zentu-foot$\"]";
+    if (!session.swaymsg({"for_window", terminals, "floating", "enable"}) ||
+        (screen.scale != std::floor(screen.scale) &&
+         !session.swaymsg({"for_window", terminals, "move", "position", "0", "0"}))) {
         *why = "cannot float the terminals";
         return nullptr;
     }
@@ -181,8 +186,8 @@ std::unique_ptr<test::Process> RealAppDesktop::startManPage(const OutputLayout& 
 }
 
 std::optional<RealAppDesktop::TallRendering>
-RealAppDesktop::manPageTallRendering(const std::string& page, int lines) {
-    const auto terminal = startManPage(tall_, page, test::tallManPageRows(lines));
+RealAppDesktop::manPageTallRendering(const std::string& page, int lines, int rows) {
+    const auto terminal = startManPage(tall_, page, rows > 0 ? rows : test::tallManPageRows(lines));
     const std::optional<LayoutRect> window =
         awaitDrawnWindow(tall_, footAppId, std::chrono::milliseconds(1000));
     if (!window) {

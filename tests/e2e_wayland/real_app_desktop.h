@@ -80,7 +80,9 @@ class RealAppDesktop {
         test::DecodedImage output;
         LayoutRect window;
     };
-    std::optional<TallRendering> manPageTallRendering(const std::string& page, int lines);
+    // `rows` is the tall terminal's height, test::tallManPageRows(lines) unless given.
+    std::optional<TallRendering> manPageTallRendering(const std::string& page, int lines,
+                                                      int rows = 0);
 
     // Waits until a window of the application (its app_id) is on the output and shows more than
     // one colour, unchanged for `still`; its bounds, or none when that does not happen in time.
