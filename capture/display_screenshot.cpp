@@ -18,7 +18,7 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
 
     const Display* display = displayOrFirst(content.displays, id);
     if (!display) {
-        return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
+        return Error{Error::ownDomain, 1, noDisplayText(id)};
     }
 
     const std::int64_t outputWidth = width.value_or(display->width);
