@@ -1,13 +1,9 @@
 #include "scrolling/scroll_capture.h"
 
 #include "analysis/scroll_capture_session.h"
-<<<<<<< HEAD
-#include "capture/region_stream.h"
-=======
 #include "capture/common/output_pixels.h"
-#include "capture/own_window_rule.h"
+#include "capture/region_stream.h"
 #include "scrolling/layout_size_rows.h"
->>>>>>> main
 #include "scrolling/parked_pointer.h"
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
@@ -57,43 +53,20 @@ Status checkRegion(const Display& display, const ScrollCaptureRequest& request) 
     return Done{};
 }
 
-<<<<<<< HEAD
-// The region in whole display pixels, streamed at its own size.
-StreamRegion wholePixelRegion(const ScrollCaptureRequest& request) {
-    const double width = std::round(request.w);
-    const double height = std::round(request.h);
-    return StreamRegion{std::round(request.x),
-                        std::round(request.y),
-                        width,
-                        height,
-                        static_cast<std::int64_t>(width),
-                        static_cast<std::int64_t>(height)};
-=======
-// A stream of the region at the display's own pixels (its size in the layout times the scale, each
-// edge rounded as the compositor draws it), the host's windows left out where the platform can.
-StreamSettings regionStream(const ShareableContent& content, const Display& display,
-                            const ScrollCaptureRequest& request) {
-    StreamSettings settings;
-    settings.display = display;
-    for (const Application& app : content.applications) {
-        if (isExcludedFromStream(app)) {
-            settings.excludedApplications.push_back(app);
-        }
-    }
-    settings.sourceX = std::round(request.x);
-    settings.sourceY = std::round(request.y);
-    settings.sourceWidth = std::round(request.w);
-    settings.sourceHeight = std::round(request.h);
-    const Rect pixels = outputPixelsOf(Rect{static_cast<std::int64_t>(settings.sourceX),
-                                            static_cast<std::int64_t>(settings.sourceY),
-                                            static_cast<std::int64_t>(settings.sourceWidth),
-                                            static_cast<std::int64_t>(settings.sourceHeight)},
-                                       display.scale, display.scale);
-    settings.width = pixels.width;
-    settings.height = pixels.height;
-    settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
-    return settings;
->>>>>>> main
+// The region in whole display pixels, streamed at the display's own pixels (its size in the
+// layout times the scale, each edge rounded as the compositor draws it).
+StreamRegion wholePixelRegion(const Display& display, const ScrollCaptureRequest& request) {
+    const Rect layout{static_cast<std::int64_t>(std::round(request.x)),
+                      static_cast<std::int64_t>(std::round(request.y)),
+                      static_cast<std::int64_t>(std::round(request.w)),
+                      static_cast<std::int64_t>(std::round(request.h))};
+    const Rect pixels = outputPixelsOf(layout, display.scale, display.scale);
+    return StreamRegion{static_cast<double>(layout.x),
+                        static_cast<double>(layout.y),
+                        static_cast<double>(layout.width),
+                        static_cast<double>(layout.height),
+                        pixels.width,
+                        pixels.height};
 }
 
 Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
@@ -270,7 +243,7 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return inside.error();
     }
     const StreamSettings settings =
-        regionStreamSettings(content, **display, wholePixelRegion(request));
+        regionStreamSettings(content, **display, wholePixelRegion(**display, request));
     const Rect area = rootAreaOf(**display, settings);
 
     auto frames = std::make_shared<SettlingFrames>();
@@ -312,7 +285,7 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (shrink) {
         Result<int> rows = layoutRows.finish();
         if (!rows) {
-            return captureError("PNG encode failed: " + rows.error().localizedDescription());
+            return Error::own("PNG encode failed: " + rows.error().localizedDescription());
         }
         capture->rows = *rows;
     }
