@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
@@ -77,11 +78,18 @@ Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_p
     return Done{};
 }
 
-// Appends the options every capture takes: the outputs' own pixels, no pointer.
-int appendOptions(sd_bus_message* message) {
+// Appends the options every capture takes (the outputs' own pixels, no pointer) and the
+// window options of a window capture: its frame when asked, never its shadow, which is no
+// pixel of the window.
+int appendOptions(sd_bus_message* message, std::optional<bool> windowDecoration) {
+    std::vector<std::pair<const char*, int>> options = {{"native-resolution", 1},
+                                                        {"include-cursor", 0}};
+    if (windowDecoration) {
+        options.insert(options.end(),
+                       {{"include-decoration", *windowDecoration ? 1 : 0}, {"include-shadow", 0}});
+    }
     int result = sd_bus_message_open_container(message, 'a', "{sv}");
-    for (const char* key : {"native-resolution", "include-cursor"}) {
-        const int value = std::string_view(key) == "native-resolution" ? 1 : 0;
+    for (const auto& [key, value] : options) {
         if (result >= 0) {
             result = sd_bus_message_append(message, "{sv}", key, "b", value);
         }
@@ -164,8 +172,16 @@ Result<ImageRef> ScreenshotService::captureArea(const Rect& area) {
     });
 }
 
+Result<ImageRef> ScreenshotService::captureWindow(const std::string& uuid, bool withFrame) {
+    return capture(
+        "CaptureWindow",
+        [&](sd_bus_message* message) { return sd_bus_message_append(message, "s", uuid.c_str()); },
+        withFrame);
+}
+
 Result<ImageRef> ScreenshotService::capture(const char* method,
-                                            const std::function<int(sd_bus_message*)>& leading) {
+                                            const std::function<int(sd_bus_message*)>& leading,
+                                            std::optional<bool> windowDecoration) {
     const std::string what = std::string("KWin's ") + method;
     Pipe pipe = makePipe();
     if (!pipe.readEnd.valid()) {
@@ -179,7 +195,7 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
         result = leading(call.get());
     }
     if (result >= 0) {
-        result = appendOptions(call.get());
+        result = appendOptions(call.get(), windowDecoration);
     }
     if (result >= 0) {
         // The message carries a copy of the descriptor.
