@@ -118,6 +118,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
+    request->pixels = options.pixels.value_or(request->pixels);
     Result<ScrolledPage> page = captureByScrolling(platform, log, *request);
     if (!page) {
         log.line(page.error().localizedDescription());

@@ -3,7 +3,8 @@
 namespace zentu {
 
 std::string usageText() {
-    return "usage: zentu-capture [--display-id ID] [--width W] [--height H] > shot.png\n"
+    return "usage: zentu-capture [--display-id ID] [--width W] [--height H] [--pixels native]\n"
+           "         > shot.png\n"
            "       zentu-capture --region WxH+X+Y [--width W] [--height H] > area.png\n"
            "       zentu-capture --window-id ID [--window-content] [--width W] [--height H] > "
            "window.png\n"
@@ -31,6 +32,8 @@ std::string usageText() {
            "  --max-steps N          at most N wheel turns (default 100)\n"
            "  --display-id ID        the display to capture (see --displaylist)\n"
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
+           "  --pixels native        an absent width or height is the display's own pixels\n"
+           "                         (every pixel of a scaled output), not its layout size\n"
            "  --help, --version      this text; the version\n"
            "\n"
            "The platform: Wayland when WAYLAND_DISPLAY (in XDG_RUNTIME_DIR) names a\n"

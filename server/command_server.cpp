@@ -29,7 +29,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 9> commands{{
+constexpr std::array<Command, 10> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart},
     {"streamframe", handleStreamFrame},
@@ -39,6 +39,7 @@ constexpr std::array<Command, 9> commands{{
     {"scrollcapture", handleScrollCapture},
     {"windowcapture", handleWindowCapture},
     {"regioncapture", handleRegionCapture},
+    {"nativecapture", handleNativeCaptureRequest},
 }};
 
 } // namespace
