@@ -258,7 +258,6 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     progress.steps = step.index;
     progress.rows = step.rows;
     progress.maxRows = maxRows;
-    progress.width = step.newestRows.width;
     progress.verified = step.verified;
     progress.lastShift = step.shift;
     progress.encodedBytes = sink.spooledBytes();
