@@ -72,7 +72,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
     Measurement measured;
     measured.frame = frame;
     if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
-        measured.seam = Seam{SeamFit{0, 1.0}, true};
+        measured.seam = Seam{SeamFit{0, 1.0}, true, {}};
     } else if (!area) {
         if (auto found = firstSeam(earlier, later)) {
             measured.seam = found->first;
@@ -124,7 +124,8 @@ class CaptureRun {
             }
             const Seam& seam = measured->seam;
             report_(StepReport{controller_.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
-                               seam.fit.equalFraction, measured->recovery});
+                               seam.fit.equalFraction, measured->recovery,
+                               static_cast<int>(seam.floating.size())});
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
             if (decision.stitch) {
                 if (Status stitched = stitch(*measured); !stitched) {
@@ -216,7 +217,7 @@ class CaptureRun {
             // Nothing stitched yet: the capture starts again from the frame found, which the next
             // turn's seam checks as it checked the first frame.
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true};
+            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true, {}};
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -230,10 +231,11 @@ class CaptureRun {
             findSeam(earlier_->frame->view(), measured.frame->view(), *area_, candidates);
         capture_.stitcher->dropLast();
         if (fromEarlier.verified && fromEarlier.fit.shift > 0) {
-            capture_.stitcher->append(measured.frame->view(), fromEarlier.fit.shift);
+            capture_.stitcher->append(measured.frame->view(), fromEarlier.fit.shift,
+                                      fromEarlier.floating);
             earlier_->shift = fromEarlier.fit.shift;
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
+            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -241,7 +243,7 @@ class CaptureRun {
         earlier_.reset();
         if (fromEarlier.verified) {
             // Back exactly at the frame stitched before: the capture goes on from there.
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
+            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
         }
         measured.recovery = Recovery::lastRowsDropped;
         return measured;
@@ -258,7 +260,9 @@ class CaptureRun {
             capture_.stitcher.emplace(std::move(started).value());
             controller_.setContentHeight(area_->height());
         }
-        capture_.stitcher->append(measured.frame->view(), measured.seam.fit.shift);
+        capture_.stitcher->append(measured.frame->view(), measured.seam.fit.shift,
+                                  measured.seam.floating);
+        lastFloating_ = measured.seam.floating;
         earlier_ = EarlierStitch{reference_, measured.seam.fit.shift};
         reference_ = measured.frame;
         if (capture_.stitcher->full()) {
@@ -267,7 +271,35 @@ class CaptureRun {
         return Done{};
     }
 
+    // What floated over the last stitched frame's own rows stays in the picture unless a frame
+    // at the same place shows them free: one with the pointer moved away, for what it made show
+    // (a link's address bubble). A banner that stays is kept where the last frame shows it.
+    Status retakeLastCovered() {
+        if (!capture_.stitcher || !capture_.stitcher->anyCovered() || lastFloating_.empty()) {
+            return Done{};
+        }
+        Result<ImageRef> frame = view_.movePointerAway();
+        if (!frame) {
+            return frame.error();
+        }
+        if (frame->get() == reference_.get()) {
+            return Done{};
+        }
+        if ((*frame)->width() != first_->width() || (*frame)->height() != first_->height()) {
+            return sizeChanged();
+        }
+        const SeamFit samePlace =
+            fitAtShift(reference_->view(), (*frame)->view(), *area_, 0, 1, lastFloating_);
+        if (samePlace.equalFraction >= 1.0) {
+            capture_.stitcher->retakeCovered((*frame)->view());
+        }
+        return Done{};
+    }
+
     Result<ScrollCapture> finish() {
+        if (Status retaken = retakeLastCovered(); !retaken) {
+            return retaken.error();
+        }
         if (!capture_.stitcher) {
             // Nothing moved, or the first turn could not be verified: the frame as it is.
             Result<ScrollStitcher> started =
@@ -293,6 +325,8 @@ class CaptureRun {
     ImageRef reference_;
     std::optional<EarlierStitch> earlier_;
     std::optional<ContentArea> area_;
+    // The floating parts of the last stitched seam.
+    std::vector<ViewRect> lastFloating_;
     ScrollCapture capture_;
 };
 
@@ -336,7 +370,13 @@ std::string describe(const StepReport& report) {
                         : report.recovery == Recovery::pointerMoved
                             ? ", once the pointer moved away"
                             : "";
-    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after;
+    const std::string floating =
+        report.floatingParts == 0
+            ? ""
+            : ", " + std::to_string(report.floatingParts) +
+                  (report.floatingParts == 1 ? " floating part" : " floating parts") + " left out";
+    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after +
+           floating;
 }
 
 std::string describe(const ScrollCapture& capture) {

@@ -53,6 +53,8 @@ struct StepReport {
     int shift = 0;
     double equalFraction = 0.0;
     Recovery recovery = Recovery::none;
+    // Parts found floating over the content at the seam, left out of it.
+    int floatingParts = 0;
 };
 
 // The line a step report gives on standard error (without the program's prefix).

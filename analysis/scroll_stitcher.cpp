@@ -25,7 +25,10 @@ Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const Conte
     return ScrollStitcher(std::move(canvas).value(), area, footerRows);
 }
 
-int ScrollStitcher::append(const ImageView& frame, int shift) {
+int ScrollStitcher::append(const ImageView& frame, int shift, std::span<const ViewRect> floating) {
+    // The frame before this one showed the floating parts too: its own rows under them are no
+    // page.
+    noteCovered(floating, newestFrom_);
     const int wanted = std::clamp(shift, 0, area_.height());
     const int room = canvas_.capacityRows() - footerRows_ - canvas_.rows();
     const int rows = std::min(wanted, room);
@@ -34,15 +37,63 @@ int ScrollStitcher::append(const ImageView& frame, int shift) {
     }
     // The new content is the bottom `wanted` rows of the content area; at the limit only the
     // upper ones of them fit.
+    const int from = canvas_.rows();
     canvas_.appendRows(frame, area_.bottom - wanted, rows);
     lastAppendedRows_ = rows;
+    newestOffset_ = from - (area_.bottom - wanted);
+    newestFrom_ = from;
+    uncoverFrom(frame, floating);
+    noteCovered(floating, from);
     return rows;
+}
+
+void ScrollStitcher::noteCovered(std::span<const ViewRect> floating, int from) {
+    if (!newestOffset_) {
+        return;
+    }
+    for (const ViewRect& rect : floating) {
+        for (int y = std::max(rect.top, area_.top); y < std::min(rect.bottom, area_.bottom); ++y) {
+            const int row = y + *newestOffset_;
+            if (row >= from && row < canvas_.rows()) {
+                covered_.push_back({row, rect.left, std::min(rect.right, area_.width)});
+            }
+        }
+    }
+}
+
+void ScrollStitcher::uncoverFrom(const ImageView& frame, std::span<const ViewRect> floating) {
+    if (!newestOffset_) {
+        return;
+    }
+    std::vector<CoveredSpan> still;
+    for (const CoveredSpan& span : covered_) {
+        const int y = span.row - *newestOffset_;
+        if (y < area_.top || y >= area_.bottom) {
+            still.push_back(span);
+            continue;
+        }
+        int x = span.left;
+        for (const ColumnSpan& free : uncoveredSpans(floating, y, span.left, span.right)) {
+            if (free.left > x) {
+                still.push_back({span.row, x, free.left});
+            }
+            canvas_.overwrite(span.row, frame.row(y), free.left, free.right);
+            x = free.right;
+        }
+        if (x < span.right) {
+            still.push_back({span.row, x, span.right});
+        }
+    }
+    covered_ = std::move(still);
 }
 
 void ScrollStitcher::dropLast() {
     canvas_.truncate(canvas_.rows() - lastAppendedRows_);
     lastAppendedRows_ = 0;
     full_ = false;
+    std::erase_if(covered_, [&](const CoveredSpan& span) { return span.row >= canvas_.rows(); });
+    // Which frame the rows now last stem from is not known here: nothing more is noted for it.
+    newestOffset_.reset();
 }
 
 ImageView ScrollStitcher::finish(const ImageView& lastFrame) {
