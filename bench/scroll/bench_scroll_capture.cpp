@@ -21,7 +21,7 @@
 
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
-#include "server/scroll_capture.h"
+#include "scrolling/scroll_capture.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/real_app_windows.h"
 #include "tests/support/row_comparison.h"

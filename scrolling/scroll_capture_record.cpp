@@ -1,4 +1,4 @@
-#include "server/scroll_capture_record.h"
+#include "scrolling/scroll_capture_record.h"
 
 #include "capture/encode/png_chunks.h"
 

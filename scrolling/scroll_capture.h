@@ -4,7 +4,7 @@
 #include "capture/diagnostics.h"
 #include "capture/display_screenshot.h"
 #include "capture/platform.h"
-#include "server/settling_frames.h"
+#include "scrolling/settling_frames.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +24,7 @@ inline constexpr int defaultScrollCaptureSteps = 100;
 inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 
 // A finished scrolling capture: the PNG, which carries how the capture ended in a text chunk
-// (server/scroll_capture_record.h), and the same facts as values.
+// (scrolling/scroll_capture_record.h), and the same facts as values.
 struct ScrolledPage {
     EncodedImage png;
     int rows = 0;

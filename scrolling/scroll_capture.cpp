@@ -1,11 +1,11 @@
-#include "server/scroll_capture.h"
+#include "scrolling/scroll_capture.h"
 
 #include "analysis/scroll_capture_session.h"
 #include "capture/encode/png_encoder.h"
 #include "capture/own_window_rule.h"
-#include "server/parked_pointer.h"
-#include "server/scroll_capture_record.h"
-#include "server/scroll_points.h"
+#include "scrolling/parked_pointer.h"
+#include "scrolling/scroll_capture_record.h"
+#include "scrolling/scroll_points.h"
 
 #include <cmath>
 #include <future>
