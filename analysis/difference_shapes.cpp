@@ -186,6 +186,53 @@ void fileGroup(const Overlap& overlap, const ContentArea& area, const Group& gro
     }
 }
 
+// Whether a cell of the later frame shows something other than the background exactly as the
+// earlier frame showed it at the same place.
+bool cellStayed(const Overlap& overlap, int x0, int y0, int bottom) {
+    bool visible = false;
+    for (int y = y0; y < std::min(y0 + differenceCellSize, bottom); ++y) {
+        for (int x = x0; x < std::min(x0 + differenceCellSize, overlap.width); ++x) {
+            if (!samePixel(overlap.laterPixel(x, y), overlap.earlierPixel(x, y))) {
+                return false;
+            }
+            visible = visible || !samePixel(overlap.laterPixel(x, y), overlap.background);
+        }
+    }
+    return visible;
+}
+
+// The view rows [top, bottom) that neither frame shows again at the shift: the content there
+// moved by whole screens' parts, so what shows the same at the same place stayed put. Groups of
+// such cells of an object's size are floating parts.
+void findStillParts(const Overlap& overlap, int top, int bottom, DifferenceShapes& shapes) {
+    CellGrid grid;
+    grid.columns = (overlap.width + differenceCellSize - 1) / differenceCellSize;
+    grid.rows = (bottom - top + differenceCellSize - 1) / differenceCellSize;
+    grid.differs.assign(static_cast<std::size_t>(grid.columns * grid.rows), 0);
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            grid.differs[static_cast<std::size_t>(row * grid.columns + column)] = cellStayed(
+                overlap, column * differenceCellSize, top + row * differenceCellSize, bottom);
+        }
+    }
+    const Overlap band{overlap.earlier, overlap.later, top, bottom, overlap.width, 0};
+    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            if (!grid.at(column, row) ||
+                visited[static_cast<std::size_t>(row * grid.columns + column)] != 0) {
+                continue;
+            }
+            const Group group = collectGroup(band, grid, column, row, visited);
+            if (group.right - group.left >= objectSpanCells &&
+                group.bottom - group.top >= objectSpanCells && group.cells >= objectMinCells) {
+                const ContentArea whole{top, bottom, overlap.width};
+                shapes.floating.push_back(groupRect(band, whole, group, 0));
+            }
+        }
+    }
+}
+
 std::int64_t coveredPixels(const std::vector<ViewRect>& rects) {
     std::int64_t pixels = 0;
     for (const ViewRect& rect : rects) {
@@ -218,6 +265,12 @@ DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& lat
                 fileGroup(overlap, area, collectGroup(overlap, grid, column, row, visited), shapes);
             }
         }
+    }
+    // Rows only one of the two frames shows (a shift of more than half the area).
+    const int unseenTop = overlap.bottom;
+    const int unseenBottom = std::min(overlap.top + shift, overlap.bottom + shift);
+    if (unseenBottom > unseenTop) {
+        findStillParts(overlap, unseenTop, unseenBottom, shapes);
     }
     const std::int64_t overlapPixels = std::int64_t{overlap.width} * (overlap.bottom - overlap.top);
     if (static_cast<double>(coveredPixels(shapes.floating)) >

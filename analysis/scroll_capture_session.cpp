@@ -101,6 +101,21 @@ bool worthAnotherLook(const Measurement& measured, const ScrollStep& step, int l
     return step.expectedShift > 0 ? measured.seam.fit.shift < step.expectedShift : look == 0;
 }
 
+// The most a turn may move so that the page rows under each floating part come into view again
+// above it in the next frame: its distance from the top of the area. Parts in the top fifth are
+// left to the frames before (their rows were shown lower down already).
+std::optional<int> shiftRevealingFloatingParts(const std::vector<ViewRect>& floating,
+                                               const ContentArea& area) {
+    std::optional<int> ceiling;
+    for (const ViewRect& part : floating) {
+        const int above = part.top - area.top;
+        if (above >= area.height() / 5) {
+            ceiling = std::min(ceiling.value_or(above), above);
+        }
+    }
+    return ceiling;
+}
+
 // The last stitched frame before the newest, and the shift the newest was stitched with.
 struct EarlierStitch {
     ImageRef frame;
@@ -263,6 +278,7 @@ class CaptureRun {
         capture_.stitcher->append(measured.frame->view(), measured.seam.fit.shift,
                                   measured.seam.floating);
         lastFloating_ = measured.seam.floating;
+        controller_.setShiftCeiling(shiftRevealingFloatingParts(lastFloating_, *area_));
         earlier_ = EarlierStitch{reference_, measured.seam.fit.shift};
         reference_ = measured.frame;
         if (capture_.stitcher->full()) {
