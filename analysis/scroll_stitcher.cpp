@@ -6,7 +6,7 @@
 namespace zentu::analysis {
 
 Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const ContentArea& area,
-                                             int maxRows) {
+                                             int maxRows, StitchedRowSink& sink) {
     const int footerRows = first.height - area.bottom;
     if (area.top < 0 || area.bottom > first.height || area.height() <= 0 || area.width <= 0 ||
         area.width > first.width) {
@@ -17,57 +17,82 @@ Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const Conte
         return Error::own("one frame of " + std::to_string(first.height) +
                           " rows is beyond the height limit of " + std::to_string(capacity));
     }
-    Result<StitchCanvas> canvas = StitchCanvas::reserve(area.width, capacity);
-    if (!canvas) {
-        return canvas.error();
+    // One append never brings more than the content area's height.
+    Result<StitchCanvas> held = StitchCanvas::reserve(area.width, area.height());
+    if (!held) {
+        return held.error();
     }
-    canvas->appendRows(first, 0, area.bottom);
-    return ScrollStitcher(std::move(canvas).value(), area, footerRows);
+    if (Status started = sink.start(area.width, capacity); !started) {
+        return started.error();
+    }
+    // The header is final at once; the content is held, as a floating part over it is only
+    // found with the next frame.
+    if (Status taken = sink.takeRows(first, 0, area.top); !taken) {
+        return taken.error();
+    }
+    held->appendRows(first, area.top, area.height());
+    ScrollStitcher stitcher(std::move(held).value(), area, footerRows, capacity, sink);
+    stitcher.finalRows_ = area.top;
+    stitcher.heldViewTop_ = area.top;
+    return stitcher;
 }
 
-int ScrollStitcher::append(const ImageView& frame, int shift, std::span<const ViewRect> floating) {
-    // The frame before this one showed the floating parts too: its own rows under them are no
-    // page.
-    noteCovered(floating, newestFrom_);
+Result<int> ScrollStitcher::append(const ImageView& frame, int shift,
+                                   std::span<const ViewRect> floating) {
+    // The frame before showed the floating parts too: its held rows under them are taken from
+    // this frame where it shows them free.
+    noteCovered(floating);
+    uncoverFrom(frame, shift, floating);
+    // The rows appended before can no longer be taken back.
+    if (Status passed = passHeldRows(); !passed) {
+        return passed.error();
+    }
     const int wanted = std::clamp(shift, 0, area_.height());
-    const int room = canvas_.capacityRows() - footerRows_ - canvas_.rows();
+    const int room = maxRows_ - footerRows_ - rows();
     const int rows = std::min(wanted, room);
     if (rows < wanted) {
         full_ = true;
     }
     // The new content is the bottom `wanted` rows of the content area; at the limit only the
     // upper ones of them fit.
-    const int from = canvas_.rows();
-    canvas_.appendRows(frame, area_.bottom - wanted, rows);
-    lastAppendedRows_ = rows;
-    newestOffset_ = from - (area_.bottom - wanted);
-    newestFrom_ = from;
-    uncoverFrom(frame, floating);
-    noteCovered(floating, from);
+    held_.appendRows(frame, area_.bottom - wanted, rows);
+    heldViewTop_ = area_.bottom - wanted;
+    heldFirstFrame_ = false;
+    noteCovered(floating);
     return rows;
 }
 
-void ScrollStitcher::noteCovered(std::span<const ViewRect> floating, int from) {
-    if (!newestOffset_) {
+void ScrollStitcher::dropLast() {
+    if (heldFirstFrame_) {
+        return;
+    }
+    held_.truncate(0);
+    full_ = false;
+    covered_.clear();
+    heldViewTop_.reset();
+}
+
+void ScrollStitcher::noteCovered(std::span<const ViewRect> floating) {
+    if (!heldViewTop_) {
         return;
     }
     for (const ViewRect& rect : floating) {
-        for (int y = std::max(rect.top, area_.top); y < std::min(rect.bottom, area_.bottom); ++y) {
-            const int row = y + *newestOffset_;
-            if (row >= from && row < canvas_.rows()) {
-                covered_.push_back({row, rect.left, std::min(rect.right, area_.width)});
-            }
+        const int from = std::max(rect.top, *heldViewTop_);
+        const int to = std::min(rect.bottom, *heldViewTop_ + held_.rows());
+        for (int y = from; y < to; ++y) {
+            covered_.push_back({y - *heldViewTop_, rect.left, std::min(rect.right, area_.width)});
         }
     }
 }
 
-void ScrollStitcher::uncoverFrom(const ImageView& frame, std::span<const ViewRect> floating) {
-    if (!newestOffset_) {
+void ScrollStitcher::uncoverFrom(const ImageView& frame, int shift,
+                                 std::span<const ViewRect> floating) {
+    if (!heldViewTop_) {
         return;
     }
     std::vector<CoveredSpan> still;
     for (const CoveredSpan& span : covered_) {
-        const int y = span.row - *newestOffset_;
+        const int y = *heldViewTop_ + span.row - shift;
         if (y < area_.top || y >= area_.bottom) {
             still.push_back(span);
             continue;
@@ -77,7 +102,7 @@ void ScrollStitcher::uncoverFrom(const ImageView& frame, std::span<const ViewRec
             if (free.left > x) {
                 still.push_back({span.row, x, free.left});
             }
-            canvas_.overwrite(span.row, frame.row(y), free.left, free.right);
+            held_.overwrite(span.row, frame.row(y), free.left, free.right);
             x = free.right;
         }
         if (x < span.right) {
@@ -87,18 +112,27 @@ void ScrollStitcher::uncoverFrom(const ImageView& frame, std::span<const ViewRec
     covered_ = std::move(still);
 }
 
-void ScrollStitcher::dropLast() {
-    canvas_.truncate(canvas_.rows() - lastAppendedRows_);
-    lastAppendedRows_ = 0;
-    full_ = false;
-    std::erase_if(covered_, [&](const CoveredSpan& span) { return span.row >= canvas_.rows(); });
-    // Which frame the rows now last stem from is not known here: nothing more is noted for it.
-    newestOffset_.reset();
+Status ScrollStitcher::passHeldRows() {
+    const ImageView held = held_.view();
+    if (Status taken = sink_->takeRows(held, 0, held.height); !taken) {
+        return taken;
+    }
+    finalRows_ += held.height;
+    held_.truncate(0);
+    // What is still covered goes as it is: no later frame can show it.
+    covered_.clear();
+    return Done{};
 }
 
-ImageView ScrollStitcher::finish(const ImageView& lastFrame) {
-    canvas_.appendRows(lastFrame, area_.bottom, footerRows_);
-    return canvas_.view();
+Status ScrollStitcher::finish(const ImageView& lastFrame) {
+    if (Status passed = passHeldRows(); !passed) {
+        return passed;
+    }
+    if (Status taken = sink_->takeRows(lastFrame, area_.bottom, footerRows_); !taken) {
+        return taken;
+    }
+    finalRows_ += footerRows_;
+    return Done{};
 }
 
 } // namespace zentu::analysis

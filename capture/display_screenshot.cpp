@@ -21,20 +21,28 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
         return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
     }
 
-    std::vector<Window> excluded;
-    for (const Window& window : content.windows) {
-        if (isOwnWindow(window.owningApplication)) {
-            excluded.push_back(window);
-        }
-    }
-
     const std::int64_t outputWidth = width.value_or(display->width);
     const std::int64_t outputHeight = height.value_or(display->height);
-    Result<ImageRef> image = source.screenshot(*display, excluded, outputWidth, outputHeight);
+    Result<ImageRef> image =
+        source.screenshot(*display, ownWindowsOf(content), outputWidth, outputHeight);
     if (!image) {
         return image.error();
     }
-    Result<EncodedImage> png = encodePng((*image)->view());
+    return encodedPng((*image)->view(), encodePng);
+}
+
+std::vector<Window> ownWindowsOf(const ShareableContent& content) {
+    std::vector<Window> own;
+    for (const Window& window : content.windows) {
+        if (isOwnWindow(window.owningApplication)) {
+            own.push_back(window);
+        }
+    }
+    return own;
+}
+
+Result<EncodedImage> encodedPng(const ImageView& image, const ImageEncoder& encodePng) {
+    Result<EncodedImage> png = encodePng(image);
     if (!png) {
         return Error{Error::ownDomain, 2,
                      "PNG encode failed: " + png.error().localizedDescription()};

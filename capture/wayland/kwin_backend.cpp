@@ -75,6 +75,8 @@ class KWinBackend final : public Backend {
             entry.title = window->title;
             entry.bounds = Rect{window->x, window->y, window->width, window->height};
             entry.onScreen = !window->minimized && window->width > 0 && window->height > 0;
+            // ScreenShot2 names a window by this uuid.
+            entry.hostId = window->uuid;
             placed.push_back(std::move(entry));
         }
         return placed;

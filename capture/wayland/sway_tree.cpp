@@ -76,6 +76,7 @@ void collect(const Json& node, bool visible, std::vector<SwayWindow>& out) {
         window.width = intMember(rect, "width");
         window.height = intMember(rect, "height");
         window.visible = visible;
+        window.conId = intMember(node, "id");
         out.push_back(std::move(window));
         return;
     }

@@ -20,6 +20,9 @@ struct SwayWindow {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     // On the workspace its output shows.
     bool visible = false;
+    // sway's container id: it lasts as long as the window and names it in IPC commands; 0 when
+    // the tree tells none.
+    std::int32_t conId = 0;
 };
 
 // The windows of a get_tree answer, front to back: outputs in focus order, on each the shown

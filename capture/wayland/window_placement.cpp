@@ -16,9 +16,10 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
                     continue;
                 }
                 taken[i] = true;
-                placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
-                                              boundsOf(window),
-                                              window.visible && !toplevel.minimized});
+                placed.push_back(
+                    PlacedWindow{toplevel.id, toplevel.appId, toplevel.title, boundsOf(window),
+                                 window.visible && !toplevel.minimized,
+                                 window.conId > 0 ? std::to_string(window.conId) : ""});
                 break;
             }
         }
@@ -30,7 +31,7 @@ std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplev
         }
         placed.push_back(PlacedWindow{toplevel.id, toplevel.appId, toplevel.title,
                                       toplevel.outputBounds.value_or(Rect{}),
-                                      toplevel.outputBounds && !toplevel.minimized});
+                                      toplevel.outputBounds && !toplevel.minimized, ""});
     }
     // Built front to back, as sway lists them; the capture layer keeps its windows back to front.
     std::reverse(placed.begin(), placed.end());

@@ -33,13 +33,17 @@ struct PlacedWindow {
     // In layout pixels.
     Rect bounds;
     bool onScreen = false;
+    // The compositor's own id of the window, which outlives this process (sway's container id,
+    // KWin's uuid), for a host to name the window by; empty when the compositor tells none.
+    std::string hostId;
 };
 
 // The toplevels back to front, each with its id. With sway's windows each toplevel takes the
 // geometry, order and visibility of the first sway window (front to back) of the same app_id and
 // title not taken yet; the rest (and every toplevel without sway), whose stacking nobody tells,
 // lie behind them in the protocol's order with their output's bounds, on screen when they are on
-// an output. Minimised windows are never on screen.
+// an output. A toplevel joined with a sway window takes its container id as the host's id.
+// Minimised windows are never on screen.
 std::vector<PlacedWindow> placeWindows(const std::vector<ListedToplevel>& toplevels,
                                        const std::optional<std::vector<SwayWindow>>& sway);
 
