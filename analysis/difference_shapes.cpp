@@ -155,15 +155,67 @@ Group collectGroup(const Overlap& overlap, const CellGrid& grid, int startColumn
     return group;
 }
 
-// The group's extent in view pixels, `down` rows lower, widened by a cell for the soft edges
-// (shadows, anti-aliasing) of what floats, and kept inside the area.
+// The group's extent in view pixels, `down` rows lower, inside the area.
 ViewRect groupRect(const Overlap& overlap, const ContentArea& area, const Group& group, int down) {
+    return ViewRect{group.left * differenceCellSize,
+                    std::max(area.top, overlap.top + group.top * differenceCellSize + down),
+                    std::min(overlap.width, group.right * differenceCellSize),
+                    std::min(area.bottom, overlap.top + group.bottom * differenceCellSize + down)};
+}
+
+// The rect widened by a cell for the soft edges (shadows, anti-aliasing) of what floats, inside
+// the area.
+ViewRect withSoftEdges(const Overlap& overlap, const ContentArea& area, const ViewRect& rect) {
     const int margin = differenceCellSize;
-    return ViewRect{
-        std::max(0, group.left * differenceCellSize - margin),
-        std::max(area.top, overlap.top + group.top * differenceCellSize + down - margin),
-        std::min(overlap.width, group.right * differenceCellSize + margin),
-        std::min(area.bottom, overlap.top + group.bottom * differenceCellSize + down + margin)};
+    return ViewRect{std::max(0, rect.left - margin), std::max(area.top, rect.top - margin),
+                    std::min(overlap.width, rect.right + margin),
+                    std::min(area.bottom, rect.bottom + margin)};
+}
+
+// Whether columns [left, right) of rows [top, bottom) show the same in both frames at the same
+// place: nearly all of the pixels that are not background in either frame (a rect's partial
+// edge cells reach a little into the moving content).
+bool stripStayed(const Overlap& overlap, int left, int right, int top, int bottom) {
+    int visible = 0;
+    int same = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::uint8_t* later = overlap.laterPixel(x, y);
+            const std::uint8_t* earlier = overlap.earlierPixel(x, y);
+            if (samePixel(later, overlap.background) && samePixel(earlier, overlap.background)) {
+                continue;
+            }
+            ++visible;
+            same += samePixel(later, earlier) ? 1 : 0;
+        }
+    }
+    return visible > 0 && same * 10 >= visible * 9;
+}
+
+// The rect grown, a cell at a time each way, over what stayed put around it: a floating part
+// of one flat colour taller than the shift matches itself inside, so only its edges differ.
+ViewRect grownOverStillParts(const Overlap& overlap, const ContentArea& area, ViewRect rect) {
+    const int step = differenceCellSize;
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (rect.top - step >= area.top &&
+            stripStayed(overlap, rect.left, rect.right, rect.top - step, rect.top)) {
+            rect.top -= step, grew = true;
+        }
+        if (rect.bottom + step <= area.bottom &&
+            stripStayed(overlap, rect.left, rect.right, rect.bottom, rect.bottom + step)) {
+            rect.bottom += step, grew = true;
+        }
+        if (rect.left - step >= 0 &&
+            stripStayed(overlap, rect.left - step, rect.left, rect.top, rect.bottom)) {
+            rect.left -= step, grew = true;
+        }
+        if (rect.right + step <= overlap.width &&
+            stripStayed(overlap, rect.right, rect.right + step, rect.top, rect.bottom)) {
+            rect.right += step, grew = true;
+        }
+    }
+    return rect;
 }
 
 // Files one group: floating (with where it floats in the view) or, at an object's size, an
@@ -173,10 +225,15 @@ void fileGroup(const Overlap& overlap, const ContentArea& area, const Group& gro
     const std::int64_t explained = group.stayedInLater + group.stayedInEarlier;
     if (explained * 2 >= group.differing) {
         if (group.stayedInLater * 4 >= explained) {
-            shapes.floating.push_back(groupRect(overlap, area, group, 0));
+            shapes.floating.push_back(withSoftEdges(
+                overlap, area,
+                grownOverStillParts(overlap, area, groupRect(overlap, area, group, 0))));
         }
         if (group.stayedInEarlier * 4 >= explained) {
-            shapes.floating.push_back(groupRect(overlap, area, group, overlap.shift));
+            shapes.floating.push_back(
+                withSoftEdges(overlap, area,
+                              grownOverStillParts(overlap, area,
+                                                  groupRect(overlap, area, group, overlap.shift))));
         }
         return;
     }
@@ -227,7 +284,8 @@ void findStillParts(const Overlap& overlap, int top, int bottom, DifferenceShape
             if (group.right - group.left >= objectSpanCells &&
                 group.bottom - group.top >= objectSpanCells && group.cells >= objectMinCells) {
                 const ContentArea whole{top, bottom, overlap.width};
-                shapes.floating.push_back(groupRect(band, whole, group, 0));
+                shapes.floating.push_back(
+                    withSoftEdges(band, whole, groupRect(band, whole, group, 0)));
             }
         }
     }
