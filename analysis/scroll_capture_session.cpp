@@ -3,6 +3,7 @@
 #include "analysis/content_area.h"
 #include "analysis/seam_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -25,12 +26,23 @@ bool unchanged(const ImageView& earlier, const ImageView& later, const ContentAr
     return true;
 }
 
+// Shifts worth trying on the first turn: where the bands register, or, when none registers at a
+// positive shift (repeated blocks, dark faint text), every shift that fits the whole frame well.
+std::vector<int> firstShiftCandidates(const ImageView& earlier, const ImageView& later) {
+    std::vector<int> shifts = bandShiftCandidates(earlier, later, wholeFrame(later));
+    if (std::none_of(shifts.begin(), shifts.end(), [](int shift) { return shift > 0; })) {
+        shifts = exhaustiveShiftCandidates(earlier, later, wholeFrame(later),
+                                           later.height - minOverlapRows);
+    }
+    return shifts;
+}
+
 // The first turn: the content area is not known yet, so every positive shift a band suggests is
 // tried with the area it implies, and the best verified one wins.
 std::optional<std::pair<Seam, ContentArea>> firstSeam(const ImageView& earlier,
                                                       const ImageView& later) {
     std::optional<std::pair<Seam, ContentArea>> best;
-    for (const int shift : bandShiftCandidates(earlier, later, wholeFrame(later))) {
+    for (const int shift : firstShiftCandidates(earlier, later)) {
         if (shift <= 0) {
             continue;
         }
@@ -80,11 +92,22 @@ Measurement measure(const Image& reference, const ImageRef& frame,
         }
     } else {
         std::vector<int> candidates = bandShiftCandidates(earlier, later, *area);
+        const bool bandsRegistered =
+            std::any_of(candidates.begin(), candidates.end(), [](int shift) { return shift > 0; });
         candidates.push_back(0);
         if (step.expectedShift > 0) {
             candidates.push_back(step.expectedShift);
         }
         measured.seam = findSeam(earlier, later, *area, candidates);
+        if (!measured.seam.verified && !bandsRegistered) {
+            // Repeated or faint content and a turn that moved other than planned (the last one,
+            // short of the end): every shift that fits well is tried.
+            for (const int shift : exhaustiveShiftCandidates(earlier, later, *area,
+                                                             area->height() - minOverlapRows)) {
+                candidates.push_back(shift);
+            }
+            measured.seam = findSeam(earlier, later, *area, candidates);
+        }
     }
     return measured;
 }

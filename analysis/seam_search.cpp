@@ -115,6 +115,36 @@ std::vector<int> bandShiftCandidates(const ImageView& earlier, const ImageView& 
     return shifts;
 }
 
+std::vector<int> exhaustiveShiftCandidates(const ImageView& earlier, const ImageView& later,
+                                           const ContentArea& area, int maxShift) {
+    // Screened shifts may differ at four times the share a verified seam may.
+    constexpr double screenedDifferingShare = 4.0 * (1.0 - verifiedEqualFraction);
+    const int width = std::min({area.width, earlier.width, later.width});
+    const int bottom = std::min({area.bottom, earlier.height, later.height});
+    const int top = std::max(area.top, 0);
+    std::vector<SeamFit> fits;
+    for (int shift = 1; shift <= std::min(maxShift, bottom - top - minOverlapRows); ++shift) {
+        const int rows = (bottom - shift - top + screeningRowStep - 1) / screeningRowStep;
+        const auto allowed = static_cast<std::int64_t>(screenedDifferingShare * rows * width);
+        std::int64_t differing = 0;
+        for (int y = top; y + shift < bottom && differing <= allowed; y += screeningRowStep) {
+            differing += differingPixels(later.row(y), earlier.row(y + shift), width);
+        }
+        if (differing <= allowed) {
+            fits.push_back({shift, 1.0 - static_cast<double>(differing) /
+                                             static_cast<double>(std::int64_t{rows} * width)});
+        }
+    }
+    std::stable_sort(fits.begin(), fits.end(), [](const SeamFit& a, const SeamFit& b) {
+        return a.equalFraction > b.equalFraction;
+    });
+    std::vector<int> shifts;
+    for (std::size_t i = 0; i < std::min(fits.size(), maxExhaustiveCandidates); ++i) {
+        shifts.push_back(fits[i].shift);
+    }
+    return shifts;
+}
+
 Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
               std::span<const int> candidates) {
     std::vector<int> distinct(candidates.begin(), candidates.end());

@@ -43,6 +43,14 @@ SeamFit fitAtShift(const ImageView& earlier, const ImageView& later, const Conte
 std::vector<int> bandShiftCandidates(const ImageView& earlier, const ImageView& later,
                                      const ContentArea& area);
 
+// Shifts in [1, maxShift] at which the overlap (every third row) fits nearly as well as a seam
+// must, best first and at most maxExhaustiveCandidates: for content whose bands register
+// ambiguously (repeated blocks, line-numbered code, a dark theme's faint text), where each band
+// fits many places alike. A shift stops being tried as soon as it cannot fit well enough.
+std::vector<int> exhaustiveShiftCandidates(const ImageView& earlier, const ImageView& later,
+                                           const ContentArea& area, int maxShift);
+inline constexpr std::size_t maxExhaustiveCandidates = 8;
+
 // The best shift among the candidates (screened on every third row), refined by trying its
 // neighbours within two rows over the whole overlap. Verified when it fits well enough and
 // strictly better than every other shift within three rows: an overlap that fits equally at

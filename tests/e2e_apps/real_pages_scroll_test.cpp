@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PageCase{"floatingButtonFromTheStart", "floating_parts.html", "#always", 360,
                              0.995, true},
                     PageCase{"floatingButtonFadingIn", "floating_parts.html", "", 360, 0.995, true},
-                    PageCase{"stickyTableHead", "sticky_table.html", "", 0, 0.995, false},
-                    PageCase{"lazyImagesFadingIn", "lazy_images.html", "", 0, 0.995, false},
-                    PageCase{"darkCodeWithLineNumbers", "dark_code.html", "", 0, 0.995, false},
+                    PageCase{"stickyTableHead", "sticky_table.html", "", 0, 0.995, true},
+                    PageCase{"lazyImagesFadingIn", "lazy_images.html", "", 0, 0.995, true},
+                    PageCase{"darkCodeWithLineNumbers", "dark_code.html", "", 0, 0.995, true},
                     PageCase{"animatedWidgets", "animations.html", "", 0, 0.97, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
