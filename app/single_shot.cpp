@@ -26,7 +26,8 @@ Result<EncodedImage> capture(ScreenSource& source, const ProcessOptions& options
         return captureRegion(source, *region, options.outputWidth, options.outputHeight, encodePng);
     }
     return captureDisplay(source, options.displayId.value_or(source.mainDisplayId()),
-                          options.outputWidth, options.outputHeight, encodePng);
+                          options.outputWidth, options.outputHeight, encodePng,
+                          options.pixels.value_or(DefaultSize::layout));
 }
 
 } // namespace

@@ -6,10 +6,19 @@
 
 namespace zentu {
 
+std::pair<std::int64_t, std::int64_t> outputSizeFor(const Display& display,
+                                                    std::optional<std::int64_t> width,
+                                                    std::optional<std::int64_t> height,
+                                                    DefaultSize rule) {
+    const bool native = rule == DefaultSize::native;
+    return {width.value_or(native ? pixelWidthOf(display) : display.width),
+            height.value_or(native ? pixelHeightOf(display) : display.height)};
+}
+
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height,
-                                    const ImageEncoder& encodePng) {
+                                    const ImageEncoder& encodePng, DefaultSize rule) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
         return reply.failure();
@@ -18,11 +27,10 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
 
     const Display* display = displayOrFirst(content.displays, id);
     if (!display) {
-        return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
+        return Error{Error::ownDomain, 1, noDisplayText(id)};
     }
 
-    const std::int64_t outputWidth = width.value_or(display->width);
-    const std::int64_t outputHeight = height.value_or(display->height);
+    const auto [outputWidth, outputHeight] = outputSizeFor(*display, width, height, rule);
     Result<ImageRef> image =
         source.screenshot(*display, ownWindowsOf(content), outputWidth, outputHeight);
     if (!image) {

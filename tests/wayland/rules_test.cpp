@@ -2,9 +2,9 @@
 // joining of the two window sources, and the wheel steps of an amount.
 
 #include "capture/wayland/display_ids.h"
-#include "capture/wayland/sway_tree.h"
-#include "capture/wayland/virtual_pointer.h"
-#include "capture/wayland/window_placement.h"
+#include "capture/wayland/wlroots/sway_tree.h"
+#include "capture/wayland/wlroots/virtual_pointer.h"
+#include "capture/wayland/wlroots/window_placement.h"
 
 #include <gtest/gtest.h>
 
