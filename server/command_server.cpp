@@ -2,6 +2,7 @@
 
 #include "protocol/line_reader.h"
 #include "protocol/line_splitter.h"
+#include "server/capabilities_command.h"
 #include "server/capture_request.h"
 #include "server/scroll_capture_command.h"
 #include "server/scroll_command.h"
@@ -28,7 +29,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 7> commands{{
+constexpr std::array<Command, 8> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart},
     {"streamframe", handleStreamFrame},
@@ -36,6 +37,7 @@ constexpr std::array<Command, 7> commands{{
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
     {"scrollcapture", handleScrollCapture},
+    {"capabilities", handleCapabilities},
 }};
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "capture/wayland/kwin_backend.h"
 
+#include "capture/wayland/offered_versions.h"
+
 #include "capture/common/threaded_live_stream.h"
 #include "capture/common/wake_signal.h"
 #include "capture/common/wheel_steps.h"
@@ -105,6 +107,24 @@ class KWinBackend final : public Backend {
             inputInjected_->notify();
         }
         return scrolled;
+    }
+
+    void describe(CapabilityReport& report) override {
+        report.backend = "kwin";
+        addOfferedVersions(connection_,
+                           {kwin::kwinOutputDeviceGlobal, kwin::screencastGlobal,
+                            kwin::windowManagementGlobal, kwin::fakeInputGlobal},
+                           report);
+        // KWin's screenshot service answers the program its .desktop file authorises; a grab is
+        // the only way to ask it, and a report takes none.
+        report.singleShot = works();
+        report.streams = works();
+        report.windowList =
+            connection_.find(kwin::windowManagementGlobal)
+                ? works()
+                : missing(std::string("KWin does not offer ") + kwin::windowManagementGlobal +
+                          " to this program; " + kwin::howToAuthorise(kwin::ownExecutable()));
+        report.inputInjection = capabilityOf(inputPermitted());
     }
 
   private:
