@@ -112,8 +112,8 @@ class KWinBackend final : public Backend {
     void describe(CapabilityReport& report) override {
         report.backend = "kwin";
         addOfferedVersions(connection_,
-                           {kwin::kwinOutputDeviceGlobal, kwin::screencastGlobal,
-                            kwin::windowManagementGlobal, kwin::fakeInputGlobal},
+                           {kwin::screencastGlobal, kwin::windowManagementGlobal,
+                            kwin::fakeInputGlobal},
                            report);
         // KWin's screenshot service answers the program its .desktop file authorises; a grab is
         // the only way to ask it, and a report takes none.
