@@ -102,7 +102,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
     if (options.scrollRegion) {
         const std::optional<Rect> parsed = parseRegion(*options.scrollRegion);
         if (!parsed) {
-            log.line("--region needs WxH+X+Y, as --windowlist gives windows");
+            log.line(regionSyntaxMessage);
             return 1;
         }
         region = *parsed;
@@ -118,6 +118,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
+    request->pixels = options.pixels.value_or(request->pixels);
     Result<ScrolledPage> page = captureByScrolling(platform, log, *request);
     if (!page) {
         log.line(page.error().localizedDescription());

@@ -6,7 +6,8 @@
 
 namespace zentu {
 
-// Single-shot mode: captures the chosen display once and writes the PNG alone to the output
+// Single-shot mode: captures the window named by --window-id, else the --region, else the chosen
+// display, once, and writes the PNG alone to the output
 // descriptor. Returns the exit status: 0 after a capture written whole, 1 after a failure, which
 // is one diagnostic line with the output left empty. A terminal gets no binary.
 int runSingleShot(ScreenSource& source, const ProcessOptions& options, int outputFd,

@@ -6,10 +6,19 @@
 
 namespace zentu {
 
+std::pair<std::int64_t, std::int64_t> outputSizeFor(const Display& display,
+                                                    std::optional<std::int64_t> width,
+                                                    std::optional<std::int64_t> height,
+                                                    DefaultSize rule) {
+    const bool native = rule == DefaultSize::native;
+    return {width.value_or(native ? pixelWidthOf(display) : display.width),
+            height.value_or(native ? pixelHeightOf(display) : display.height)};
+}
+
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height,
-                                    const ImageEncoder& encodePng) {
+                                    const ImageEncoder& encodePng, DefaultSize rule) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
         return reply.failure();
@@ -21,20 +30,27 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
         return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
     }
 
-    std::vector<Window> excluded;
-    for (const Window& window : content.windows) {
-        if (isOwnWindow(window.owningApplication)) {
-            excluded.push_back(window);
-        }
-    }
-
-    const std::int64_t outputWidth = width.value_or(display->width);
-    const std::int64_t outputHeight = height.value_or(display->height);
-    Result<ImageRef> image = source.screenshot(*display, excluded, outputWidth, outputHeight);
+    const auto [outputWidth, outputHeight] = outputSizeFor(*display, width, height, rule);
+    Result<ImageRef> image =
+        source.screenshot(*display, ownWindowsOf(content), outputWidth, outputHeight);
     if (!image) {
         return image.error();
     }
-    Result<EncodedImage> png = encodePng((*image)->view());
+    return encodedPng((*image)->view(), encodePng);
+}
+
+std::vector<Window> ownWindowsOf(const ShareableContent& content) {
+    std::vector<Window> own;
+    for (const Window& window : content.windows) {
+        if (isOwnWindow(window.owningApplication)) {
+            own.push_back(window);
+        }
+    }
+    return own;
+}
+
+Result<EncodedImage> encodedPng(const ImageView& image, const ImageEncoder& encodePng) {
+    Result<EncodedImage> png = encodePng(image);
     if (!png) {
         return Error{Error::ownDomain, 2,
                      "PNG encode failed: " + png.error().localizedDescription()};

@@ -7,6 +7,7 @@
 #include "server/scroll_capture_command.h"
 #include "server/scroll_command.h"
 #include "server/scroll_frame_commands.h"
+#include "server/still_capture_commands.h"
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
@@ -29,7 +30,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 8> commands{{
+constexpr std::array<Command, 11> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart},
     {"streamframe", handleStreamFrame},
@@ -37,6 +38,9 @@ constexpr std::array<Command, 8> commands{{
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
     {"scrollcapture", handleScrollCapture},
+    {"windowcapture", handleWindowCapture},
+    {"regioncapture", handleRegionCapture},
+    {"nativecapture", handleNativeCaptureRequest},
     {"capabilities", handleCapabilities},
 }};
 

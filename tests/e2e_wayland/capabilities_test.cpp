@@ -18,6 +18,8 @@ TEST_F(WlrootsCapabilities, SwayOffersEverythingButLeavingHostWindowsOut) {
     const CaptureRun run = capture({"--capabilities"});
     EXPECT_EQ(run.status, test::exitCode(0));
     EXPECT_EQ(run.err, "");
+    // Kept in the test's XML output (--gtest_output), for the documentation's examples.
+    RecordProperty("report", run.out);
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["platform"], "wayland");
     EXPECT_EQ(report["backend"], "wlroots");
