@@ -10,7 +10,7 @@
 namespace zentu::wayland {
 
 // Adds each of the interfaces the compositor offers, with the version it offers, in order.
-void addOfferedVersions(const Connection& connection,
-                        std::initializer_list<const char*> interfaces, CapabilityReport& report);
+void addOfferedVersions(const Connection& connection, std::initializer_list<const char*> interfaces,
+                        CapabilityReport& report);
 
 } // namespace zentu::wayland

@@ -62,7 +62,8 @@ TEST(CapabilityReportJson, OneLineWithEveryCapabilityAndReasonsOnlyWhereGiven) {
     const nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
     EXPECT_EQ(json["platform"], "wayland");
     EXPECT_EQ(json["backend"], "gnome portal");
-    EXPECT_EQ(json["versions"].dump(), R"({"org.freedesktop.portal.ScreenCast":"5","wl_output":"4"})");
+    EXPECT_EQ(json["versions"].dump(),
+              R"({"org.freedesktop.portal.ScreenCast":"5","wl_output":"4"})");
     std::vector<std::string> names;
     for (const auto& [name, entry] : json["capabilities"].items()) {
         names.push_back(name);

@@ -12,9 +12,8 @@
 namespace zentu::e2e {
 namespace {
 
-const std::vector<std::string> capabilityNames{"singleShot",     "excludeHostWindows",
-                                               "windowList",     "displayList",
-                                               "inputInjection", "streams",
+const std::vector<std::string> capabilityNames{"singleShot",   "excludeHostWindows", "windowList",
+                                               "displayList",  "inputInjection",     "streams",
                                                "scrollCapture"};
 
 class CapabilityReportOnX11 : public testing::Test {

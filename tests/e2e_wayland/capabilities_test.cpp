@@ -23,15 +23,15 @@ TEST_F(WlrootsCapabilities, SwayOffersEverythingButLeavingHostWindowsOut) {
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["platform"], "wayland");
     EXPECT_EQ(report["backend"], "wlroots");
-    for (const char* global : {"zwlr_screencopy_manager_v1", "zwlr_foreign_toplevel_manager_v1",
-                               "zwlr_virtual_pointer_manager_v1", "wl_output", "wl_shm",
-                               "zxdg_output_manager_v1"}) {
+    for (const char* global :
+         {"zwlr_screencopy_manager_v1", "zwlr_foreign_toplevel_manager_v1",
+          "zwlr_virtual_pointer_manager_v1", "wl_output", "wl_shm", "zxdg_output_manager_v1"}) {
         ASSERT_TRUE(report["versions"].contains(global)) << global << " " << run.out;
         EXPECT_GE(std::stoi(report["versions"][global].get<std::string>()), 1) << global;
     }
     const nlohmann::json& capabilities = report["capabilities"];
-    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection",
-                             "streams", "scrollCapture"}) {
+    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection", "streams",
+                             "scrollCapture"}) {
         EXPECT_EQ(capabilities[name]["works"], true) << name << " " << run.out;
         EXPECT_EQ(capabilities[name]["needsDialog"], false) << name;
         EXPECT_EQ(capabilities[name]["grantRemembered"], false) << name;

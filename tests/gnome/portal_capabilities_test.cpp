@@ -49,28 +49,30 @@ TEST_P(PortalCapabilities, FromVersionsAndGrants) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PortalCapabilities,
-    testing::Values(
-        GrantCase{"nothingGrantedCombined", versions(5, 2), {1, 1, 0}, {1, 1, 0}},
-        GrantCase{"rememberedCombined",
-                  with(with(versions(5, 2), &PortalGrants::screenRemembered),
-                       &PortalGrants::pointerRemembered),
-                  {1, 0, 1},
-                  {1, 0, 1}},
-        // A remembered screen-only grant: the pointer is asked at the first scroll.
-        GrantCase{"screenOnlyRemembered", with(versions(5, 2), &PortalGrants::screenRemembered),
-                  {1, 0, 1}, {1, 1, 0}},
-        GrantCase{"heldThisProcess",
-                  with(with(versions(5, 2), &PortalGrants::screenHeld), &PortalGrants::pointerHeld),
-                  {1, 0, 0},
-                  {1, 0, 0}},
-        // RemoteDesktop 1 cannot persist: the pointer is asked in every process.
-        GrantCase{"remoteDesktopOne",
-                  with(with(versions(4, 1), &PortalGrants::screenRemembered),
-                       &PortalGrants::pointerRemembered),
-                  {1, 0, 1},
-                  {1, 1, 0}},
-        GrantCase{"noRemoteDesktop", versions(4, 0), {1, 1, 0}, {0, 0, 0}},
-        GrantCase{"noPortalInterfaces", versions(0, 0), {0, 0, 0}, {0, 0, 0}}),
+    testing::Values(GrantCase{"nothingGrantedCombined", versions(5, 2), {1, 1, 0}, {1, 1, 0}},
+                    GrantCase{"rememberedCombined",
+                              with(with(versions(5, 2), &PortalGrants::screenRemembered),
+                                   &PortalGrants::pointerRemembered),
+                              {1, 0, 1},
+                              {1, 0, 1}},
+                    // A remembered screen-only grant: the pointer is asked at the first scroll.
+                    GrantCase{"screenOnlyRemembered",
+                              with(versions(5, 2), &PortalGrants::screenRemembered),
+                              {1, 0, 1},
+                              {1, 1, 0}},
+                    GrantCase{"heldThisProcess",
+                              with(with(versions(5, 2), &PortalGrants::screenHeld),
+                                   &PortalGrants::pointerHeld),
+                              {1, 0, 0},
+                              {1, 0, 0}},
+                    // RemoteDesktop 1 cannot persist: the pointer is asked in every process.
+                    GrantCase{"remoteDesktopOne",
+                              with(with(versions(4, 1), &PortalGrants::screenRemembered),
+                                   &PortalGrants::pointerRemembered),
+                              {1, 0, 1},
+                              {1, 1, 0}},
+                    GrantCase{"noRemoteDesktop", versions(4, 0), {1, 1, 0}, {0, 0, 0}},
+                    GrantCase{"noPortalInterfaces", versions(0, 0), {0, 0, 0}, {0, 0, 0}}),
     [](const testing::TestParamInfo<GrantCase>& info) { return info.param.name; });
 
 TEST(PortalCapabilities, SaysWhenNoGrantCanBeKept) {

@@ -91,8 +91,8 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
         EXPECT_TRUE(own["versions"].contains(global)) << global << " " << own;
     }
     EXPECT_EQ(own["versions"]["org_kde_kwin_fake_input"], "4");
-    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection",
-                             "streams", "scrollCapture"}) {
+    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection", "streams",
+                             "scrollCapture"}) {
         EXPECT_EQ(own["capabilities"][name]["works"], true) << name << " " << own;
         EXPECT_EQ(own["capabilities"][name]["needsDialog"], false) << name;
     }

@@ -1,7 +1,5 @@
 #include "capture/wayland/kwin/kwin_backend.h"
 
-#include "capture/wayland/offered_versions.h"
-
 #include "capture/common/threaded_live_stream.h"
 #include "capture/common/wake_signal.h"
 #include "capture/common/wheel_steps.h"
@@ -11,6 +9,7 @@
 #include "capture/wayland/kwin/kwin_stream_loop.h"
 #include "capture/wayland/kwin/plasma_window_list.h"
 #include "capture/wayland/kwin/screenshot_service.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/wayland_error.h"
 
@@ -113,10 +112,9 @@ class KWinBackend final : public Backend {
 
     void describe(CapabilityReport& report) override {
         report.backend = "kwin";
-        addOfferedVersions(connection_,
-                           {kwin::screencastGlobal, kwin::windowManagementGlobal,
-                            kwin::fakeInputGlobal},
-                           report);
+        addOfferedVersions(
+            connection_,
+            {kwin::screencastGlobal, kwin::windowManagementGlobal, kwin::fakeInputGlobal}, report);
         // KWin's screenshot service answers the program its .desktop file authorises; a grab is
         // the only way to ask it, and a report takes none.
         report.singleShot = works();

@@ -10,8 +10,8 @@
 
 #include "capture/diagnostics.h"
 #include "capture/wayland/pipewire/pipewire_consumer.h"
-#include "capture/wayland/portal/portal_capabilities.h"
 #include "capture/wayland/portal/monitor_streams.h"
+#include "capture/wayland/portal/portal_capabilities.h"
 #include "capture/wayland/portal/remote_desktop_session.h"
 #include "capture/wayland/portal/restore_token_store.h"
 #include "capture/wayland/portal/screen_cast_session.h"

@@ -1,9 +1,8 @@
 #include "capture/wayland/wlroots/wlroots_backend.h"
 
-#include "capture/wayland/offered_versions.h"
-
 #include "capture/common/threaded_live_stream.h"
 #include "capture/wayland/connection.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
@@ -120,15 +119,17 @@ class WlrootsBackend final : public Backend {
         report.backend = "wlroots";
         addOfferedVersions(connection_,
                            {screencopyGlobal, foreignToplevelGlobal, virtualPointerGlobal}, report);
-        report.singleShot = connection_.find(screencopyGlobal)
-                                ? works()
-                                : missing(missingGlobal("take a screenshot", screencopyGlobal)
-                                              .localizedDescription());
+        report.singleShot =
+            connection_.find(screencopyGlobal)
+                ? works()
+                : missing(
+                      missingGlobal("take a screenshot", screencopyGlobal).localizedDescription());
         report.streams = report.singleShot;
-        report.windowList = connection_.find(foreignToplevelGlobal)
-                                ? works()
-                                : missing(missingGlobal("list windows", foreignToplevelGlobal)
-                                              .localizedDescription());
+        report.windowList =
+            connection_.find(foreignToplevelGlobal)
+                ? works()
+                : missing(
+                      missingGlobal("list windows", foreignToplevelGlobal).localizedDescription());
         if (report.windowList.works && !swaySocket_) {
             report.windowList.reason = "windows are placed on their outputs' bounds, in the "
                                        "order the compositor announced them (no sway IPC)";
