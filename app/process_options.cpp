@@ -65,6 +65,8 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
             if (const std::string* value = nextValue()) {
                 options.scrollMaxSteps = parseInt64(*value);
             }
+        } else if (arg == "--progress") {
+            options.scrollProgress = true;
         } else if (arg == "--pixels") {
             if (const std::string* value = nextValue()) {
                 options.pixels = parsePixelsWord(*value, options.pixels);

@@ -27,6 +27,8 @@ struct ProcessOptions {
     // --window-content: a window capture leaves the window's frame out.
     bool windowContentOnly = false;
     std::optional<std::int64_t> scrollMaxSteps;
+    // --progress: one progress line per wheel turn on standard error.
+    bool scrollProgress = false;
     // --pixels: what an absent output size stands for (the layout's size or the display's own
     // pixels); none for the mode's own default.
     std::optional<DefaultSize> pixels;

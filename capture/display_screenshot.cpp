@@ -27,7 +27,7 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
 
     const Display* display = displayOrFirst(content.displays, id);
     if (!display) {
-        return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
+        return Error{Error::ownDomain, 1, noDisplayText(id)};
     }
 
     const auto [outputWidth, outputHeight] = outputSizeFor(*display, width, height, rule);

@@ -27,8 +27,9 @@ struct ScrollCaptureRequest {
     DefaultSize pixels = DefaultSize::native;
 };
 
-// The wheel turns a capture takes when none are asked for, and the most it takes whatever is asked
-// (beyond that a capture is a runaway: the height limit ends it long before).
+// The wheel turns the scrollcapture command takes when none are asked for, and the most any
+// capture takes whatever is asked (beyond that a capture is a runaway: the height limit ends it
+// long before). --scroll-capture and scrollcapturestart take the most unless asked for fewer.
 inline constexpr int defaultScrollCaptureSteps = 100;
 inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 
@@ -51,7 +52,6 @@ struct ScrollProgress {
     // Rows stitched so far, and the most the image may hold (the capture ends there).
     int rows = 0;
     int maxRows = 0;
-    int width = 0;
     // What the last turn measured: whether its seam was verified, and the rows it moved.
     bool verified = false;
     int lastShift = 0;
