@@ -4,7 +4,7 @@
 #include "capture/common/rect.h"
 #include "capture/diagnostics.h"
 #include "capture/platform.h"
-#include "server/scroll_capture.h"
+#include "scrolling/scroll_capture.h"
 
 #include <optional>
 #include <string_view>

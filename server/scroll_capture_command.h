@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/scroll_capture.h"
+#include "scrolling/scroll_capture.h"
 #include "server/server_context.h"
 
 #include <optional>

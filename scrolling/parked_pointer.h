@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/platform.h"
-#include "server/scroll_points.h"
+#include "scrolling/scroll_points.h"
 
 #include <optional>
 

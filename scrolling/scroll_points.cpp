@@ -1,4 +1,4 @@
-#include "server/scroll_points.h"
+#include "scrolling/scroll_points.h"
 
 #include <algorithm>
 

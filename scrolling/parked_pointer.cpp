@@ -1,4 +1,4 @@
-#include "server/parked_pointer.h"
+#include "scrolling/parked_pointer.h"
 
 namespace zentu {
 

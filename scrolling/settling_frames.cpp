@@ -1,4 +1,4 @@
-#include "server/settling_frames.h"
+#include "scrolling/settling_frames.h"
 
 #include <algorithm>
 
