@@ -6,10 +6,7 @@
 
 namespace zentu {
 
-Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
-                                    std::optional<std::int64_t> width,
-                                    std::optional<std::int64_t> height,
-                                    const ImageEncoder& encodePng) {
+Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
         return reply.failure();
@@ -20,14 +17,25 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
     if (!display) {
         return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
     }
-
-    std::vector<Window> excluded;
+    CaptureTarget target{*display, {}};
     for (const Window& window : content.windows) {
         if (isOwnWindow(window.owningApplication)) {
-            excluded.push_back(window);
+            target.excluded.push_back(window);
         }
     }
+    return target;
+}
 
+Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
+                                    std::optional<std::int64_t> width,
+                                    std::optional<std::int64_t> height,
+                                    const ImageEncoder& encodePng) {
+    Result<CaptureTarget> target = findCaptureTarget(source, id);
+    if (!target) {
+        return target.error();
+    }
+    const Display* display = &target->display;
+    const std::vector<Window>& excluded = target->excluded;
     const std::int64_t outputWidth = width.value_or(display->width);
     const std::int64_t outputHeight = height.value_or(display->height);
     Result<ImageRef> image = source.screenshot(*display, excluded, outputWidth, outputHeight);

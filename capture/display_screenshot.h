@@ -13,6 +13,18 @@ using EncodedImage = std::vector<std::uint8_t>;
 // Turns an image into a file held in memory, or says why it cannot.
 using ImageEncoder = std::function<Result<EncodedImage>(const ImageView&)>;
 
+// What a screenshot of one display shows and leaves out.
+struct CaptureTarget {
+    Display display;
+    // The host's own windows, to be left out.
+    std::vector<Window> excluded;
+};
+
+// Display `id` (the first display when none has that id) and the host's windows to leave out.
+// Errors: domain "ZentuCapture" code 0 (the content query gave nothing), code 1 ("no display
+// found for id N").
+Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id);
+
 // Takes one screenshot of display `id` (the first display when none has that id) with the host's
 // own windows left out, at width x height (each, when absent, the display's own), as PNG bytes.
 // Errors: domain "ZentuCapture" code 0 (the content query gave nothing), code 1 ("no display

@@ -11,6 +11,7 @@
 #include "capture/content.h"
 #include "capture/image.h"
 #include "capture/result.h"
+#include "capture/row_sink.h"
 #include "capture/stream_source.h"
 
 #include <cstdint>
@@ -38,6 +39,22 @@ class ScreenSource {
     // beneath them shows instead), no cursor.
     virtual Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                         std::int64_t width, std::int64_t height) = 0;
+
+    // The same image handed to `sink` band by band, top to bottom; errors from the sink end the
+    // grab and come back as they are. A platform that grabs in bands passes them straight on;
+    // this default hands over the whole image at once.
+    virtual Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                                     std::int64_t width, std::int64_t height, RowSink& sink) {
+        Result<ImageRef> image = screenshot(display, excluded, width, height);
+        if (!image) {
+            return image.error();
+        }
+        const ImageView view = (*image)->view();
+        if (Status started = sink.begin(view.width, view.height); !started) {
+            return started;
+        }
+        return sink.addRows(view);
+    }
     // Makes every wait for the user (a desktop's consent dialog) give up at once, the one under
     // way and all later ones. Safe from any thread, also while another thread waits inside the
     // platform. The server calls it when its input ends, so no task keeps the process waiting

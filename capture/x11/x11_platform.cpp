@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace zentu::x11 {
 
@@ -115,33 +116,28 @@ class X11Platform final : public Platform {
 
     Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                 std::int64_t width, std::int64_t height) override {
-        if (Status size = checkOutputSize(width, height); !size) {
-            return size.error();
+        std::optional<Result<ImageRef>> image;
+        const Status taken = withGrabber(
+            display, excluded, width, height,
+            [&](Connection& connection, const std::vector<xcb_window_t>& excludedClients) {
+                image =
+                    takeScreenshot(connection, *grabber_, display, excludedClients, width, height);
+                return image->ok() ? Status(Done{}) : Status(image->error());
+            });
+        if (!taken) {
+            return taken.error();
         }
-        const std::lock_guard lock(mutex_);
-        Connection* connection = openConnection();
-        if (!connection) {
-            return failure();
-        }
-        std::vector<xcb_window_t> excludedClients;
-        for (const Window& window : excluded) {
-            if (window.screen == display.screen) {
-                excludedClients.push_back(window.id);
-            }
-        }
-        if (!excludedClients.empty()) {
-            ensureRedirect(*connection);
-        }
-        if (!grabber_) {
-            grabber_ = std::make_unique<ShmGrabber>(connection->get(),
-                                                    bestGrabMethod(connection->extensions()));
-        }
-        Result<ImageRef> image =
-            takeScreenshot(*connection, *grabber_, display, excludedClients, width, height);
-        if (!image && !connection->alive()) {
-            return connection->alive().error();
-        }
-        return image;
+        return std::move(*image);
+    }
+
+    Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                             std::int64_t width, std::int64_t height, RowSink& sink) override {
+        return withGrabber(
+            display, excluded, width, height,
+            [&](Connection& connection, const std::vector<xcb_window_t>& excludedClients) {
+                return takeScreenshotInBands(connection, *grabber_, display, excludedClients, width,
+                                             height, sink);
+            });
     }
 
     // A stream opens a connection of its own on its capture thread, so it takes no lock here.
@@ -220,6 +216,40 @@ class X11Platform final : public Platform {
     std::optional<Error> openError_;
     std::unique_ptr<Connection> connection_;
     // Declared after the connection, so it is destroyed (and detaches its segment) first.
+    // Runs one still grab under the lock, on the connection, with the grabber made and the
+    // windows' redirect in force when some are left out; a failure of a lost connection is
+    // reported as that.
+    template <class Grab>
+    Status withGrabber(const Display& display, const std::vector<Window>& excluded,
+                       std::int64_t width, std::int64_t height, Grab grab) {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        std::vector<xcb_window_t> excludedClients;
+        for (const Window& window : excluded) {
+            if (window.screen == display.screen) {
+                excludedClients.push_back(window.id);
+            }
+        }
+        if (!excludedClients.empty()) {
+            ensureRedirect(*connection);
+        }
+        if (!grabber_) {
+            grabber_ = std::make_unique<ShmGrabber>(connection->get(),
+                                                    bestGrabMethod(connection->extensions()));
+        }
+        Status grabbed = grab(*connection, excludedClients);
+        if (!grabbed && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return grabbed;
+    }
+
     std::unique_ptr<ShmGrabber> grabber_;
     bool redirected_ = false;
 };
