@@ -47,7 +47,7 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
     if (options.isScrollCaptureMode) {
         return runScrollCaptureMode(platform, options, outputFd, log);
     }
-    return runSingleShot(platform, options, outputFd, log);
+    return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
 }
 
 bool mayExitWithoutTeardown(const std::vector<std::string>& args) {

@@ -39,6 +39,12 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
             if (const std::string* value = nextValue()) {
                 options.scrollRegion = *value;
             }
+        } else if (arg == "--window-id") {
+            if (const std::string* value = nextValue()) {
+                options.windowId = *value;
+            }
+        } else if (arg == "--window-content") {
+            options.windowContentOnly = true;
         } else if (arg == "--max-steps") {
             if (const std::string* value = nextValue()) {
                 options.scrollMaxSteps = parseInt64(*value);

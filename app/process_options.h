@@ -18,8 +18,12 @@ struct ProcessOptions {
     std::optional<std::int64_t> outputWidth;
     std::optional<std::int64_t> outputHeight;
     bool isScrollCaptureMode = false;
-    // The text of --region, checked by the scroll capture mode.
+    // The text of --region, checked by the mode that uses it (single shot, scroll capture).
     std::optional<std::string> scrollRegion;
+    // --window-id: the window a single shot captures, as the window list names it.
+    std::optional<std::string> windowId;
+    // --window-content: a window capture leaves the window's frame out.
+    bool windowContentOnly = false;
     std::optional<std::int64_t> scrollMaxSteps;
 };
 

@@ -102,7 +102,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
     if (options.scrollRegion) {
         const std::optional<Rect> parsed = parseRegion(*options.scrollRegion);
         if (!parsed) {
-            log.line("--region needs WxH+X+Y, as --windowlist gives windows");
+            log.line(regionSyntaxMessage);
             return 1;
         }
         region = *parsed;

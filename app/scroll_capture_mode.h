@@ -15,6 +15,10 @@ namespace zentu {
 // X and Y may carry a minus ("+-10" or "-10"). None for anything else.
 std::optional<Rect> parseRegion(std::string_view text);
 
+// What a --region that does not parse is told.
+inline constexpr const char* regionSyntaxMessage =
+    "--region needs WxH+X+Y, as --windowlist gives windows";
+
 // The capture request for a root region: the display that holds its centre, the region in that
 // display's coordinates; or why there is none.
 Result<ScrollCaptureRequest> requestForRegion(const ShareableContent& content, const Rect& region,

@@ -4,6 +4,9 @@ namespace zentu {
 
 std::string usageText() {
     return "usage: zentu-capture [--display-id ID] [--width W] [--height H] > shot.png\n"
+           "       zentu-capture --region WxH+X+Y [--width W] [--height H] > area.png\n"
+           "       zentu-capture --window-id ID [--window-content] [--width W] [--height H] > "
+           "window.png\n"
            "       zentu-capture --scroll-capture [--region WxH+X+Y] [--max-steps N] > page.png\n"
            "       zentu-capture --server\n"
            "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
@@ -20,7 +23,11 @@ std::string usageText() {
            "  --scroll-capture       scroll a region to the end of its content with the wheel and\n"
            "                         write one tall PNG: frozen header and footer once, no\n"
            "                         scrollbar; without --region, the window under the pointer\n"
-           "  --region WxH+X+Y       the region to scroll, in --windowlist coordinates\n"
+           "  --region WxH+X+Y       the region to capture, or to scroll, in --windowlist\n"
+           "                         coordinates\n"
+           "  --window-id ID         capture that window of --windowlist (its \"id\") with its\n"
+           "                         own pixels, covered parts included, frame included\n"
+           "  --window-content       leave the window's frame out\n"
            "  --max-steps N          at most N wheel turns (default 100)\n"
            "  --display-id ID        the display to capture (see --displaylist)\n"
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"

@@ -84,6 +84,9 @@ struct WindowListEntry {
     std::optional<std::int64_t> layer;
     std::optional<std::string> ownerName;
     std::optional<std::string> title;
+    // What a host passes back to capture this window: the X window id in decimal, or the id the
+    // compositor keeps for the window as long as it lives; none where the platform tells none.
+    std::optional<std::string> id;
 };
 
 } // namespace zentu

@@ -12,18 +12,11 @@ Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) 
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
-
     const Display* display = displayOrFirst(content.displays, id);
     if (!display) {
         return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
     }
-    CaptureTarget target{*display, {}};
-    for (const Window& window : content.windows) {
-        if (isOwnWindow(window.owningApplication)) {
-            target.excluded.push_back(window);
-        }
-    }
-    return target;
+    return CaptureTarget{*display, ownWindowsOf(content)};
 }
 
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
@@ -34,15 +27,27 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
     if (!target) {
         return target.error();
     }
-    const Display* display = &target->display;
-    const std::vector<Window>& excluded = target->excluded;
-    const std::int64_t outputWidth = width.value_or(display->width);
-    const std::int64_t outputHeight = height.value_or(display->height);
-    Result<ImageRef> image = source.screenshot(*display, excluded, outputWidth, outputHeight);
+    const Display& display = target->display;
+    Result<ImageRef> image = source.screenshot(
+        display, target->excluded, width.value_or(display.width), height.value_or(display.height));
     if (!image) {
         return image.error();
     }
-    Result<EncodedImage> png = encodePng((*image)->view());
+    return encodedPng((*image)->view(), encodePng);
+}
+
+std::vector<Window> ownWindowsOf(const ShareableContent& content) {
+    std::vector<Window> own;
+    for (const Window& window : content.windows) {
+        if (isOwnWindow(window.owningApplication)) {
+            own.push_back(window);
+        }
+    }
+    return own;
+}
+
+Result<EncodedImage> encodedPng(const ImageView& image, const ImageEncoder& encodePng) {
+    Result<EncodedImage> png = encodePng(image);
     if (!png) {
         return Error{Error::ownDomain, 2,
                      "PNG encode failed: " + png.error().localizedDescription()};

@@ -35,4 +35,10 @@ Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> height,
                                     const ImageEncoder& encodePng);
 
+// The host's own windows among the content's, to be left out of a capture.
+std::vector<Window> ownWindowsOf(const ShareableContent& content);
+
+// The image as PNG bytes, or the error "PNG encode failed: " and the encoder's reason (code 2).
+Result<EncodedImage> encodedPng(const ImageView& image, const ImageEncoder& encodePng);
+
 } // namespace zentu

@@ -3,6 +3,7 @@
 #include "server/server_context.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ struct CaptureRequest {
 };
 
 CaptureRequest parseCaptureRequest(const std::vector<std::string>& tokens);
+
+// Stops a stream left running (at most 1 s, with a notice), then runs `capture` on a task and
+// answers with its PNG as a data reply, or an error reply with its reason. Every still capture
+// command answers through here, so replies never interleave.
+void answerWithStill(ServerContext& context, std::function<Result<EncodedImage>()> capture);
 
 // Any line whose first word is no command: stops a stream left running (at most 1 s), then
 // answers with the PNG of the display, or an error reply with the reason.

@@ -6,6 +6,7 @@
 #include "server/scroll_capture_command.h"
 #include "server/scroll_command.h"
 #include "server/scroll_frame_commands.h"
+#include "server/still_capture_commands.h"
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
@@ -28,7 +29,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 7> commands{{
+constexpr std::array<Command, 9> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart},
     {"streamframe", handleStreamFrame},
@@ -36,6 +37,8 @@ constexpr std::array<Command, 7> commands{{
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
     {"scrollcapture", handleScrollCapture},
+    {"windowcapture", handleWindowCapture},
+    {"regioncapture", handleRegionCapture},
 }};
 
 } // namespace

@@ -5,8 +5,8 @@
 // to all and stay with the platform.
 
 #include "capture/platform.h"
+#include "capture/wayland/placed_window.h"
 #include "capture/wayland/wayland_error.h"
-#include "capture/wayland/window_placement.h"
 
 #include <memory>
 #include <vector>

@@ -97,6 +97,9 @@ class WaylandPlatform final : public Platform {
             entry.layer = 0;
             entry.ownerName = window.appId;
             entry.title = window.title;
+            if (!window.hostId.empty()) {
+                entry.id = window.hostId;
+            }
             entries.push_back(std::move(entry));
         }
         return entries;

@@ -1,5 +1,6 @@
 #include "capture/x11/x11_platform.h"
 
+#include "capture/common/region_image.h"
 #include "capture/x11/client_windows.h"
 #include "capture/x11/connection.h"
 #include "capture/x11/displays.h"
@@ -8,10 +9,10 @@
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/shm_grabber.h"
 #include "capture/x11/stream/x11_live_stream.h"
+#include "capture/x11/window_pixels.h"
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 
 namespace zentu::x11 {
 
@@ -42,6 +43,7 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
         entry.ownerName = client.application->applicationName;
     }
     entry.title = client.title;
+    entry.id = std::to_string(client.client);
     return entry;
 }
 
@@ -116,28 +118,68 @@ class X11Platform final : public Platform {
 
     Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                 std::int64_t width, std::int64_t height) override {
-        std::optional<Result<ImageRef>> image;
-        const Status taken = withGrabber(
-            display, excluded, width, height,
-            [&](Connection& connection, const std::vector<xcb_window_t>& excludedClients) {
-                image =
-                    takeScreenshot(connection, *grabber_, display, excludedClients, width, height);
-                return image->ok() ? Status(Done{}) : Status(image->error());
-            });
-        if (!taken) {
-            return taken.error();
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
         }
-        return std::move(*image);
+        const std::lock_guard lock(mutex_);
+        return grabArea(display, excluded, width, height);
     }
 
     Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
                              std::int64_t width, std::int64_t height, RowSink& sink) override {
-        return withGrabber(
-            display, excluded, width, height,
-            [&](Connection& connection, const std::vector<xcb_window_t>& excludedClients) {
-                return takeScreenshotInBands(connection, *grabber_, display, excludedClients, width,
-                                             height, sink);
-            });
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        Status shot = takeScreenshotInBands(*connection, grabberOn(*connection), display,
+                                            excludedClientsOn(*connection, display, excluded),
+                                            width, height, sink);
+        if (!shot && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return shot;
+    }
+
+    // The region straight from the root (or the exclusion painter's pixmap), no bigger grab.
+    Result<ImageRef> regionScreenshot(const Display& display, const Rect& region,
+                                      const std::vector<Window>& excluded, std::int64_t width,
+                                      std::int64_t height) override {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        const std::optional<Rect> shown = intersect(region, boundsOf(display));
+        if (!shown) {
+            return Error::own("the region lies outside display " + std::to_string(display.id));
+        }
+        Display part = display;
+        part.x = static_cast<std::int32_t>(shown->x);
+        part.y = static_cast<std::int32_t>(shown->y);
+        part.width = static_cast<std::int32_t>(shown->width);
+        part.height = static_cast<std::int32_t>(shown->height);
+        Result<ImageRef> image = grabArea(part, excluded, part.width, part.height);
+        if (!image) {
+            return image;
+        }
+        return regionFrom((*image)->view(), *shown, region, width, height);
+    }
+
+    Result<ImageRef> windowImage(const std::string& id, bool withFrame) override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        Result<ImageRef> image =
+            grabWindowPixels(*connection, grabberOn(*connection), id, withFrame);
+        if (!image && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return image;
     }
 
     // A stream opens a connection of its own on its capture thread, so it takes no lock here.
@@ -177,6 +219,48 @@ class X11Platform final : public Platform {
     }
 
   private:
+    // The display's rectangle (clipped to its screen's root) with the excluded windows left out,
+    // at width x height. The lock must be held.
+    Result<ImageRef> grabArea(const Display& display, const std::vector<Window>& excluded,
+                              std::int64_t width, std::int64_t height) {
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        Result<ImageRef> image =
+            takeScreenshot(*connection, grabberOn(*connection), display,
+                           excludedClientsOn(*connection, display, excluded), width, height);
+        if (!image && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return image;
+    }
+
+    // The client windows of the display's screen among the excluded ones, with the windows'
+    // redirect in force when there are some. The lock must be held.
+    std::vector<xcb_window_t> excludedClientsOn(Connection& connection, const Display& display,
+                                                const std::vector<Window>& excluded) {
+        std::vector<xcb_window_t> excludedClients;
+        for (const Window& window : excluded) {
+            if (window.screen == display.screen) {
+                excludedClients.push_back(window.id);
+            }
+        }
+        if (!excludedClients.empty()) {
+            ensureRedirect(connection);
+        }
+        return excludedClients;
+    }
+
+    // The still grabber, made on first use. The lock must be held.
+    ShmGrabber& grabberOn(const Connection& connection) {
+        if (!grabber_) {
+            grabber_ = std::make_unique<ShmGrabber>(connection.get(),
+                                                    bestGrabMethod(connection.extensions()));
+        }
+        return *grabber_;
+    }
+
     // The open, working connection, opening it on first use; null when there is none (the
     // reason is in failure()). The lock must be held.
     Connection* openConnection() {
@@ -216,40 +300,6 @@ class X11Platform final : public Platform {
     std::optional<Error> openError_;
     std::unique_ptr<Connection> connection_;
     // Declared after the connection, so it is destroyed (and detaches its segment) first.
-    // Runs one still grab under the lock, on the connection, with the grabber made and the
-    // windows' redirect in force when some are left out; a failure of a lost connection is
-    // reported as that.
-    template <class Grab>
-    Status withGrabber(const Display& display, const std::vector<Window>& excluded,
-                       std::int64_t width, std::int64_t height, Grab grab) {
-        if (Status size = checkOutputSize(width, height); !size) {
-            return size.error();
-        }
-        const std::lock_guard lock(mutex_);
-        Connection* connection = openConnection();
-        if (!connection) {
-            return failure();
-        }
-        std::vector<xcb_window_t> excludedClients;
-        for (const Window& window : excluded) {
-            if (window.screen == display.screen) {
-                excludedClients.push_back(window.id);
-            }
-        }
-        if (!excludedClients.empty()) {
-            ensureRedirect(*connection);
-        }
-        if (!grabber_) {
-            grabber_ = std::make_unique<ShmGrabber>(connection->get(),
-                                                    bestGrabMethod(connection->extensions()));
-        }
-        Status grabbed = grab(*connection, excludedClients);
-        if (!grabbed && !connection->alive()) {
-            return connection->alive().error();
-        }
-        return grabbed;
-    }
-
     std::unique_ptr<ShmGrabber> grabber_;
     bool redirected_ = false;
 };

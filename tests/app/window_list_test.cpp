@@ -54,6 +54,22 @@ TEST(WindowList, FiltersInOrderAndKeepsFrontToBack) {
         "{\"name\":\"Left\",\"title\":\"t\",\"x\":-200.5,\"y\":0.0,\"w\":400.0,\"h\":400.0}]");
 }
 
+// The id comes last, as a string on every platform (a KWin uuid is no number), and only where
+// the platform gave one: a host that never read it sees the members it always had.
+TEST(WindowList, IdIsAStringMemberWhereThePlatformGivesOne) {
+    WindowListEntry x11 = entry("Xterm", 400, 300);
+    x11.id = "4194313";
+    WindowListEntry kwin = entry("Kwrite", 400, 300);
+    kwin.id = "{2c8a1f4e-95b1-4e1d-a7d8-3c1f1a2b3c4d}";
+    EXPECT_EQ(windowListJson({x11, kwin, entry("Plain", 400, 300)}),
+              "[{\"name\":\"Xterm\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,"
+              "\"h\":300.0,\"id\":\"4194313\"},"
+              "{\"name\":\"Kwrite\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,"
+              "\"h\":300.0,\"id\":\"{2c8a1f4e-95b1-4e1d-a7d8-3c1f1a2b3c4d}\"},"
+              "{\"name\":\"Plain\",\"title\":\"t\",\"x\":10.0,\"y\":20.0,\"w\":400.0,"
+              "\"h\":300.0}]");
+}
+
 TEST(WindowList, EmptyAndUnusualText) {
     EXPECT_EQ(windowListJson({}), "[]");
     EXPECT_EQ(windowListJson({entry("Small", 50, 50)}), "[]");

@@ -55,6 +55,17 @@ TEST_F(WlrootsWindows, NamesTitlesAndGeometry) {
     EXPECT_EQ((*b)["h"], second.height);
     EXPECT_FALSE(findByName(list, "com.zentu.app")) << "the host's window is listed";
     EXPECT_FALSE(findByName(list, "zentu-list-small")) << "a 90x90 window is listed";
+
+    // sway's container ids: digits, one per window, the same in a later process's list.
+    const std::string idA = a->value("id", "");
+    const std::string idB = b->value("id", "");
+    EXPECT_TRUE(!idA.empty() && idA.find_first_not_of("0123456789") == std::string::npos) << idA;
+    EXPECT_NE(idA, idB);
+    const CaptureRun again = capture({"--windowlist"});
+    const Json later = Json::parse(again.out);
+    const Json* laterA = findByName(later, "zentu-list-a");
+    ASSERT_TRUE(laterA) << again.out;
+    EXPECT_EQ(laterA->value("id", ""), idA);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "capture/common/rect.h"
 #include "capture/image.h"
 #include "capture/result.h"
-#include "capture/wayland/portal/bus_owners.h"
+#include "capture/wayland/dbus/bus_owners.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,13 +34,13 @@ class ScreenshotService {
     Result<ImageRef> captureArea(const Rect& area);
 
   private:
-    explicit ScreenshotService(portal::BusPtr bus) : bus_(std::move(bus)) {}
+    explicit ScreenshotService(dbus::BusPtr bus) : bus_(std::move(bus)) {}
     // Calls `method` with the arguments `leading` writes, then the options and the pipe, and
     // reads the picture.
     Result<ImageRef> capture(const char* method,
                              const std::function<int(sd_bus_message*)>& leading);
 
-    portal::BusPtr bus_;
+    dbus::BusPtr bus_;
 };
 
 } // namespace zentu::kwin
