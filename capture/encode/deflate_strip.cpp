@@ -1,5 +1,6 @@
 #include "capture/encode/deflate_strip.h"
 
+#include "capture/encode/isal_level.h"
 #include "capture/encode/uninitialized_bytes.h"
 
 #include <algorithm>
@@ -10,22 +11,9 @@ namespace zentu::png {
 
 namespace {
 
-// ISA-L needs a work buffer for levels above 0; these are its own suggested sizes.
-std::size_t levelBufferBytes(int level) {
-    switch (level) {
-    case 1:
-        return ISAL_DEF_LVL1_DEFAULT;
-    case 2:
-        return ISAL_DEF_LVL2_DEFAULT;
-    case 3:
-        return ISAL_DEF_LVL3_DEFAULT;
-    default:
-        return 0;
-    }
-}
-
-// Room for incompressible input: stored blocks add five bytes per 64 KiB, and the headers of a
-// dynamic block and the flush marker a few hundred more.
+// Room for incompressible input, generously: stored blocks add five bytes per 64 KiB, and the
+// headers of a dynamic block and the flush marker a few hundred more. Pages never written are
+// never touched.
 std::size_t worstCaseBytes(std::size_t input) {
     return input + input / 4096 * 5 + 4096;
 }
@@ -34,7 +22,7 @@ std::size_t worstCaseBytes(std::size_t input) {
 
 StripDeflater::StripDeflater(int level)
     : level_(std::clamp(level, 0, ISAL_DEF_MAX_LEVEL)), stream_(std::make_unique<isal_zstream>()),
-      levelBufferBytes_(levelBufferBytes(level_)) {
+      levelBufferBytes_(isalLevelBufferBytes(level_)) {
     if (levelBufferBytes_ > 0) {
         // Zeroed once: ISA-L's match finder reads hash entries it has not written (valgrind shows
         // it), which would make the output depend on whatever the memory held before. Entries a
