@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/display_screenshot.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,11 @@ struct ProcessOptions {
     // --window-content: a window capture leaves the window's frame out.
     bool windowContentOnly = false;
     std::optional<std::int64_t> scrollMaxSteps;
+    // --progress: one progress line per wheel turn on standard error.
+    bool scrollProgress = false;
+    // --pixels: what an absent output size stands for (the layout's size or the display's own
+    // pixels); none for the mode's own default.
+    std::optional<DefaultSize> pixels;
 };
 
 // An option that answers at once and ends the scan: later arguments are not examined and no

@@ -3,6 +3,7 @@
 #include "app/png_output.h"
 #include "capture/own_window_rule.h"
 #include "protocol/number_syntax.h"
+#include "scrolling/scroll_capture_record.h"
 
 #include <algorithm>
 
@@ -84,13 +85,14 @@ Result<Rect> regionUnderPointer(const ShareableContent& content,
 }
 
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
-                         DiagnosticSink& log) {
+                         DiagnosticSink& log, std::stop_token stop) {
     if (refuseTerminal(outputFd, log)) {
         return 1;
     }
-    // Below one turn means the default, as for the server command.
-    const std::int64_t steps = options.scrollMaxSteps.value_or(defaultScrollCaptureSteps);
-    const int maxSteps = static_cast<int>(steps < 1 ? defaultScrollCaptureSteps
+    // Without --max-steps (or below one turn) the turns are not limited: a long page ends at its
+    // end, at the height limit the progress lines tell, or when the host stops it.
+    const std::int64_t steps = options.scrollMaxSteps.value_or(maxScrollCaptureSteps);
+    const int maxSteps = static_cast<int>(steps < 1 ? maxScrollCaptureSteps
                                                     : std::min(steps, maxScrollCaptureSteps));
 
     ContentReply reply = platform.shareableContent();
@@ -118,7 +120,14 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
-    Result<ScrolledPage> page = captureByScrolling(platform, log, *request);
+    request->pixels = options.pixels.value_or(request->pixels);
+    ScrollCaptureControl control{std::move(stop), {}};
+    if (options.scrollProgress) {
+        control.progress = [&log](const ScrollProgress& progress) {
+            log.line("progress " + scrollProgressRecord(progress));
+        };
+    }
+    Result<ScrolledPage> page = captureByScrolling(platform, log, *request, {}, nullptr, control);
     if (!page) {
         log.line(page.error().localizedDescription());
         return 1;

@@ -7,6 +7,7 @@
 #include "scrolling/scroll_capture.h"
 
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace zentu {
@@ -30,14 +31,16 @@ Result<Rect> regionUnderPointer(const ShareableContent& content,
                                 std::optional<PointerPosition> pointer);
 
 // The exit status of a scroll capture that wrote its PNG but ended before the end of the content
-// (step limit, height limit, a seam that could not be verified): not the whole page.
+// (step limit, height limit, a seam that could not be verified, a stop): not the whole page.
 inline constexpr int partialPageExitStatus = 2;
 
 // --scroll-capture: scrolls the region (or the window under the pointer) to its end and writes
-// the stitched PNG to the output descriptor. Exit status 0 after the PNG of the whole page was
-// written, partialPageExitStatus after the PNG of part of it was, 1 after one diagnostic line and
-// no PNG; a terminal gets no binary.
+// the stitched PNG to the output descriptor; a stop requested (SIGINT, SIGTERM) ends it before
+// the next turn with what was verified. With --progress, one progress line per turn. Exit status
+// 0 after the PNG of the whole page was written, partialPageExitStatus after the PNG of part of
+// it was (stopped, or a limit reached), 1 after one diagnostic line and no PNG; a terminal gets no
+// binary.
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
-                         DiagnosticSink& log);
+                         DiagnosticSink& log, std::stop_token stop = {});
 
 } // namespace zentu

@@ -18,11 +18,11 @@ Result<EncodedImage> captureDisplayInBands(ScreenSource& source, const ProcessOp
     if (!target) {
         return target.error();
     }
-    const Display& display = target->display;
+    const auto [width, height] =
+        outputSizeFor(target->display, options.outputWidth, options.outputHeight,
+                      options.pixels.value_or(DefaultSize::layout));
     png::PngBandSink sink;
-    Status shot = source.screenshotInBands(display, target->excluded,
-                                           options.outputWidth.value_or(display.width),
-                                           options.outputHeight.value_or(display.height), sink);
+    Status shot = source.screenshotInBands(target->display, target->excluded, width, height, sink);
     Result<EncodedImage> png = shot ? sink.finish() : Result<EncodedImage>(shot.error());
     if (!png && sink.failure()) {
         return Error{Error::ownDomain, 2,

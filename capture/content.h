@@ -12,7 +12,8 @@
 
 namespace zentu {
 
-// One display: a RandR monitor of an X screen. Coordinates are root pixels of its screen.
+// One display: a RandR monitor of an X screen, or a Wayland output. Coordinates are root pixels
+// of its screen (on Wayland the compositor's layout, in logical pixels).
 struct Display {
     std::uint32_t id = 0;
     std::string name;
@@ -22,7 +23,23 @@ struct Display {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool primary = false;
+    // Output pixels per layout pixel (2 on a Wayland output scaled by 2, 1 on X11).
+    double scale = 1.0;
+    // The display's size in its own pixels (the mode of a Wayland output); 0 means the same as
+    // width and height, as on X11.
+    std::int32_t pixelWidth = 0;
+    std::int32_t pixelHeight = 0;
 };
+
+// The display's width in its own pixels.
+inline std::int32_t pixelWidthOf(const Display& display) {
+    return display.pixelWidth > 0 ? display.pixelWidth : display.width;
+}
+
+// The display's height in its own pixels.
+inline std::int32_t pixelHeightOf(const Display& display) {
+    return display.pixelHeight > 0 ? display.pixelHeight : display.height;
+}
 
 // The application a window belongs to. On X11 the name is the WM_CLASS class and the bundle
 // identifier is _GTK_APPLICATION_ID, else the WM_CLASS instance.

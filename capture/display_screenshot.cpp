@@ -6,6 +6,15 @@
 
 namespace zentu {
 
+std::pair<std::int64_t, std::int64_t> outputSizeFor(const Display& display,
+                                                    std::optional<std::int64_t> width,
+                                                    std::optional<std::int64_t> height,
+                                                    DefaultSize rule) {
+    const bool native = rule == DefaultSize::native;
+    return {width.value_or(native ? pixelWidthOf(display) : display.width),
+            height.value_or(native ? pixelHeightOf(display) : display.height)};
+}
+
 Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
@@ -22,14 +31,14 @@ Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) 
 Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
                                     std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height,
-                                    const ImageEncoder& encodePng) {
+                                    const ImageEncoder& encodePng, DefaultSize rule) {
     Result<CaptureTarget> target = findCaptureTarget(source, id);
     if (!target) {
         return target.error();
     }
-    const Display& display = target->display;
-    Result<ImageRef> image = source.screenshot(
-        display, target->excluded, width.value_or(display.width), height.value_or(display.height));
+    const auto [outputWidth, outputHeight] = outputSizeFor(target->display, width, height, rule);
+    Result<ImageRef> image =
+        source.screenshot(target->display, target->excluded, outputWidth, outputHeight);
     if (!image) {
         return image.error();
     }

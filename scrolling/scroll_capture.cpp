@@ -1,7 +1,9 @@
 #include "scrolling/scroll_capture.h"
 
 #include "analysis/scroll_capture_session.h"
+#include "capture/common/output_pixels.h"
 #include "capture/own_window_rule.h"
+#include "scrolling/layout_size_rows.h"
 #include "scrolling/parked_pointer.h"
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
@@ -69,7 +71,8 @@ Status checkRegion(const Display& display, const ScrollCaptureRequest& request) 
     return Done{};
 }
 
-// A stream of the region at its own size, the host's windows left out where the platform can.
+// A stream of the region at the display's own pixels (its size in the layout times the scale, each
+// edge rounded as the compositor draws it), the host's windows left out where the platform can.
 StreamSettings regionStream(const ShareableContent& content, const Display& display,
                             const ScrollCaptureRequest& request) {
     StreamSettings settings;
@@ -83,8 +86,13 @@ StreamSettings regionStream(const ShareableContent& content, const Display& disp
     settings.sourceY = std::round(request.y);
     settings.sourceWidth = std::round(request.w);
     settings.sourceHeight = std::round(request.h);
-    settings.width = static_cast<std::int64_t>(settings.sourceWidth);
-    settings.height = static_cast<std::int64_t>(settings.sourceHeight);
+    const Rect pixels = outputPixelsOf(Rect{static_cast<std::int64_t>(settings.sourceX),
+                                            static_cast<std::int64_t>(settings.sourceY),
+                                            static_cast<std::int64_t>(settings.sourceWidth),
+                                            static_cast<std::int64_t>(settings.sourceHeight)},
+                                       display.scale, display.scale);
+    settings.width = pixels.width;
+    settings.height = pixels.height;
     settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
     return settings;
 }
@@ -250,7 +258,6 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     progress.steps = step.index;
     progress.rows = step.rows;
     progress.maxRows = maxRows;
-    progress.width = step.newestRows.width;
     progress.verified = step.verified;
     progress.lastShift = step.shift;
     progress.encodedBytes = sink.spooledBytes();
@@ -294,14 +301,21 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return first.error();
     }
 
-    PngRowSink sink;
+    PngRowSink png;
+    // The capture stitches the display's own pixels; a page asked for at the layout size is
+    // shrunk once it is whole.
+    LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
+    const bool shrink =
+        request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
+    analysis::StitchedRowSink& sink =
+        shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
     const int maxRows = analysis::maxStitchedRows((*first)->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
         region, *first, request.maxSteps, maxRows, sink,
         [&](const analysis::StepReport& step) {
             log.line(analysis::describe(step));
             if (control.progress) {
-                control.progress(progressOf(step, sink, maxRows));
+                control.progress(progressOf(step, png, maxRows));
             }
         },
         control.stop);
@@ -309,7 +323,14 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-    Result<ScrolledPage> page = finishPage(sink, *capture);
+    if (shrink) {
+        Result<int> rows = layoutRows.finish();
+        if (!rows) {
+            return captureError("PNG encode failed: " + rows.error().localizedDescription());
+        }
+        capture->rows = *rows;
+    }
+    Result<ScrolledPage> page = finishPage(png, *capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;

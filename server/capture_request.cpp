@@ -39,15 +39,34 @@ void answerWithStill(ServerContext& context, std::function<Result<EncodedImage>(
     captured.wait();
 }
 
-void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+namespace {
+
+// Answers the capture request of the tokens (display, width, height), absent sizes by `rule`.
+void answerCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens,
+                          DefaultSize rule) {
     const CaptureRequest request = parseCaptureRequest(tokens);
     // The main display is asked for once the stream is stopped, as before any capture.
-    answerWithStill(context, [&context, request] {
+    answerWithStill(context, [&context, request, rule] {
         const std::uint32_t displayId =
             request.displayId ? *request.displayId : context.platform.mainDisplayId();
         return captureDisplay(context.platform, displayId, request.width, request.height,
-                              context.encoders.png);
+                              context.encoders.png, rule);
     });
+}
+
+} // namespace
+
+void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+    answerCaptureRequest(context, tokens, DefaultSize::layout);
+}
+
+void handleNativeCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens) {
+    // The words after the command word are a capture request's: display, width, height. With
+    // no display word the main display is taken, as for a request whose first word is no number.
+    const std::vector<std::string> request =
+        tokens.size() > 1 ? std::vector<std::string>(tokens.begin() + 1, tokens.end())
+                          : std::vector<std::string>{""};
+    answerCaptureRequest(context, request, DefaultSize::native);
 }
 
 } // namespace zentu

@@ -28,4 +28,8 @@ void answerWithStill(ServerContext& context, std::function<Result<EncodedImage>(
 // answers with the PNG of the display, or an error reply with the reason.
 void handleCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens);
 
+// "nativecapture [display] [width] [height]": a capture request whose absent sizes are the
+// display's own pixels (all of them on a scaled output) in place of its size in the layout.
+void handleNativeCaptureRequest(ServerContext& context, const std::vector<std::string>& tokens);
+
 } // namespace zentu

@@ -2,6 +2,7 @@
 
 #include "capture/common/frame_composer.h"
 #include "capture/common/frame_pacing.h"
+#include "capture/common/output_pixels.h"
 #include "capture/common/stream_geometry.h"
 #include "capture/wayland/pipewire/pipewire_error.h"
 
@@ -16,21 +17,18 @@ namespace {
 using Clock = StreamClock;
 
 // The stream's rectangle in the frame's pixels: the frame may be larger than the display's
-// logical size (a scaled monitor), so the rectangle is scaled by the same factors.
+// logical size (a scaled monitor), so the rectangle is scaled by the same factors, each edge to
+// the nearest pixel as mutter places a window's edges.
 std::optional<ImageView> cutOut(const Image& frame, const StreamGeometry& geometry,
                                 const Display& display) {
     if (!geometry.grabbed) {
         return std::nullopt;
     }
-    const Rect& grabbed = *geometry.grabbed;
     const double scaleX = static_cast<double>(frame.width()) / static_cast<double>(display.width);
     const double scaleY = static_cast<double>(frame.height()) / static_cast<double>(display.height);
-    const auto scaled = [](std::int64_t value, double factor) {
-        return static_cast<int>(std::lround(static_cast<double>(value) * factor));
-    };
-    return frame.view().crop(scaled(grabbed.x, scaleX), scaled(grabbed.y, scaleY),
-                             std::max(1, scaled(grabbed.width, scaleX)),
-                             std::max(1, scaled(grabbed.height, scaleY)));
+    const Rect pixels = outputPixelsOf(*geometry.grabbed, scaleX, scaleY);
+    return frame.view().crop(static_cast<int>(pixels.x), static_cast<int>(pixels.y),
+                             static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }
 
 // Waits until the deadline, or less when the stream is asked to stop (the wake signal fires).

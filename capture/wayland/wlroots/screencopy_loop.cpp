@@ -2,6 +2,7 @@
 
 #include "capture/common/frame_composer.h"
 #include "capture/common/frame_pacing.h"
+#include "capture/common/output_pixels.h"
 #include "capture/common/stream_geometry.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/frame_driver.h"
@@ -31,7 +32,13 @@ struct Session {
     ScreencopyGlobals globals;
     std::unique_ptr<FrameSource> source;
     StreamGeometry geometry;
+    // At a fractional scale the whole output is copied and the rectangle cut out of it (see
+    // rectangleIn); at a whole scale the compositor copies just the rectangle.
+    bool copyWholeOutput = false;
     std::unique_ptr<ShmBuffer> buffer;
+    // The frame delivered last, kept where a copy of the whole output may bring a frame whose
+    // rectangle did not change.
+    std::shared_ptr<Image> lastDelivered;
 };
 
 Result<Session> openSession(const StreamSettings& settings) {
@@ -55,15 +62,35 @@ Result<Session> openSession(const StreamSettings& settings) {
     }
     session.source = std::make_unique<ScreencopySource>(session.globals.manager(), output);
     session.geometry = planDisplayLocalGeometry(settings);
+    session.copyWholeOutput = !isWholeScale(settings.display.scale);
     return session;
+}
+
+// The stream's rectangle in the copied buffer. wlroots copies a region by scaling its origin and
+// size and truncating each, while it draws a window with each edge rounded on its own: at 1.25 a
+// window whose top edge falls on output row 187.5 is drawn from row 188 but its region is copied
+// from row 187. So at a fractional scale the whole output is copied and the rectangle cut out with
+// its edges rounded as the compositor draws them, at the buffer's own ratio to the layout.
+std::optional<ImageView> rectangleIn(const Session& session, const Display& display) {
+    const ImageView copied = session.buffer->view();
+    if (!session.copyWholeOutput) {
+        return copied;
+    }
+    const Rect pixels =
+        outputPixelsOf(*session.geometry.grabbed, static_cast<double>(copied.width) / display.width,
+                       static_cast<double>(copied.height) / display.height);
+    return copied.crop(static_cast<int>(pixels.x), static_cast<int>(pixels.y),
+                       static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }
 
 // Copies the rectangle once; with damage the compositor answers only once it changed. False when
 // a stop came first.
 Result<bool> copyRegion(const std::stop_token& stop, Session& session, const WakeSignal& wake,
                         bool withDamage) {
-    return copyFrame(*session.source, session.geometry.grabbed, withDamage, session.globals.shm(),
-                     session.buffer, [&]() -> Result<bool> {
+    const std::optional<Rect> region =
+        session.copyWholeOutput ? std::nullopt : session.geometry.grabbed;
+    return copyFrame(*session.source, region, withDamage, session.globals.shm(), session.buffer,
+                     [&]() -> Result<bool> {
                          if (stop.stop_requested()) {
                              return false;
                          }
@@ -107,13 +134,20 @@ std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState&
             if (!*copied) {
                 break;
             }
-            pixels = session.buffer->view();
+            pixels = rectangleIn(session, state.settings().display);
         }
         Result<std::shared_ptr<Image>> frame = composeFrame(pixels, session.geometry);
         if (!frame) {
             return state.endWith(frame.error());
         }
-        state.deliver(std::move(frame.value()));
+        // A copy of the whole output comes when anything on it changed: a frame whose rectangle
+        // is as it was is not sent on, as a copy of the rectangle alone would not have come.
+        const bool unchanged =
+            session.lastDelivered && samePixels(session.lastDelivered->view(), (*frame)->view());
+        if (!unchanged) {
+            session.lastDelivered = session.copyWholeOutput ? *frame : nullptr;
+            state.deliver(std::move(frame.value()));
+        }
         if (first) {
             state.settleStart(std::nullopt);
             first = false;
