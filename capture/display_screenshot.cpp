@@ -23,7 +23,7 @@ Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) 
     const ShareableContent& content = *reply.content;
     const Display* display = displayOrFirst(content.displays, id);
     if (!display) {
-        return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
+        return Error{Error::ownDomain, 1, noDisplayText(id)};
     }
     return CaptureTarget{*display, ownWindowsOf(content)};
 }
