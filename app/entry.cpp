@@ -60,4 +60,10 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
     return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
 }
 
+bool mayExitWithoutTeardown(const std::vector<std::string>& args) {
+    const OptionScan scan = scanOptions(args);
+    return scan.action == ImmediateAction::none && !scan.options.isServerMode &&
+           !scan.options.isScrollCaptureMode;
+}
+
 } // namespace zentu

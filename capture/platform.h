@@ -12,6 +12,7 @@
 #include "capture/content.h"
 #include "capture/image.h"
 #include "capture/result.h"
+#include "capture/row_sink.h"
 #include "capture/stream_source.h"
 
 #include <cstdint>
@@ -39,6 +40,22 @@ class ScreenSource {
     // beneath them shows instead), no cursor.
     virtual Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                         std::int64_t width, std::int64_t height) = 0;
+
+    // The same image handed to `sink` band by band, top to bottom; errors from the sink end the
+    // grab and come back as they are. A platform that grabs in bands passes them straight on;
+    // this default hands over the whole image at once.
+    virtual Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                                     std::int64_t width, std::int64_t height, RowSink& sink) {
+        Result<ImageRef> image = screenshot(display, excluded, width, height);
+        if (!image) {
+            return image.error();
+        }
+        const ImageView view = (*image)->view();
+        if (Status started = sink.begin(view.width, view.height); !started) {
+            return started;
+        }
+        return sink.addRows(view);
+    }
     // One still image of `region` (root pixels of the display's screen) at width x height, the
     // excluded windows left out; its parts outside the display are black. By default a crop of
     // the display's screenshot.

@@ -129,6 +129,14 @@ class WaylandPlatform final : public Platform {
         return ImageRef(std::move(scaled.value()));
     }
 
+    Result<ImageRef> windowImage(const std::string& id, bool withFrame) override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = refreshOutputs(); !refreshed) {
+            return refreshed.error();
+        }
+        return desktop_->backend->windowImage(id, withFrame);
+    }
+
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
         const std::lock_guard lock(mutex_);

@@ -125,6 +125,25 @@ class X11Platform final : public Platform {
         return grabArea(display, excluded, width, height);
     }
 
+    Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                             std::int64_t width, std::int64_t height, RowSink& sink) override {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        Status shot = takeScreenshotInBands(*connection, grabberOn(*connection), display,
+                                            excludedClientsOn(*connection, display, excluded),
+                                            width, height, sink);
+        if (!shot && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return shot;
+    }
+
     // The region straight from the root (or the exclusion painter's pixmap), no bigger grab.
     Result<ImageRef> regionScreenshot(const Display& display, const Rect& region,
                                       const std::vector<Window>& excluded, std::int64_t width,
@@ -208,6 +227,19 @@ class X11Platform final : public Platform {
         if (!connection) {
             return failure();
         }
+        Result<ImageRef> image =
+            takeScreenshot(*connection, grabberOn(*connection), display,
+                           excludedClientsOn(*connection, display, excluded), width, height);
+        if (!image && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return image;
+    }
+
+    // The client windows of the display's screen among the excluded ones, with the windows'
+    // redirect in force when there are some. The lock must be held.
+    std::vector<xcb_window_t> excludedClientsOn(Connection& connection, const Display& display,
+                                                const std::vector<Window>& excluded) {
         std::vector<xcb_window_t> excludedClients;
         for (const Window& window : excluded) {
             if (window.screen == display.screen) {
@@ -215,14 +247,9 @@ class X11Platform final : public Platform {
             }
         }
         if (!excludedClients.empty()) {
-            ensureRedirect(*connection);
+            ensureRedirect(connection);
         }
-        Result<ImageRef> image = takeScreenshot(*connection, grabberOn(*connection), display,
-                                                excludedClients, width, height);
-        if (!image && !connection->alive()) {
-            return connection->alive().error();
-        }
-        return image;
+        return excludedClients;
     }
 
     // The still grabber, made on first use. The lock must be held.

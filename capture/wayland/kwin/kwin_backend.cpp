@@ -12,6 +12,8 @@
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/wayland_error.h"
 
+#include <algorithm>
+
 namespace zentu::wayland {
 
 namespace {
@@ -31,15 +33,30 @@ class KWinBackend final : public Backend {
         if (!info) {
             return waylandError("display " + std::to_string(display.id) + " is gone");
         }
-        if (!screenshots_) {
-            Result<std::unique_ptr<kwin::ScreenshotService>> connected =
-                kwin::ScreenshotService::connect();
-            if (!connected) {
-                return connected.error();
-            }
-            screenshots_ = std::move(connected.value());
+        Result<kwin::ScreenshotService*> service = screenshots();
+        if (!service) {
+            return service.error();
         }
-        return screenshots_->captureScreen(info->name);
+        return (*service)->captureScreen(info->name);
+    }
+
+    Result<ImageRef> windowImage(const std::string& hostId, bool withFrame) override {
+        // KWin answers an unknown handle with an error of its own; the host is told in the
+        // words every platform uses.
+        Result<std::vector<PlacedWindow>> listed = windows();
+        if (!listed) {
+            return listed.error();
+        }
+        if (std::none_of(listed->begin(), listed->end(),
+                         [&](const PlacedWindow& window) { return window.hostId == hostId; })) {
+            return waylandError("no open window has the id \"" + hostId +
+                                "\"; --windowlist gives the ids of the windows it shows");
+        }
+        Result<kwin::ScreenshotService*> service = screenshots();
+        if (!service) {
+            return service.error();
+        }
+        return (*service)->captureWindow(hostId, withFrame);
     }
 
     Result<std::shared_ptr<LiveStream>>
@@ -110,6 +127,19 @@ class KWinBackend final : public Backend {
     }
 
   private:
+    // The screenshot service, connected on first use.
+    Result<kwin::ScreenshotService*> screenshots() {
+        if (!screenshots_) {
+            Result<std::unique_ptr<kwin::ScreenshotService>> connected =
+                kwin::ScreenshotService::connect();
+            if (!connected) {
+                return connected.error();
+            }
+            screenshots_ = std::move(connected.value());
+        }
+        return screenshots_.get();
+    }
+
     const Connection& connection_;
     const Outputs& outputs_;
     DiagnosticSink& log_;

@@ -62,6 +62,18 @@ class PortalBackend final : public Backend {
                             "there are no windows to list");
     }
 
+    Result<ImageRef> windowImage(const std::string& /*hostId*/, bool /*withFrame*/) override {
+        if (desktop_ == PortalDesktop::kwin) {
+            return waylandError("KWin gives a window's own pixels only to programs it has "
+                                "authorised (see wayland.md); capture the window's rectangle with "
+                                "--region or regioncapture instead");
+        }
+        return waylandError("this desktop names no window to other programs, so no window can be "
+                            "captured by an id; the portal's window pick, where the user chooses "
+                            "the window in the desktop's dialog, is the one way, or capture the "
+                            "window's rectangle with --region or regioncapture");
+    }
+
     Status inputPermitted() override {
         Result<portal::PortalCapture*> service = capture();
         if (!service) {

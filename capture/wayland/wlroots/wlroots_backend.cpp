@@ -65,6 +65,18 @@ class WlrootsBackend final : public Backend {
         return createThreadedLiveStream(settings, std::move(delegate), runScreencopyLoop);
     }
 
+    Result<ImageRef> windowImage(const std::string& /*hostId*/, bool /*withFrame*/) override {
+        const bool offered = connection_.find(toplevelImageCaptureGlobal) != nullptr;
+        return waylandError(
+            std::string("this compositor gives no window's own pixels to this program: ") +
+            (offered ? "it offers " + std::string(toplevelImageCaptureGlobal) +
+                           ", which this version does not use yet"
+                     : "it does not offer " + std::string(toplevelImageCaptureGlobal) +
+                           " (sway 1.12 with wlroots 0.20 does; sway 1.7 to 1.10 do not)") +
+            "; capture the window's rectangle with --region or regioncapture instead, which "
+            "shows whatever covers it");
+    }
+
     Result<std::vector<PlacedWindow>> windows() override {
         if (!toplevels_) {
             if (!connection_.find(foreignToplevelGlobal)) {
