@@ -21,6 +21,9 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
     case ImmediateAction::checkAccessibility:
         writeAll(outputFd, connect().isInputTrusted() ? "trusted\n" : "not-trusted\n");
         return 0;
+    case ImmediateAction::capabilities:
+        writeAll(outputFd, capabilityReportJson(connect().capabilities()) + "\n");
+        return 0;
     case ImmediateAction::help:
         writeAll(outputFd, usageText());
         return 0;
@@ -58,6 +61,12 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
         return runScrollCaptureMode(platform, options, outputFd, log, stopSignals->token());
     }
     return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
+}
+
+bool mayExitWithoutTeardown(const std::vector<std::string>& args) {
+    const OptionScan scan = scanOptions(args);
+    return scan.action == ImmediateAction::none && !scan.options.isServerMode &&
+           !scan.options.isScrollCaptureMode;
 }
 
 } // namespace zentu

@@ -1,7 +1,6 @@
 #include "app/scroll_capture_mode.h"
 
 #include "app/png_output.h"
-#include "capture/own_window_rule.h"
 #include "protocol/number_syntax.h"
 #include "scrolling/scroll_capture_record.h"
 
@@ -73,15 +72,11 @@ Result<Rect> regionUnderPointer(const ShareableContent& content,
     if (!pointer) {
         return Error::own(askForRegion);
     }
-    // Windows come back to front: the last one under the pointer is the one the user sees.
-    for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
-        if (window->onScreen && window->layer == 0 && window->screen == pointer->screen &&
-            !isOwnWindow(window->owningApplication) &&
-            boundsOf(*window).contains(pointer->x, pointer->y)) {
-            return boundsOf(*window);
-        }
+    const Window* window = frontmostWindowAt(content, pointer->screen, pointer->x, pointer->y);
+    if (!window) {
+        return Error::own(askForRegion);
     }
-    return Error::own(askForRegion);
+    return boundsOf(*window);
 }
 
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,

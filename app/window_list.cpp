@@ -11,7 +11,7 @@ bool qualifies(const WindowListEntry& entry) {
     if (!entry.bounds) {
         return false;
     }
-    if (!entry.layer || *entry.layer < 0 || *entry.layer > 5) {
+    if (!entry.layer || !isApplicationLayer(*entry.layer)) {
         return false;
     }
     if (entry.bounds->width.value_or(0) <= 100 || entry.bounds->height.value_or(0) <= 100) {

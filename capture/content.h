@@ -81,6 +81,23 @@ struct ContentReply {
     Error failure() const { return error.value_or(Error{Error::ownDomain, 0, std::nullopt}); }
 };
 
+// True for a layer application windows live in, 0 (the ordinary layer) to 5: below them lies the
+// desktop, above them docks, menus, notifications and tooltips. The window list lists these
+// layers only, and the window under a point is looked for among them.
+inline bool isApplicationLayer(std::int64_t layer) {
+    return layer >= 0 && layer <= 5;
+}
+
+// The frontmost on-screen window of an application layer on `screen` whose bounds hold the
+// point (root pixels), other than the host's own; null when there is none.
+const Window* frontmostWindowAt(const ShareableContent& content, int screen, double x, double y);
+
+// "no display found for id <id>": the one text of a display lookup that finds none.
+std::string noDisplayText(std::uint32_t id);
+
+// The display with identifier `id` exactly, or an error with noDisplayText.
+Result<const Display*> displayWithId(const std::vector<Display>& displays, std::uint32_t id);
+
 // The display with identifier `id`, else the first display; null when there is none.
 inline const Display* displayOrFirst(const std::vector<Display>& displays, std::uint32_t id) {
     for (const Display& display : displays) {

@@ -15,24 +15,30 @@ std::pair<std::int64_t, std::int64_t> outputSizeFor(const Display& display,
             height.value_or(native ? pixelHeightOf(display) : display.height)};
 }
 
-Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
-                                    std::optional<std::int64_t> width,
-                                    std::optional<std::int64_t> height,
-                                    const ImageEncoder& encodePng, DefaultSize rule) {
+Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
-
     const Display* display = displayOrFirst(content.displays, id);
     if (!display) {
-        return Error{Error::ownDomain, 1, "no display found for id " + std::to_string(id)};
+        return Error{Error::ownDomain, 1, noDisplayText(id)};
     }
+    return CaptureTarget{*display, ownWindowsOf(content)};
+}
 
-    const auto [outputWidth, outputHeight] = outputSizeFor(*display, width, height, rule);
+Result<EncodedImage> captureDisplay(ScreenSource& source, std::uint32_t id,
+                                    std::optional<std::int64_t> width,
+                                    std::optional<std::int64_t> height,
+                                    const ImageEncoder& encodePng, DefaultSize rule) {
+    Result<CaptureTarget> target = findCaptureTarget(source, id);
+    if (!target) {
+        return target.error();
+    }
+    const auto [outputWidth, outputHeight] = outputSizeFor(target->display, width, height, rule);
     Result<ImageRef> image =
-        source.screenshot(*display, ownWindowsOf(content), outputWidth, outputHeight);
+        source.screenshot(target->display, target->excluded, outputWidth, outputHeight);
     if (!image) {
         return image.error();
     }

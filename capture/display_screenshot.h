@@ -24,6 +24,18 @@ std::pair<std::int64_t, std::int64_t> outputSizeFor(const Display& display,
                                                     std::optional<std::int64_t> height,
                                                     DefaultSize rule);
 
+// What a screenshot of one display shows and leaves out.
+struct CaptureTarget {
+    Display display;
+    // The host's own windows, to be left out.
+    std::vector<Window> excluded;
+};
+
+// Display `id` (the first display when none has that id) and the host's windows to leave out.
+// Errors: domain "ZentuCapture" code 0 (the content query gave nothing), code 1 ("no display
+// found for id N").
+Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id);
+
 // Takes one screenshot of display `id` (the first display when none has that id) with the host's
 // own windows left out, at width x height (each, when absent, the display's own as `rule` says),
 // as PNG bytes.

@@ -8,10 +8,12 @@
 // capture/make_platform.cpp picks the one the process runs on. Nothing above capture/ includes a
 // header of a platform's own.
 
+#include "capture/capability_report.h"
 #include "capture/common/rect.h"
 #include "capture/content.h"
 #include "capture/image.h"
 #include "capture/result.h"
+#include "capture/row_sink.h"
 #include "capture/stream_source.h"
 
 #include <cstdint>
@@ -39,6 +41,22 @@ class ScreenSource {
     // beneath them shows instead), no cursor.
     virtual Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                         std::int64_t width, std::int64_t height) = 0;
+
+    // The same image handed to `sink` band by band, top to bottom; errors from the sink end the
+    // grab and come back as they are. A platform that grabs in bands passes them straight on;
+    // this default hands over the whole image at once.
+    virtual Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                                     std::int64_t width, std::int64_t height, RowSink& sink) {
+        Result<ImageRef> image = screenshot(display, excluded, width, height);
+        if (!image) {
+            return image.error();
+        }
+        const ImageView view = (*image)->view();
+        if (Status started = sink.begin(view.width, view.height); !started) {
+            return started;
+        }
+        return sink.addRows(view);
+    }
     // One still image of `region` (root pixels of the display's screen) at width x height, the
     // excluded windows left out; its parts outside the display are black. By default a crop of
     // the display's screenshot.
@@ -54,6 +72,9 @@ class ScreenSource {
     // platform. The server calls it when its input ends, so no task keeps the process waiting
     // for an answer nobody needs any more.
     virtual void stopWaitingForTheUser() {}
+    // What this desktop lets the program do, found out without showing a dialog and without
+    // injecting anything.
+    virtual CapabilityReport capabilities() = 0;
 };
 
 // The pointer's place: a root point of one screen.

@@ -9,6 +9,7 @@
 #include "capture/wayland/wayland_error.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zentu::wayland {
@@ -29,6 +30,9 @@ class Backend {
     // The windows back to front, each with an id that lasts as long as the window, or why there
     // is no list.
     virtual Result<std::vector<PlacedWindow>> windows() = 0;
+    // The window the window list names `hostId`, its own pixels whatever covers it, with its
+    // frame when `withFrame`; else why this desktop cannot and what a host can do instead.
+    virtual Result<ImageRef> windowImage(const std::string& hostId, bool withFrame) = 0;
     // Done when input can be injected, else why not.
     virtual Status inputPermitted() = 0;
     // Turns the wheel at the layout point; returns once the compositor has taken the events.
@@ -41,6 +45,9 @@ class Backend {
     // Platform::stopWaitingForTheUser; the one call made without the platform's lock (it must
     // reach a wait that holds it).
     virtual void stopWaitingForTheUser() {}
+    // Fills the report's backend name, the versions of what it uses, and its capabilities:
+    // single shot, window list, input injection and streams. Shows no dialog, injects nothing.
+    virtual void describe(CapabilityReport& report) = 0;
 };
 
 } // namespace zentu::wayland

@@ -47,6 +47,30 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
     return entry;
 }
 
+// What an open X connection offers: everything but what its missing extensions take away.
+CapabilityReport describeX11(const Connection& connection, CapabilityReport report) {
+    const Extensions& extensions = connection.extensions();
+    report.versions = extensions.versions;
+    const Status format = connection.pixelFormat();
+    report.singleShot = format ? works() : missing(format.error().localizedDescription());
+    report.streams = report.singleShot;
+    report.excludeHostWindows =
+        !format ? report.singleShot
+        : extensions.composite
+            ? works()
+            : missing("the X server has no Composite extension: what lies under the host's "
+                      "windows cannot be shown");
+    report.windowList = works();
+    report.displayList = works();
+    if (!extensions.randr) {
+        report.displayList.reason = "the X server has no RandR 1.2: each screen is one display";
+    }
+    report.inputInjection =
+        extensions.xtest ? works() : missing("the X server has no XTEST extension");
+    report.scrollCapture = scrollCaptureFrom(report.streams, report.inputInjection);
+    return report;
+}
+
 // Every method takes the one lock for its whole run: the command loop and task threads share one
 // connection, and xcb replies must be collected by the thread that asked for them in order.
 class X11Platform final : public Platform {
@@ -125,6 +149,25 @@ class X11Platform final : public Platform {
         return grabArea(display, excluded, width, height);
     }
 
+    Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                             std::int64_t width, std::int64_t height, RowSink& sink) override {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        Status shot = takeScreenshotInBands(*connection, grabberOn(*connection), display,
+                                            excludedClientsOn(*connection, display, excluded),
+                                            width, height, sink);
+        if (!shot && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return shot;
+    }
+
     // The region straight from the root (or the exclusion painter's pixmap), no bigger grab.
     Result<ImageRef> regionScreenshot(const Display& display, const Rect& region,
                                       const std::vector<Window>& excluded, std::int64_t width,
@@ -199,6 +242,20 @@ class X11Platform final : public Platform {
         return connection ? queryPointer(*connection) : std::nullopt;
     }
 
+    CapabilityReport capabilities() override {
+        const std::lock_guard lock(mutex_);
+        CapabilityReport report = reportOf("x11", "x11");
+        Connection* connection = openConnection();
+        if (!connection) {
+            const Capability none = missing(failure().localizedDescription());
+            report.singleShot = report.excludeHostWindows = report.windowList = none;
+            report.displayList = report.inputInjection = report.streams = report.scrollCapture =
+                none;
+            return report;
+        }
+        return describeX11(*connection, std::move(report));
+    }
+
   private:
     // The display's rectangle (clipped to its screen's root) with the excluded windows left out,
     // at width x height. The lock must be held.
@@ -208,6 +265,19 @@ class X11Platform final : public Platform {
         if (!connection) {
             return failure();
         }
+        Result<ImageRef> image =
+            takeScreenshot(*connection, grabberOn(*connection), display,
+                           excludedClientsOn(*connection, display, excluded), width, height);
+        if (!image && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return image;
+    }
+
+    // The client windows of the display's screen among the excluded ones, with the windows'
+    // redirect in force when there are some. The lock must be held.
+    std::vector<xcb_window_t> excludedClientsOn(Connection& connection, const Display& display,
+                                                const std::vector<Window>& excluded) {
         std::vector<xcb_window_t> excludedClients;
         for (const Window& window : excluded) {
             if (window.screen == display.screen) {
@@ -215,14 +285,9 @@ class X11Platform final : public Platform {
             }
         }
         if (!excludedClients.empty()) {
-            ensureRedirect(*connection);
+            ensureRedirect(connection);
         }
-        Result<ImageRef> image = takeScreenshot(*connection, grabberOn(*connection), display,
-                                                excludedClients, width, height);
-        if (!image && !connection->alive()) {
-            return connection->alive().error();
-        }
-        return image;
+        return excludedClients;
     }
 
     // The still grabber, made on first use. The lock must be held.

@@ -63,6 +63,42 @@ TEST_F(BinaryOnKWin, AuthorisedInputIsTrusted) {
     EXPECT_EQ(check.err, "");
 }
 
+// The capability report before and after KWin authorises the binary: the portal's path with its
+// dialogs, then KWin's own interfaces with none.
+TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
+    const auto report = [](const char* state) {
+        const KWinRun run = BinaryOnKWin::run({"--capabilities"});
+        EXPECT_EQ(run.status, exitCode(0)) << run.err;
+        // Kept in the test's XML output (--gtest_output), for the documentation's examples.
+        RecordProperty(state, run.out);
+        return nlohmann::json::parse(run.out);
+    };
+    authorised(false);
+    const nlohmann::json portal = report("unauthorised");
+    EXPECT_EQ(portal["platform"], "wayland");
+    EXPECT_EQ(portal["backend"], "kwin via portal");
+    EXPECT_TRUE(portal["versions"].contains("kde_output_device_v2")) << portal;
+    EXPECT_FALSE(portal["versions"].contains("org_kde_kwin_fake_input")) << portal;
+    EXPECT_TRUE(portal["versions"].contains("org.freedesktop.portal.ScreenCast")) << portal;
+    EXPECT_EQ(portal["capabilities"]["singleShot"]["needsDialog"], true) << portal;
+    EXPECT_EQ(portal["capabilities"]["windowList"]["works"], false);
+
+    authorised(true);
+    const nlohmann::json own = report("authorised");
+    EXPECT_EQ(own["backend"], "kwin");
+    for (const char* global : {"kde_output_device_v2", "org_kde_kwin_fake_input",
+                               "org_kde_plasma_window_management", "zkde_screencast_unstable_v1"}) {
+        EXPECT_TRUE(own["versions"].contains(global)) << global << " " << own;
+    }
+    EXPECT_EQ(own["versions"]["org_kde_kwin_fake_input"], "4");
+    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection", "streams",
+                             "scrollCapture"}) {
+        EXPECT_EQ(own["capabilities"][name]["works"], true) << name << " " << own;
+        EXPECT_EQ(own["capabilities"][name]["needsDialog"], false) << name;
+    }
+    EXPECT_EQ(own["capabilities"]["excludeHostWindows"]["works"], false);
+}
+
 TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
     authorised(true);
     const ListedWindow window = openWindow(green, 400, 300, "shot");
@@ -89,6 +125,62 @@ TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
             EXPECT_NE(image->at(x, y), Rgb::fromHex(green)) << x << "," << y;
         }
     }
+}
+
+// The id a window list gives the window of that title; empty when it lists none.
+std::string listedId(const std::string& windowList, const std::string& title) {
+    const nlohmann::json list = nlohmann::json::parse(windowList, nullptr, false);
+    for (const nlohmann::json& entry : list.is_array() ? list : nlohmann::json::array()) {
+        if (entry.value("title", "") == title) {
+            return entry.value("id", "");
+        }
+    }
+    return "";
+}
+
+// KWin's ScreenShot2 gives the window's own pixels: a green window under a larger orange one
+// comes out green, every pixel, at its own size, though the screen shows orange over it.
+TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
+    authorised(true);
+    const ListedWindow window = openWindow(green, 400, 300, "covered");
+    const ListedWindow cover = openWindow(orange, 1000, 600, "cover");
+    ASSERT_FALSE(HasFailure());
+    const int outputX = window.x >= kdeOutputWidth ? kdeOutputWidth : 0;
+    const KWinRun screen = run({"--display-id", displayIdAt(outputX)});
+    ASSERT_EQ(screen.status, exitCode(0)) << screen.err;
+    const std::optional<DecodedImage> shown = decodePng(screen.out);
+    ASSERT_TRUE(shown);
+    int coveredPixels = 0;
+    for (int y = window.y; y < window.y + window.height; ++y) {
+        for (int x = window.x - outputX; x < window.x - outputX + window.width; ++x) {
+            coveredPixels += shown->at(x, y) != Rgb::fromHex(green);
+        }
+    }
+    if (coveredPixels == 0) {
+        GTEST_SKIP() << "KWin placed the cover beside the window, not over it";
+    }
+
+    const std::string id = listedId(windowList(), "covered");
+    ASSERT_FALSE(id.empty()) << windowList();
+    const KWinRun shot = run({"--window-id", id});
+    ASSERT_EQ(shot.status, exitCode(0)) << shot.err;
+    const std::optional<DecodedImage> image = decodePng(shot.out);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, window.width);
+    ASSERT_EQ(image->height, window.height);
+    int otherPixels = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            otherPixels += image->at(x, y) != Rgb::fromHex(green);
+        }
+    }
+    EXPECT_EQ(otherPixels, 0) << "of " << coveredPixels << " covered on the screen";
+
+    const KWinRun unknown = run({"--window-id", "{00000000-0000-0000-0000-000000000000}"});
+    EXPECT_EQ(unknown.status, exitCode(1));
+    EXPECT_EQ(unknown.err, "zentu-capture: no open window has the id "
+                           "\"{00000000-0000-0000-0000-000000000000}\"; --windowlist gives the ids "
+                           "of the windows it shows\n");
 }
 
 TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {

@@ -9,8 +9,11 @@
 #include "capture/wayland/kwin/kwin_stream_loop.h"
 #include "capture/wayland/kwin/plasma_window_list.h"
 #include "capture/wayland/kwin/screenshot_service.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/wayland_error.h"
+
+#include <algorithm>
 
 namespace zentu::wayland {
 
@@ -29,17 +32,32 @@ class KWinBackend final : public Backend {
     Result<ImageRef> grabDisplay(const Display& display) override {
         const OutputInfo* info = outputs_.infoOf(display);
         if (!info) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
-        if (!screenshots_) {
-            Result<std::unique_ptr<kwin::ScreenshotService>> connected =
-                kwin::ScreenshotService::connect();
-            if (!connected) {
-                return connected.error();
-            }
-            screenshots_ = std::move(connected.value());
+        Result<kwin::ScreenshotService*> service = screenshots();
+        if (!service) {
+            return service.error();
         }
-        return screenshots_->captureScreen(info->name);
+        return (*service)->captureScreen(info->name);
+    }
+
+    Result<ImageRef> windowImage(const std::string& hostId, bool withFrame) override {
+        // KWin answers an unknown handle with an error of its own; the host is told in the
+        // words every platform uses.
+        Result<std::vector<PlacedWindow>> listed = windows();
+        if (!listed) {
+            return listed.error();
+        }
+        if (std::none_of(listed->begin(), listed->end(),
+                         [&](const PlacedWindow& window) { return window.hostId == hostId; })) {
+            return waylandError("no open window has the id \"" + hostId +
+                                "\"; --windowlist gives the ids of the windows it shows");
+        }
+        Result<kwin::ScreenshotService*> service = screenshots();
+        if (!service) {
+            return service.error();
+        }
+        return (*service)->captureWindow(hostId, withFrame);
     }
 
     Result<std::shared_ptr<LiveStream>>
@@ -109,7 +127,37 @@ class KWinBackend final : public Backend {
         return scrolled;
     }
 
+    void describe(CapabilityReport& report) override {
+        report.backend = "kwin";
+        addOfferedVersions(
+            connection_,
+            {kwin::screencastGlobal, kwin::windowManagementGlobal, kwin::fakeInputGlobal}, report);
+        // KWin's screenshot service answers the program its .desktop file authorises; a grab is
+        // the only way to ask it, and a report takes none.
+        report.singleShot = works();
+        report.streams = works();
+        report.windowList =
+            connection_.find(kwin::windowManagementGlobal)
+                ? works()
+                : missing(std::string("KWin does not offer ") + kwin::windowManagementGlobal +
+                          " to this program; " + kwin::howToAuthorise(kwin::ownExecutable()));
+        report.inputInjection = capabilityOf(inputPermitted());
+    }
+
   private:
+    // The screenshot service, connected on first use.
+    Result<kwin::ScreenshotService*> screenshots() {
+        if (!screenshots_) {
+            Result<std::unique_ptr<kwin::ScreenshotService>> connected =
+                kwin::ScreenshotService::connect();
+            if (!connected) {
+                return connected.error();
+            }
+            screenshots_ = std::move(connected.value());
+        }
+        return screenshots_.get();
+    }
+
     const Connection& connection_;
     const Outputs& outputs_;
     DiagnosticSink& log_;

@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin/screenshot_service.h"
 
 #include "capture/common/file_descriptor.h"
+#include "capture/common/interruptible_wait.h"
 #include "capture/wayland/dbus/bus_error.h"
 #include "capture/wayland/dbus/session_bus.h"
 #include "capture/wayland/dbus/vardict.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
@@ -51,11 +53,8 @@ Pipe makePipe() {
 Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd readable{fd, POLLIN, 0};
-        const int ready =
-            ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        const int ready = ::poll(&readable, 1, pollMillisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -78,8 +77,16 @@ Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_p
     return Done{};
 }
 
-// The options every capture takes: the outputs' own pixels, no pointer.
-const dbus::Options captureOptions = {{"native-resolution", true}, {"include-cursor", false}};
+// The options every capture takes (the outputs' own pixels, no pointer) and the window options
+// of a window capture: its frame when asked, never its shadow, which is no pixel of the window.
+dbus::Options captureOptions(std::optional<bool> windowDecoration) {
+    dbus::Options options = {{"native-resolution", true}, {"include-cursor", false}};
+    if (windowDecoration) {
+        options.push_back({"include-decoration", *windowDecoration});
+        options.push_back({"include-shadow", false});
+    }
+    return options;
+}
 
 // Reads the reply's a{sv}: the picture's size, stride and format.
 Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
@@ -150,8 +157,16 @@ Result<ImageRef> ScreenshotService::captureArea(const Rect& area) {
     });
 }
 
+Result<ImageRef> ScreenshotService::captureWindow(const std::string& uuid, bool withFrame) {
+    return capture(
+        "CaptureWindow",
+        [&](sd_bus_message* message) { return sd_bus_message_append(message, "s", uuid.c_str()); },
+        withFrame);
+}
+
 Result<ImageRef> ScreenshotService::capture(const char* method,
-                                            const std::function<int(sd_bus_message*)>& leading) {
+                                            const std::function<int(sd_bus_message*)>& leading,
+                                            std::optional<bool> windowDecoration) {
     const std::string what = std::string("KWin's ") + method;
     Pipe pipe = makePipe();
     if (!pipe.readEnd.valid()) {
@@ -165,7 +180,7 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
         result = leading(call.get());
     }
     if (result >= 0) {
-        result = dbus::appendOptions(call.get(), captureOptions);
+        result = dbus::appendOptions(call.get(), captureOptions(windowDecoration));
     }
     if (result >= 0) {
         // The message carries a copy of the descriptor.

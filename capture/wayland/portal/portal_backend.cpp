@@ -62,6 +62,18 @@ class PortalBackend final : public Backend {
                             "there are no windows to list");
     }
 
+    Result<ImageRef> windowImage(const std::string& /*hostId*/, bool /*withFrame*/) override {
+        if (desktop_ == PortalDesktop::kwin) {
+            return waylandError("KWin gives a window's own pixels only to programs it has "
+                                "authorised (see wayland.md); capture the window's rectangle with "
+                                "--region or regioncapture instead");
+        }
+        return waylandError("this desktop names no window to other programs, so no window can be "
+                            "captured by an id; the portal's window pick, where the user chooses "
+                            "the window in the desktop's dialog, is the one way, or capture the "
+                            "window's rectangle with --region or regioncapture");
+    }
+
     Status inputPermitted() override {
         Result<portal::PortalCapture*> service = capture();
         if (!service) {
@@ -92,6 +104,25 @@ class PortalBackend final : public Backend {
         if (giveUp_) {
             giveUp_->notify();
         }
+    }
+
+    void describe(CapabilityReport& report) override {
+        report.backend = desktop_ == PortalDesktop::kwin ? "kwin via portal" : "gnome portal";
+        report.windowList = capabilityOf(windows().error());
+        Result<portal::PortalCapture*> service = capture();
+        if (!service) {
+            report.singleShot = report.streams = report.inputInjection =
+                missing(service.error().localizedDescription());
+            return;
+        }
+        const portal::PortalGrants grants = (*service)->grants();
+        report.versions.emplace_back("org.freedesktop.portal.ScreenCast",
+                                     std::to_string(grants.screenCastVersion));
+        report.versions.emplace_back("org.freedesktop.portal.RemoteDesktop",
+                                     std::to_string(grants.remoteDesktopVersion));
+        report.singleShot = portal::screenCapability(grants);
+        report.streams = report.singleShot;
+        report.inputInjection = portal::pointerCapability(grants);
     }
 
   private:

@@ -20,6 +20,9 @@ class Outputs;
 inline constexpr const char* screencopyGlobal = "zwlr_screencopy_manager_v1";
 inline constexpr const char* virtualPointerGlobal = "zwlr_virtual_pointer_manager_v1";
 inline constexpr const char* foreignToplevelGlobal = "zwlr_foreign_toplevel_manager_v1";
+// The one protocol that gives a toplevel's own buffer, whatever covers it.
+inline constexpr const char* toplevelImageCaptureGlobal =
+    "ext_foreign_toplevel_image_capture_source_manager_v1";
 
 // A wlroots backend on the connection; `swaySocket` is sway's IPC socket, when known. Operations
 // whose global the compositor does not offer fail with a line naming it.
