@@ -32,7 +32,7 @@ class KWinBackend final : public Backend {
     Result<ImageRef> grabDisplay(const Display& display) override {
         const OutputInfo* info = outputs_.infoOf(display);
         if (!info) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
         Result<kwin::ScreenshotService*> service = screenshots();
         if (!service) {

@@ -45,7 +45,7 @@ class WlrootsBackend final : public Backend {
         }
         wl_output* output = outputs_.outputOf(display);
         if (!output) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
         Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *screencopy_, output);
         if (!copied) {
