@@ -20,6 +20,12 @@ export type { HelperExit, ZentuErrorCode } from './errors.js';
 export type { RestartPolicy } from './restart-budget.js';
 export type { ScrollFrame } from './scroll-record.js';
 export type { ScrollCaptureEnd, ScrollCaptureResult } from './scroll-capture-record.js';
+export { ScrollCaptureSession } from './scroll-capture-session.js';
+export type {
+  ProgressOptions,
+  ScrollCapturePreview,
+  ScrollCaptureStatus,
+} from './scroll-capture-session.js';
 export {
   capabilities,
   checkAccessibility,

@@ -15,6 +15,7 @@ import {
   version,
   ZentuCapture,
   type DisplayInfo,
+  type ScrollCaptureStatus,
   type ZentuError,
 } from '../src/index.js';
 import { newFrameAtRest } from './support/frames.js';
@@ -315,6 +316,77 @@ test('a scrolling capture equals the whole page drawn on a screen tall enough fo
       assert.match(error.reason ?? '', /^scrollcapture: the region must lie inside display/);
       return true;
     });
+  } finally {
+    await zc.close();
+    await window.close();
+  }
+});
+
+test('a scrolling capture the host follows and stops gives a right prefix of the page', async () => {
+  const page = { rows: 3000, scrollbar: 6, width: 800, height: 600 };
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    `${page.width}x${page.height}+10+10`,
+    '--class',
+    'Reader',
+    '--page',
+    String(page.rows),
+    '--step',
+    '53',
+    '--scrollbar',
+    String(page.scrollbar),
+    '--smooth',
+    '4',
+  ]);
+  const zc = await start();
+  const notices: string[] = [];
+  zc.on('notice', (text) => notices.push(text));
+  try {
+    const region = { displayId: display.id, x: 10, y: 10, w: page.width, h: page.height };
+    const progress: ScrollCaptureStatus[] = [];
+    const whole = await zc.scrollCaptureWithProgress({
+      ...region,
+      pollIntervalMs: 20,
+      onProgress: (status) => progress.push(status),
+    });
+    assert.equal(whole.stoppedBecause, 'endOfContent', notices.join('\n'));
+    assert.equal(whole.rows, page.rows);
+    assert.ok(progress.length >= 2, JSON.stringify(progress));
+    const rows = progress.map((status) => status.rows);
+    assert.deepEqual(
+      rows,
+      [...rows].sort((a, b) => a - b),
+      'rows only grow',
+    );
+
+    // Scrolled back to the top by the helper's own wheel, then stopped after three turns.
+    await zc.scroll({ x: 400, y: 300, amount: 120 * 200 });
+    const stop = new AbortController();
+    const part = await zc.scrollCaptureWithProgress({
+      ...region,
+      pollIntervalMs: 20,
+      signal: stop.signal,
+      onProgress: (status) => {
+        if (status.steps >= 3) stop.abort();
+      },
+    });
+    assert.equal(part.stoppedBecause, 'stoppedByHost', notices.join('\n'));
+    assert.ok(part.rows < page.rows && part.rows > page.height, String(part.rows));
+    const [a, b] = [decodePng(part.png), decodePng(whole.png)];
+    for (let y = 0; y < a.height; y += 1) {
+      for (let x = 0; x < a.width; x += 5) {
+        assert.deepEqual(a.at(x, y), b.at(x, y), `row ${y}`);
+      }
+    }
+
+    const session = await zc.startScrollCapture(region);
+    await assert.rejects(zc.startScrollCapture(region), (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.match(error.reason ?? '', /a scrolling capture is running/);
+      return true;
+    });
+    assert.equal((await session.stop()).stoppedBecause, 'stoppedByHost');
+    assert.equal((await session.status()).state, 'none');
   } finally {
     await zc.close();
     await window.close();
