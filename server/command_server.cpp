@@ -11,6 +11,7 @@
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
+#include "server/window_stream_start.h"
 
 #include <array>
 #include <string_view>
@@ -33,7 +34,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 14> commands{{
+constexpr std::array<Command, 15> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -43,6 +44,7 @@ constexpr std::array<Command, 14> commands{{
     {"scrollcapture", handleScrollCapture, true},
     {"windowcapture", handleWindowCapture, true},
     {"regioncapture", handleRegionCapture, true},
+    {"windowstreamstart", handleWindowStreamStart, true},
     {"nativecapture", handleNativeCaptureRequest, true},
     {"scrollcapturestart", handleScrollCaptureStart},
     {"scrollcapturestatus", handleScrollCaptureStatus},
