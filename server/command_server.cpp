@@ -2,6 +2,7 @@
 
 #include "protocol/line_reader.h"
 #include "protocol/line_splitter.h"
+#include "server/capabilities_command.h"
 #include "server/capture_request.h"
 #include "server/scroll_capture_command.h"
 #include "server/scroll_capture_session_commands.h"
@@ -50,6 +51,7 @@ constexpr std::array<Command, 15> commands{{
     {"scrollcapturestatus", handleScrollCaptureStatus},
     {"scrollcapturestop", handleScrollCaptureStop},
     {"scrollcapturewait", handleScrollCaptureWait},
+    {"capabilities", handleCapabilities},
 }};
 
 } // namespace
