@@ -35,7 +35,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 15> commands{{
+constexpr std::array<Command, 16> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
