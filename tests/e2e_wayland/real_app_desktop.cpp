@@ -186,10 +186,10 @@ std::unique_ptr<test::Process> RealAppDesktop::startManPage(const OutputLayout& 
 }
 
 std::optional<RealAppDesktop::TallRendering>
-RealAppDesktop::manPageTallRendering(const std::string& page, int lines, int rows) {
+RealAppDesktop::manPageTallRendering(const std::string& page, int lines, int rows,
+                                     std::chrono::milliseconds still) {
     const auto terminal = startManPage(tall_, page, rows > 0 ? rows : test::tallManPageRows(lines));
-    const std::optional<LayoutRect> window =
-        awaitDrawnWindow(tall_, footAppId, std::chrono::milliseconds(1000));
+    const std::optional<LayoutRect> window = awaitDrawnWindow(tall_, footAppId, still);
     if (!window) {
         return std::nullopt;
     }

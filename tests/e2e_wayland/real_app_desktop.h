@@ -80,9 +80,11 @@ class RealAppDesktop {
         test::DecodedImage output;
         LayoutRect window;
     };
-    // `rows` is the tall terminal's height, test::tallManPageRows(lines) unless given.
-    std::optional<TallRendering> manPageTallRendering(const std::string& page, int lines,
-                                                      int rows = 0);
+    // `rows` is the tall terminal's height, test::tallManPageRows(lines) unless given; the
+    // screenshot is taken once the window has not changed for `still`.
+    std::optional<TallRendering>
+    manPageTallRendering(const std::string& page, int lines, int rows = 0,
+                         std::chrono::milliseconds still = std::chrono::milliseconds(1000));
 
     // Waits until a window of the application (its app_id) is on the output and shows more than
     // one colour, unchanged for `still`; its bounds, or none when that does not happen in time.

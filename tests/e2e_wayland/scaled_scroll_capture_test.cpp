@@ -80,6 +80,9 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
     ASSERT_TRUE(desktop) << why;
 
+    // How long each terminal must show the same before it is captured: on a loaded machine foot
+    // and less can pause longer than a second mid-draw.
+    constexpr std::chrono::milliseconds settled{2000};
     const int lines = test::manPageLines(c.manual);
     ASSERT_GT(lines, test::manPageScreenRows * 2);
     // A terminal a whole number of output rows tall at every scale here (a multiple of 8 rows of
@@ -88,7 +91,7 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     // tighter, and drifts from it by a row over a few hundred.
     const int tallRows = (test::tallManPageRows(lines) + 7) / 8 * 8;
     const std::optional<RealAppDesktop::TallRendering> reference =
-        desktop->manPageTallRendering(c.manual, lines, tallRows);
+        desktop->manPageTallRendering(c.manual, lines, tallRows, settled);
     ASSERT_TRUE(reference);
     const LayoutRect tallWindow = reference->window.inPixels(tall.x, tall.y, c.scale);
     // The manual's lines, without the rows below them and the prompt; the page holds them and the
@@ -98,8 +101,8 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     const int expectedHeight = static_cast<int>(std::lround((lines + 1) * rowHeight));
 
     const auto terminal = desktop->startManPage(screen, c.manual, test::manPageScreenRows);
-    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(
-        screen, RealAppDesktop::footAppId, std::chrono::milliseconds(1000));
+    const std::optional<LayoutRect> window =
+        desktop->awaitDrawnWindow(screen, RealAppDesktop::footAppId, settled);
     ASSERT_TRUE(window);
     const CaptureRun run =
         runCapture(desktop->session(), {"--scroll-capture", "--region", window->region()});
