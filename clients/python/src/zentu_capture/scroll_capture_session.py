@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import json
 import threading
+import time
 from dataclasses import dataclass
 from typing import Callable, Optional
 
@@ -143,4 +144,4 @@ class ScrollCaptureSession:
             if stop_when is not None:
                 stop_when.wait(poll_interval)
             else:
-                threading.Event().wait(poll_interval)
+                time.sleep(poll_interval)
