@@ -109,17 +109,7 @@ TEST_F(BinaryOnKWin, CopyAtANewPathAuthorisesItselfAndRemovesItsAuthorisation) {
     const std::filesystem::path copy = std::filesystem::path(folder) / "zentu-capture";
     std::filesystem::copy_file(ZENTU_CAPTURE_BINARY, copy);
     const auto runCopy = [&copy](std::vector<std::string> arguments) {
-        ProcessOptions options;
-        options.argv = {copy.string()};
-        options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-        options.environment = desktop_->environment();
-        Process process(std::move(options));
-        process.closeStdin();
-        KWinRun result;
-        result.out = process.readStdoutToEnd();
-        result.status = process.waitExit();
-        result.err = process.stderrSoFar();
-        return result;
+        return run(std::move(arguments), {}, copy.string());
     };
     const auto awaitTrust = [&runCopy](const std::string& wanted) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
