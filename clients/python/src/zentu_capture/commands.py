@@ -110,6 +110,16 @@ def scroll_capture_command(
     return " ".join(words)
 
 
+def scroll_capture_start_command(
+    display_id: int, x: float, y: float, w: float, h: float, max_steps: Optional[int] = None
+) -> str:
+    """`scrollcapturestart display x y w h [maxsteps=N]`."""
+    words = ["scrollcapturestart", *rectangle_words(display_id, x, y, w, h)]
+    if max_steps is not None:
+        words.append("maxsteps=" + format_integer("max_steps", max_steps, STEP_COUNT))
+    return " ".join(words)
+
+
 def stream_frame_command(format: str = "png") -> str:
     """`streamframe [jpeg]`."""
     return "streamframe" + format_word(format)
