@@ -234,6 +234,45 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     return progress;
 }
 
+// Turns the wheel over the region from its first frame to the end of the capture, stitching the
+// display's own pixels, and gives the page at the size asked: as stitched, or, for the layout
+// size, shrunk once it is whole.
+Result<ScrolledPage> stitchPage(StreamedRegion& region, const ImageRef& first,
+                                const ScrollCaptureRequest& request, const StreamSettings& settings,
+                                DiagnosticSink& log, const ScrollCaptureControl& control) {
+    PngRowSink png;
+    LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
+    const bool shrink =
+        request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
+    analysis::StitchedRowSink& sink =
+        shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
+    const int maxRows = analysis::maxStitchedRows(first->width());
+    Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
+        region, first, request.maxSteps, maxRows, sink,
+        [&](const analysis::StepReport& step) {
+            // The line tells the wheel clicks turned, which may be groups of the planned ones.
+            analysis::StepReport turned = step;
+            turned.step.clicks *= region.clicksPerStep();
+            log.line(analysis::describe(turned));
+            if (control.progress) {
+                control.progress(progressOf(step, png, maxRows));
+            }
+        },
+        control.stop);
+    if (!capture) {
+        return capture.error();
+    }
+    log.line(analysis::describe(*capture));
+    if (shrink) {
+        Result<int> rows = layoutRows.finish();
+        if (!rows) {
+            return Error::own("PNG encode failed: " + rows.error().localizedDescription());
+        }
+        capture->rows = *rows;
+    }
+    return finishPage(png, *capture);
+}
+
 } // namespace
 
 Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
@@ -271,39 +310,7 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return first.error();
     }
 
-    PngRowSink png;
-    // The capture stitches the display's own pixels; a page asked for at the layout size is
-    // shrunk once it is whole.
-    LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
-    const bool shrink =
-        request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
-    analysis::StitchedRowSink& sink =
-        shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
-    const int maxRows = analysis::maxStitchedRows((*first)->width());
-    Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, *first, request.maxSteps, maxRows, sink,
-        [&](const analysis::StepReport& step) {
-            // The line tells the wheel clicks turned, which may be groups of the planned ones.
-            analysis::StepReport turned = step;
-            turned.step.clicks *= region.clicksPerStep();
-            log.line(analysis::describe(turned));
-            if (control.progress) {
-                control.progress(progressOf(step, png, maxRows));
-            }
-        },
-        control.stop);
-    if (!capture) {
-        return capture.error();
-    }
-    log.line(analysis::describe(*capture));
-    if (shrink) {
-        Result<int> rows = layoutRows.finish();
-        if (!rows) {
-            return Error::own("PNG encode failed: " + rows.error().localizedDescription());
-        }
-        capture->rows = *rows;
-    }
-    Result<ScrolledPage> page = finishPage(png, *capture);
+    Result<ScrolledPage> page = stitchPage(region, *first, request, settings, log, control);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;
