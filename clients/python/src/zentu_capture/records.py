@@ -220,10 +220,13 @@ def decode_scroll_capture(png: bytes) -> ScrollCaptureResult:
     stopped = record.get("stoppedBecause") if isinstance(record, dict) else None
     steps = record.get("steps") if isinstance(record, dict) else None
     rows = record.get("rows") if isinstance(record, dict) else None
-    if stopped not in SCROLL_CAPTURE_ENDS or not _is_int(steps) or not _is_int(rows):
+    if not isinstance(stopped, str) or stopped not in SCROLL_CAPTURE_ENDS:
         raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    # bool is an int subclass; true is no count.
+    counts = (steps, rows)
+    if not all(isinstance(n, int) and not isinstance(n, bool) for n in counts):
+        raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    # For the type checker: the test above made sure of it.
+    assert isinstance(steps, int) and isinstance(rows, int)
     return ScrollCaptureResult(png=bytes(png), rows=rows, steps=steps, stopped_because=stopped)
 
-
-def _is_int(value: object) -> bool:
-    return isinstance(value, int) and not isinstance(value, bool)

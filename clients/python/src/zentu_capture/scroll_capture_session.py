@@ -8,7 +8,7 @@ import json
 import threading
 import time
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable, Dict, Optional
 
 from .errors import ProtocolError
 from .records import SCROLL_CAPTURE_ENDS, ScrollCaptureResult, decode_scroll_capture, png_text_chunk
@@ -53,7 +53,7 @@ class ScrollCapturePreview:
     status: ScrollCaptureStatus
 
 
-def _count(record: dict, key: str) -> int:
+def _count(record: Dict[str, object], key: str) -> int:
     value = record.get(key, 0)
     return value if isinstance(value, int) and not isinstance(value, bool) else 0
 

@@ -9,6 +9,7 @@ late reply never answers another command."""
 from __future__ import annotations
 
 import threading
+from pathlib import Path
 import time
 from collections import deque
 from typing import Callable, Deque, List, Mapping, Optional
@@ -66,7 +67,7 @@ class Helper:
 
     def __init__(
         self,
-        binary: PathArg,
+        binary: Path,
         env: Optional[Mapping[str, str]],
         timeout: float,
         hard_timeout: float,
