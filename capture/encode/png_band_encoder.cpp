@@ -120,13 +120,13 @@ Result<std::vector<std::uint8_t>> BandEncoder::finish() {
                           std::to_string(height_) + " rows");
     }
     try {
-        std::vector<StripCompressor::Compressed> compressed;
+        std::vector<std::vector<std::uint8_t>> compressed;
         if (!strips_.finish(compressed)) {
             return Error::own("the deflate compressor failed");
         }
         std::size_t total = 0;
         for (const auto& strip : compressed) {
-            total += strip.size;
+            total += strip.size();
         }
         std::vector<std::uint8_t> file;
         file.reserve(total + 128);
@@ -134,7 +134,7 @@ Result<std::vector<std::uint8_t>> BandEncoder::finish() {
         const std::size_t imageData = beginChunk(file, "IDAT");
         file.insert(file.end(), std::begin(zlibHeader), std::end(zlibHeader));
         for (const auto& strip : compressed) {
-            file.insert(file.end(), strip.bytes.get(), strip.bytes.get() + strip.size);
+            file.insert(file.end(), strip.begin(), strip.end());
         }
         appendBigEndian(file, adler_);
         if (!endChunk(file, imageData)) {

@@ -123,8 +123,7 @@ void StripCompressor::compressJob(StripDeflater& deflater, const Job& job) {
     const bool last = job.index + 1 == stripCount_;
     bool compressed = false;
     try {
-        Compressed& result = results_[job.index];
-        compressed = deflater.compress(job.input, job.size, last, result.bytes, result.size);
+        compressed = deflater.compress(job.input, job.size, last, results_[job.index]);
     } catch (const std::bad_alloc&) {
     }
     {
@@ -137,7 +136,7 @@ void StripCompressor::compressJob(StripDeflater& deflater, const Job& job) {
     stripDone_.notify_one();
 }
 
-bool StripCompressor::finish(std::vector<Compressed>& strips) {
+bool StripCompressor::finish(std::vector<std::vector<std::uint8_t>>& strips) {
     {
         std::unique_lock lock(mutex_);
         stripDone_.wait(lock, [this] { return done_ == submitted_; });

@@ -20,7 +20,7 @@ namespace zentu::png {
 //
 //   StripCompressor strips(level, stripBytes, stripCount, threads);
 //   std::uint8_t* input = strips.buffer();  ... fill ...  strips.submit(input, filled);
-//   std::vector<StripCompressor::Compressed> compressed;
+//   std::vector<std::vector<std::uint8_t>> compressed;
 //   bool ok = strips.finish(compressed);
 class StripCompressor {
   public:
@@ -38,15 +38,9 @@ class StripCompressor {
     // Hands over the next strip, `size` bytes in the buffer last taken; the last of stripCount
     // ends the stream.
     void submit(std::uint8_t* buffer, std::size_t size);
-    // A strip's compressed bytes.
-    struct Compressed {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t size = 0;
-    };
-
     // Waits for every strip and gives the compressed strips in order; false when a strip could not
     // be compressed or fewer or more than stripCount were submitted.
-    bool finish(std::vector<Compressed>& strips);
+    bool finish(std::vector<std::vector<std::uint8_t>>& strips);
 
     // How many workers run.
     int workers() const { return static_cast<int>(workers_.size()); }
@@ -67,7 +61,7 @@ class StripCompressor {
     std::size_t submitted_ = 0;
     bool tooMany_ = false;
     std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
-    std::vector<Compressed> results_;
+    std::vector<std::vector<std::uint8_t>> results_;
     // One flag per strip, set when its compression failed (a vector<bool> would share bytes
     // between threads).
     std::vector<std::uint8_t> failed_;
