@@ -2,6 +2,7 @@
 
 #include "protocol/line_reader.h"
 #include "protocol/line_splitter.h"
+#include "server/capabilities_command.h"
 #include "server/capture_request.h"
 #include "server/scroll_capture_command.h"
 #include "server/scroll_capture_session_commands.h"
@@ -11,6 +12,7 @@
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
+#include "server/window_stream_start.h"
 
 #include <array>
 #include <string_view>
@@ -33,7 +35,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 14> commands{{
+constexpr std::array<Command, 16> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -43,11 +45,13 @@ constexpr std::array<Command, 14> commands{{
     {"scrollcapture", handleScrollCapture, true},
     {"windowcapture", handleWindowCapture, true},
     {"regioncapture", handleRegionCapture, true},
+    {"windowstreamstart", handleWindowStreamStart, true},
     {"nativecapture", handleNativeCaptureRequest, true},
     {"scrollcapturestart", handleScrollCaptureStart},
     {"scrollcapturestatus", handleScrollCaptureStatus},
     {"scrollcapturestop", handleScrollCaptureStop},
     {"scrollcapturewait", handleScrollCaptureWait},
+    {"capabilities", handleCapabilities},
 }};
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
 #include "capture/wayland/connected_desktop.h"
+#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
@@ -139,6 +141,10 @@ class WaylandPlatform final : public Platform {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            return waylandError("streams of one window by its id are made on X11 only; stream "
+                                "the window's rectangle with streamstart instead");
+        }
         const std::lock_guard lock(mutex_);
         if (!settings.excludedApplications.empty()) {
             noticeOnce();
@@ -169,6 +175,21 @@ class WaylandPlatform final : public Platform {
             return refreshed;
         }
         return desktop_->backend->movePointer(x, y);
+    }
+
+    CapabilityReport capabilities() override {
+        const std::lock_guard lock(mutex_);
+        CapabilityReport report = reportOf("wayland", "");
+        const Status refreshed = refreshOutputs();
+        desktop_->backend->describe(report);
+        addOfferedVersions(*desktop_->connection,
+                           {"wl_compositor", "wl_shm", "wl_seat", "wl_output",
+                            "zxdg_output_manager_v1", kwin::kwinOutputDeviceGlobal},
+                           report);
+        report.displayList = capabilityOf(refreshed);
+        report.excludeHostWindows = missing(cannotExcludeNotice);
+        report.scrollCapture = scrollCaptureFrom(report.streams, report.inputInjection);
+        return report;
     }
 
     void stopWaitingForTheUser() override {

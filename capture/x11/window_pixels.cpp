@@ -27,7 +27,9 @@ std::optional<std::uint32_t> parseWindowId(const std::string& id) {
     return value;
 }
 
-Result<ClientWindow> findClient(const Connection& connection, const std::string& id) {
+} // namespace
+
+Result<ClientWindow> findShownClient(const Connection& connection, const std::string& id) {
     const std::optional<std::uint32_t> xid = parseWindowId(id);
     if (xid) {
         for (const ClientWindow& client : listAllClientWindows(connection)) {
@@ -45,23 +47,6 @@ Result<ClientWindow> findClient(const Connection& connection, const std::string&
                     "\"; --windowlist gives the ids of the windows it shows");
 }
 
-// The parts of the top-level `window` nobody sees: off its screen, or under a window above it.
-std::vector<Rect> hiddenParts(const ExclusionScene& scene, xcb_window_t window, const Rect& bounds,
-                              const Rect& screen) {
-    std::vector<Rect> hidden = subtract(bounds, screen);
-    bool above = false;
-    for (const TopLevelWindow& other : scene.windows) {
-        if (above) {
-            if (const std::optional<Rect> overlap = intersect(bounds, other.bounds)) {
-                hidden.push_back(*overlap);
-            }
-        }
-        above = above || other.window == window;
-    }
-    return hidden;
-}
-
-// The client's rectangle inside the top-level's pixmap, whose origin is the outer corner.
 Result<Rect> clientArea(xcb_connection_t* c, const ClientWindow& client, std::int64_t frameBorder) {
     if (client.client == client.frame) {
         return Rect{0, 0, client.bounds.width, client.bounds.height};
@@ -78,6 +63,24 @@ Result<Rect> clientArea(xcb_connection_t* c, const ClientWindow& client, std::in
                 (*geometry)->height};
 }
 
+namespace {
+
+// The parts of the top-level `window` nobody sees: off its screen, or under a window above it.
+std::vector<Rect> hiddenParts(const ExclusionScene& scene, xcb_window_t window, const Rect& bounds,
+                              const Rect& screen) {
+    std::vector<Rect> hidden = subtract(bounds, screen);
+    bool above = false;
+    for (const TopLevelWindow& other : scene.windows) {
+        if (above) {
+            if (const std::optional<Rect> overlap = intersect(bounds, other.bounds)) {
+                hidden.push_back(*overlap);
+            }
+        }
+        above = above || other.window == window;
+    }
+    return hidden;
+}
+
 // The top-level's Composite pixmap; none when the window is not redirected (BadMatch).
 OwnedPixmap namePixmap(xcb_connection_t* c, xcb_window_t topLevel) {
     OwnedPixmap pixmap(c, xcb_generate_id(c));
@@ -92,13 +95,10 @@ OwnedPixmap namePixmap(xcb_connection_t* c, xcb_window_t topLevel) {
 // Redirects the client's top-level and waits until the client has painted what was hidden.
 Result<std::unique_ptr<WindowRedirect>> redirectForCapture(const Connection& connection,
                                                            const ClientWindow& client,
-                                                           std::int64_t frameBorder) {
-    const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(client.screen)];
-    const ExclusionScene scene = readExclusionScene(connection, client.screen, {});
+                                                           std::int64_t frameBorder,
+                                                           std::vector<Rect> hidden) {
     Result<std::unique_ptr<WindowRedirect>> started = WindowRedirect::start(
-        connection, client.frame, client.bounds, frameBorder,
-        hiddenParts(scene, client.frame, client.bounds,
-                    Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels}));
+        connection, client.frame, client.bounds, frameBorder, std::move(hidden));
     if (!started) {
         return started.error();
     }
@@ -108,7 +108,44 @@ Result<std::unique_ptr<WindowRedirect>> redirectForCapture(const Connection& con
     return started;
 }
 
+// `area` of the top-level's Composite pixmap. A window already redirected (by a compositing
+// manager, or by this process's own redirect) has its whole content there; otherwise it is
+// redirected for this grab alone, and the redirect is undone when this returns.
+Result<std::shared_ptr<Image>> grabFromPixmap(const Connection& connection, ShmGrabber& grabber,
+                                              const ClientWindow& client, std::int64_t frameBorder,
+                                              std::vector<Rect> hidden, const Rect& area) {
+    xcb_connection_t* c = connection.get();
+    OwnedPixmap pixmap = namePixmap(c, client.frame);
+    std::unique_ptr<WindowRedirect> redirect;
+    if (!pixmap) {
+        Result<std::unique_ptr<WindowRedirect>> started =
+            redirectForCapture(connection, client, frameBorder, std::move(hidden));
+        if (!started) {
+            return started.error();
+        }
+        redirect = std::move(started.value());
+        pixmap = namePixmap(c, client.frame);
+        if (!pixmap) {
+            return x11Error("it has no pixmap even when redirected");
+        }
+    }
+    return grabber.grabImage(pixmap.get(), area);
+}
+
 } // namespace
+
+Result<std::unique_ptr<WindowRedirect>>
+holdRedirected(const Connection& connection, const ClientWindow& client, std::int64_t frameBorder) {
+    const OwnedPixmap kept = namePixmap(connection.get(), client.frame);
+    std::vector<Rect> hidden;
+    if (!kept) {
+        const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(client.screen)];
+        hidden =
+            hiddenParts(readExclusionScene(connection, client.screen, {}), client.frame,
+                        client.bounds, Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels});
+    }
+    return redirectForCapture(connection, client, frameBorder, std::move(hidden));
+}
 
 Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grabber,
                                   const std::string& id, bool withFrame) {
@@ -116,7 +153,7 @@ Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grab
         return x11Error("the X server has no Composite extension, so a window's covered parts "
                         "cannot be had; capture its rectangle with --region instead");
     }
-    Result<ClientWindow> client = findClient(connection, id);
+    Result<ClientWindow> client = findShownClient(connection, id);
     if (!client) {
         return client.error();
     }
@@ -126,31 +163,27 @@ Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grab
     if (!frame) {
         return frame.error();
     }
-    // A window already redirected (by a compositing manager, or by this process's own redirect)
-    // has its whole content in its pixmap; otherwise it is redirected for this capture alone.
-    OwnedPixmap pixmap = namePixmap(c, client->frame);
-    std::unique_ptr<WindowRedirect> redirect;
-    if (!pixmap) {
-        Result<std::unique_ptr<WindowRedirect>> started =
-            redirectForCapture(connection, *client, (*frame)->border_width);
-        if (!started) {
-            return x11Error("window " + id + ": " + started.error().localizedDescription());
-        }
-        redirect = std::move(started.value());
-        pixmap = namePixmap(c, client->frame);
-        if (!pixmap) {
-            return x11Error("window " + id + " has no pixmap even when redirected");
-        }
-    }
-    Result<Rect> area = withFrame
-                            ? Result<Rect>(Rect{0, 0, client->bounds.width, client->bounds.height})
-                            : clientArea(c, *client, (*frame)->border_width);
+    const Result<Rect> area =
+        withFrame ? Result<Rect>(Rect{0, 0, client->bounds.width, client->bounds.height})
+                  : clientArea(c, *client, (*frame)->border_width);
     if (!area) {
         return area.error();
     }
-    Result<std::shared_ptr<Image>> image = grabber.grabImage(pixmap.get(), *area);
+    const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(client->screen)];
+    std::vector<Rect> hidden =
+        hiddenParts(readExclusionScene(connection, client->screen, {}), client->frame,
+                    client->bounds, Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels});
+    Result<std::shared_ptr<Image>> image =
+        // Nothing covers it and it lies on the screen: the screen shows its own pixels, unless it
+        // is translucent (32 bits deep) and a compositing manager blends it over what is beneath.
+        hidden.empty() && (*frame)->depth != 32
+            ? grabber.grabImage(screen.root,
+                                Rect{client->bounds.x + area->x, client->bounds.y + area->y,
+                                     area->width, area->height})
+            : grabFromPixmap(connection, grabber, *client, (*frame)->border_width,
+                             std::move(hidden), *area);
     if (!image) {
-        return image.error();
+        return x11Error("window " + id + ": " + image.error().localizedDescription());
     }
     return ImageRef(std::move(image.value()));
 }

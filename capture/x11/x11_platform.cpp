@@ -8,6 +8,7 @@
 #include "capture/x11/screenshot.h"
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/shm_grabber.h"
+#include "capture/x11/stream/window_stream.h"
 #include "capture/x11/stream/x11_live_stream.h"
 #include "capture/x11/window_pixels.h"
 
@@ -45,6 +46,30 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
     entry.title = client.title;
     entry.id = std::to_string(client.client);
     return entry;
+}
+
+// What an open X connection offers: everything but what its missing extensions take away.
+CapabilityReport describeX11(const Connection& connection, CapabilityReport report) {
+    const Extensions& extensions = connection.extensions();
+    report.versions = extensions.versions;
+    const Status format = connection.pixelFormat();
+    report.singleShot = format ? works() : missing(format.error().localizedDescription());
+    report.streams = report.singleShot;
+    report.excludeHostWindows =
+        !format ? report.singleShot
+        : extensions.composite
+            ? works()
+            : missing("the X server has no Composite extension: what lies under the host's "
+                      "windows cannot be shown");
+    report.windowList = works();
+    report.displayList = works();
+    if (!extensions.randr) {
+        report.displayList.reason = "the X server has no RandR 1.2: each screen is one display";
+    }
+    report.inputInjection =
+        extensions.xtest ? works() : missing("the X server has no XTEST extension");
+    report.scrollCapture = scrollCaptureFrom(report.streams, report.inputInjection);
+    return report;
 }
 
 // Every method takes the one lock for its whole run: the command loop and task threads share one
@@ -185,6 +210,9 @@ class X11Platform final : public Platform {
     // A stream opens a connection of its own on its capture thread, so it takes no lock here.
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            return createX11WindowStream(settings, std::move(delegate));
+        }
         return createX11LiveStream(settings, std::move(delegate));
     }
 
@@ -216,6 +244,20 @@ class X11Platform final : public Platform {
         const std::lock_guard lock(mutex_);
         Connection* connection = openConnection();
         return connection ? queryPointer(*connection) : std::nullopt;
+    }
+
+    CapabilityReport capabilities() override {
+        const std::lock_guard lock(mutex_);
+        CapabilityReport report = reportOf("x11", "x11");
+        Connection* connection = openConnection();
+        if (!connection) {
+            const Capability none = missing(failure().localizedDescription());
+            report.singleShot = report.excludeHostWindows = report.windowList = none;
+            report.displayList = report.inputInjection = report.streams = report.scrollCapture =
+                none;
+            return report;
+        }
+        return describeX11(*connection, std::move(report));
     }
 
   private:

@@ -7,6 +7,7 @@
 #include "tests/support/reply_frames.h"
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace zentu::test {
 namespace {
@@ -61,6 +62,95 @@ TEST_F(BinaryOnKWin, AuthorisedInputIsTrusted) {
     const KWinRun check = run({"--check-accessibility"});
     EXPECT_EQ(check.out, "trusted\n");
     EXPECT_EQ(check.err, "");
+}
+
+// The capability report before and after KWin authorises the binary: the portal's path with its
+// dialogs, then KWin's own interfaces with none.
+TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
+    const auto report = [](const char* state) {
+        const KWinRun run = BinaryOnKWin::run({"--capabilities"});
+        EXPECT_EQ(run.status, exitCode(0)) << run.err;
+        // Kept in the test's XML output (--gtest_output), for the documentation's examples.
+        RecordProperty(state, run.out);
+        return nlohmann::json::parse(run.out);
+    };
+    authorised(false);
+    const nlohmann::json portal = report("unauthorised");
+    EXPECT_EQ(portal["platform"], "wayland");
+    EXPECT_EQ(portal["backend"], "kwin via portal");
+    EXPECT_TRUE(portal["versions"].contains("kde_output_device_v2")) << portal;
+    EXPECT_FALSE(portal["versions"].contains("org_kde_kwin_fake_input")) << portal;
+    EXPECT_TRUE(portal["versions"].contains("org.freedesktop.portal.ScreenCast")) << portal;
+    EXPECT_EQ(portal["capabilities"]["singleShot"]["needsDialog"], true) << portal;
+    EXPECT_EQ(portal["capabilities"]["windowList"]["works"], false);
+
+    authorised(true);
+    const nlohmann::json own = report("authorised");
+    EXPECT_EQ(own["backend"], "kwin");
+    for (const char* global : {"kde_output_device_v2", "org_kde_kwin_fake_input",
+                               "org_kde_plasma_window_management", "zkde_screencast_unstable_v1"}) {
+        EXPECT_TRUE(own["versions"].contains(global)) << global << " " << own;
+    }
+    EXPECT_EQ(own["versions"]["org_kde_kwin_fake_input"], "4");
+    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection", "streams",
+                             "scrollCapture"}) {
+        EXPECT_EQ(own["capabilities"][name]["works"], true) << name << " " << own;
+        EXPECT_EQ(own["capabilities"][name]["needsDialog"], false) << name;
+    }
+    EXPECT_EQ(own["capabilities"]["excludeHostWindows"]["works"], false);
+}
+
+// A copy of the binary at a new path, as an npm package or a Python wheel unpacks it: the portal
+// serves it until its own option writes the entry naming its path, KWin then gives it its
+// interfaces without a restart and without a dialog, and the removal takes them away again.
+TEST_F(BinaryOnKWin, CopyAtANewPathAuthorisesItselfAndRemovesItsAuthorisation) {
+    std::string folder = (std::filesystem::temp_directory_path() / "zentu-copy-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path copy = std::filesystem::path(folder) / "zentu-capture";
+    std::filesystem::copy_file(ZENTU_CAPTURE_BINARY, copy);
+    const auto runCopy = [&copy](std::vector<std::string> arguments) {
+        return run(std::move(arguments), {}, copy.string());
+    };
+    const auto awaitTrust = [&runCopy](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (runCopy({"--check-accessibility"}).out != wanted) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return true;
+    };
+    const auto backend = [&runCopy] {
+        const KWinRun run = runCopy({"--capabilities"});
+        return nlohmann::json::parse(run.out, nullptr, false).value("backend", run.out + run.err);
+    };
+
+    EXPECT_EQ(backend(), "kwin via portal");
+    const KWinRun installed = runCopy({"--install-kde-authorisation"});
+    ASSERT_EQ(installed.status, exitCode(0)) << installed.err;
+    const std::string applications =
+        (std::filesystem::path(*desktop_->environment().at("XDG_DATA_HOME")) / "applications")
+            .string();
+    EXPECT_EQ(installed.out.rfind("authorised " + copy.string() + " for KWin's interfaces: " +
+                                      applications + "/zentu-capture-authorised-",
+                                  0),
+              0u)
+        << installed.out;
+    EXPECT_TRUE(awaitTrust("trusted\n")) << "KWin did not take in the new entry";
+    EXPECT_EQ(backend(), "kwin");
+    const KWinRun shot = runCopy({});
+    EXPECT_EQ(shot.status, exitCode(0)) << shot.err;
+    EXPECT_EQ(shot.err, "") << "the portal was asked";
+    EXPECT_TRUE(decodePng(shot.out));
+
+    const KWinRun removed = runCopy({"--remove-kde-authorisation"});
+    EXPECT_EQ(removed.status, exitCode(0)) << removed.err;
+    EXPECT_EQ(removed.out.rfind("removed the authorisation of " + copy.string(), 0), 0u)
+        << removed.out;
+    EXPECT_TRUE(awaitTrust("not-trusted\n")) << "KWin did not take in the entry's removal";
+    EXPECT_EQ(backend(), "kwin via portal");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {

@@ -139,7 +139,7 @@ Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
     ScreencopySource source(globals.manager(), output);
     std::unique_ptr<ShmBuffer> buffer;
     Result<bool> copied =
-        copyFrame(source, std::nullopt, false, globals.shm(), buffer, [&]() -> Result<bool> {
+        copyFrame(source, std::nullopt, false, sharedBuffers(globals.shm()), buffer, [&]() -> Result<bool> {
             if (Status dispatched = connection.dispatchOnce(); !dispatched) {
                 return dispatched.error();
             }
