@@ -18,16 +18,18 @@ namespace zentu::png {
 // submit(), strip after strip in order, and collects the compressed strips, in order, from
 // finish().
 //
-//   StripCompressor strips(level, stripBytes, stripCount, threads);
+//   StripCompressor strips(level, stripBytes, stripCount);  strips.startWorkers(threads);
 //   std::uint8_t* input = strips.buffer();  ... fill ...  strips.submit(input, filled);
 //   std::vector<std::vector<std::uint8_t>> compressed;
 //   bool ok = strips.finish(compressed);
 class StripCompressor {
   public:
-    // `threads` workers (none: compress on the caller's thread), each strip at most `stripBytes`
-    // bytes. Throws std::bad_alloc when the memory cannot be had; starts fewer workers (or none)
-    // when the system refuses threads.
-    StripCompressor(int level, std::size_t stripBytes, std::size_t stripCount, int threads);
+    // Compresses on the caller's thread until startWorkers; each strip at most `stripBytes`
+    // bytes. Throws std::bad_alloc when the memory cannot be had.
+    StripCompressor(int level, std::size_t stripBytes, std::size_t stripCount);
+    // From now on `threads` workers compress the strips handed over (fewer, or none, when the
+    // system refuses threads). Once, from the caller's thread; throws std::bad_alloc.
+    void startWorkers(int threads);
     // Waits for the workers.
     ~StripCompressor();
     StripCompressor(const StripCompressor&) = delete;
@@ -45,6 +47,9 @@ class StripCompressor {
     // How many workers run.
     int workers() const { return static_cast<int>(workers_.size()); }
 
+    // The compressed size of strip `index` once the strips up to it are done (0 before).
+    std::size_t compressedBytes(std::size_t index);
+
   private:
     struct Job {
         std::size_t index;
@@ -56,6 +61,7 @@ class StripCompressor {
     void compressJob(StripDeflater& deflater, const Job& job);
     void stopWorkers();
 
+    int level_;
     std::size_t stripBytes_;
     std::size_t stripCount_;
     std::size_t submitted_ = 0;
