@@ -84,7 +84,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
     Measurement measured;
     measured.frame = frame;
     if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
-        measured.seam = Seam{SeamFit{0, 1.0}, true, {}};
+        measured.seam = Seam::nothingNew(1.0);
     } else if (!area) {
         if (auto found = firstSeam(earlier, later)) {
             measured.seam = found->first;
@@ -275,7 +275,7 @@ class CaptureRun {
             // Nothing stitched yet: the capture starts again from the frame found, which the next
             // turn's seam checks as it checked the first frame.
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true, {}};
+            measured.seam = Seam::nothingNew(measured.seam.fit.equalFraction);
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -296,7 +296,7 @@ class CaptureRun {
             }
             earlier_->shift = fromEarlier.fit.shift;
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
+            measured.seam = Seam::nothingNew(fromEarlier.fit.equalFraction);
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -304,7 +304,7 @@ class CaptureRun {
         earlier_.reset();
         if (fromEarlier.verified) {
             // Back exactly at the frame stitched before: the capture goes on from there.
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
+            measured.seam = Seam::nothingNew(fromEarlier.fit.equalFraction);
         }
         measured.recovery = Recovery::lastRowsDropped;
         return measured;
