@@ -39,11 +39,15 @@ struct ListedHandle {
 template <class... Args> void ignore(void*, Args...) {}
 
 constexpr ext_foreign_toplevel_handle_v1_listener handleListener = {
-    .closed = [](void* data,
-                 ext_foreign_toplevel_handle_v1*) { static_cast<ListedHandle*>(data)->closed = true; },
+    .closed =
+        [](void* data, ext_foreign_toplevel_handle_v1*) {
+            static_cast<ListedHandle*>(data)->closed = true;
+        },
     .done = ignore<ext_foreign_toplevel_handle_v1*>,
-    .title = [](void* data, ext_foreign_toplevel_handle_v1*,
-                const char* title) { static_cast<ListedHandle*>(data)->title = title ? title : ""; },
+    .title =
+        [](void* data, ext_foreign_toplevel_handle_v1*, const char* title) {
+            static_cast<ListedHandle*>(data)->title = title ? title : "";
+        },
     .app_id = [](void* data, ext_foreign_toplevel_handle_v1*,
                  const char* id) { static_cast<ListedHandle*>(data)->appId = id ? id : ""; },
     .identifier = ignore<ext_foreign_toplevel_handle_v1*, const char*>,
@@ -114,19 +118,19 @@ class ToplevelCopy final : public FrameCopy {
         .dmabuf_device = ignore<ext_image_copy_capture_session_v1*, wl_array*>,
         .dmabuf_format = ignore<ext_image_copy_capture_session_v1*, std::uint32_t, wl_array*>,
         .done = [](void* data, ext_image_copy_capture_session_v1*) { self(data).done_ = true; },
-        .stopped = [](void* data, ext_image_copy_capture_session_v1*) { self(data).failed_ = true; },
+        .stopped = [](void* data,
+                      ext_image_copy_capture_session_v1*) { self(data).failed_ = true; },
     };
     static constexpr ext_image_copy_capture_frame_v1_listener frameListener = {
         .transform = ignore<ext_image_copy_capture_frame_v1*, std::uint32_t>,
-        .damage = ignore<ext_image_copy_capture_frame_v1*, std::int32_t, std::int32_t,
-                         std::int32_t, std::int32_t>,
-        .presentation_time = ignore<ext_image_copy_capture_frame_v1*, std::uint32_t,
-                                    std::uint32_t, std::uint32_t>,
+        .damage = ignore<ext_image_copy_capture_frame_v1*, std::int32_t, std::int32_t, std::int32_t,
+                         std::int32_t>,
+        .presentation_time =
+            ignore<ext_image_copy_capture_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t>,
         .ready = [](void* data, ext_image_copy_capture_frame_v1*) { self(data).ready_ = true; },
         .failed = [](void* data, ext_image_copy_capture_frame_v1*,
                      std::uint32_t) { self(data).failed_ = true; },
     };
-
 };
 
 // The capture method of one toplevel: each copy is a session of its own.
@@ -159,54 +163,101 @@ Status listHandles(const Connection& connection, const ListOwner& list, Handles&
 
 } // namespace
 
-Result<std::shared_ptr<Image>> copyToplevel(const Connection& connection, const std::string& appId,
-                                            const std::string& title) {
-    for (const char* global : {toplevelListGlobal, toplevelImageCaptureGlobal,
-                               imageCopyCaptureGlobal}) {
+// Every protocol object a capture holds, released in reverse order: the handles before the list
+// that announced them.
+struct ToplevelCapture::Objects {
+    ListOwner list;
+    SourceManagerOwner sources;
+    CopyManagerOwner copies;
+    ShmOwner shm;
+    Handles handles;
+    ListedHandle* match = nullptr;
+    SourceOwner source;
+    std::unique_ptr<ToplevelSource> method;
+    std::unique_ptr<ShmBuffer> buffer;
+};
+
+ToplevelCapture::ToplevelCapture(std::unique_ptr<Objects> objects) : objects_(std::move(objects)) {}
+
+ToplevelCapture::~ToplevelCapture() = default;
+
+Result<std::unique_ptr<ToplevelCapture>> ToplevelCapture::open(const Connection& connection,
+                                                               const std::string& appId,
+                                                               const std::string& title) {
+    for (const char* global :
+         {toplevelListGlobal, toplevelImageCaptureGlobal, imageCopyCaptureGlobal}) {
         if (!connection.find(global)) {
             return waylandError(std::string("the compositor does not offer ") + global);
         }
     }
-    ListOwner list(static_cast<ext_foreign_toplevel_list_v1*>(
+    auto objects = std::make_unique<Objects>();
+    objects->list.reset(static_cast<ext_foreign_toplevel_list_v1*>(
         connection.bind(ext_foreign_toplevel_list_v1_interface, 1)));
-    SourceManagerOwner sources(static_cast<ext_foreign_toplevel_image_capture_source_manager_v1*>(
+    objects->sources.reset(static_cast<ext_foreign_toplevel_image_capture_source_manager_v1*>(
         connection.bind(ext_foreign_toplevel_image_capture_source_manager_v1_interface, 1)));
-    CopyManagerOwner copies(static_cast<ext_image_copy_capture_manager_v1*>(
+    objects->copies.reset(static_cast<ext_image_copy_capture_manager_v1*>(
         connection.bind(ext_image_copy_capture_manager_v1_interface, 1)));
-    ShmOwner shm(static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion)));
-    // Declared after the list: destroyed before it, and the list announces nothing after stop.
-    Handles handles;
-    if (Status listed = listHandles(connection, list, handles); !listed) {
+    objects->shm.reset(static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion)));
+    if (Status listed = listHandles(connection, objects->list, objects->handles); !listed) {
         return listed.error();
     }
-    ext_foreign_toplevel_handle_v1* match = nullptr;
-    for (const auto& listed : handles) {
+    for (const auto& listed : objects->handles) {
         if (!listed->closed && listed->appId == appId && listed->title == title) {
-            if (match) {
+            if (objects->match) {
                 return waylandError("two windows have the app_id \"" + appId +
                                     "\" and that title, and which one is meant cannot be told");
             }
-            match = listed->handle.get();
+            objects->match = listed.get();
         }
     }
-    if (!match) {
+    if (!objects->match) {
         return waylandError("the window closed");
     }
-    SourceOwner source(ext_foreign_toplevel_image_capture_source_manager_v1_create_source(
-        sources.get(), match));
-    ToplevelSource method(copies.get(), source.get());
-    std::unique_ptr<ShmBuffer> buffer;
-    Result<bool> copied = copyFrame(method, std::nullopt, false, sharedBuffers(shm.get()), buffer,
-                                    [&]() -> Result<bool> {
-                                        if (Status one = connection.dispatchOnce(); !one) {
-                                            return one.error();
-                                        }
-                                        return true;
-                                    });
+    objects->source.reset(ext_foreign_toplevel_image_capture_source_manager_v1_create_source(
+        objects->sources.get(), objects->match->handle.get()));
+    objects->method =
+        std::make_unique<ToplevelSource>(objects->copies.get(), objects->source.get());
+    return std::unique_ptr<ToplevelCapture>(new ToplevelCapture(std::move(objects)));
+}
+
+Result<std::optional<ImageView>>
+ToplevelCapture::copy(const std::function<Result<bool>()>& dispatch) {
+    Result<bool> copied = copyFrame(*objects_->method, std::nullopt, false,
+                                    sharedBuffers(objects_->shm.get()), objects_->buffer, dispatch);
+    if (!copied) {
+        return closed() ? waylandError("the window closed") : copied.error();
+    }
+    if (!*copied) {
+        return std::optional<ImageView>();
+    }
+    return std::optional<ImageView>(objects_->buffer->view());
+}
+
+std::unique_ptr<ShmBuffer> ToplevelCapture::takeBuffer() {
+    return std::move(objects_->buffer);
+}
+
+bool ToplevelCapture::closed() const {
+    return objects_->match->closed;
+}
+
+Result<std::shared_ptr<Image>> copyToplevel(const Connection& connection, const std::string& appId,
+                                            const std::string& title) {
+    Result<std::unique_ptr<ToplevelCapture>> capture =
+        ToplevelCapture::open(connection, appId, title);
+    if (!capture) {
+        return capture.error();
+    }
+    Result<std::optional<ImageView>> copied = (*capture)->copy([&]() -> Result<bool> {
+        if (Status one = connection.dispatchOnce(); !one) {
+            return one.error();
+        }
+        return true;
+    });
     if (!copied) {
         return copied.error();
     }
-    std::shared_ptr<Image> image = ShmBuffer::intoImage(std::move(buffer));
+    std::shared_ptr<Image> image = ShmBuffer::intoImage((*capture)->takeBuffer());
     if (!image) {
         return waylandError("the window's buffer is not an image this program can hold");
     }
