@@ -22,13 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb() {
-  : >"$tmp/display"
-  Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "$1x24" 5>"$tmp/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 1 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$tmp/display")"
-}
+source bench/common/xvfb.sh
 stop_xvfb() {
   kill "$show_pid" "$xvfb_pid" 2>/dev/null || true
   wait "$show_pid" "$xvfb_pid" 2>/dev/null || true
