@@ -43,6 +43,8 @@ TEST(ScrollCaptureRecord, OneLineOfJsonPerEnd) {
               R"({"stoppedBecause":"heightLimit","steps":5,"rows":1500})");
     EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::seamUnverified, 9, 3000),
               R"({"stoppedBecause":"seamUnverified","steps":9,"rows":3000})");
+    EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::endOfContent, 12, 6583, true),
+              R"({"stoppedBecause":"endOfContent","steps":12,"rows":6583,"seams":"approximate"})");
 }
 
 } // namespace
