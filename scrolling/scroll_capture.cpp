@@ -234,13 +234,44 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     return progress;
 }
 
-// Turns the wheel over the region from its first frame to the end of the capture, stitching the
-// display's own pixels, and gives the page at the size asked: as stitched, or, for the layout
-// size, shrunk once it is whole.
-Result<ScrolledPage> stitchPage(StreamedRegion& region, const ImageRef& first,
-                                const ScrollCaptureRequest& request, const StreamSettings& settings,
-                                DiagnosticSink& log, const ScrollCaptureControl& control) {
-    PngRowSink png;
+// What a capture works on: the display, the stream of the region, where the region lies on the
+// root, and the window under its wheel point.
+struct CapturePlan {
+    Display display;
+    StreamSettings settings;
+    Rect area;
+    std::optional<std::uint32_t> window;
+};
+
+Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& request) {
+    ContentReply reply = platform.shareableContent();
+    if (!reply.content) {
+        return reply.failure();
+    }
+    const ShareableContent& content = *reply.content;
+    const Result<const Display*> display = displayWithId(content.displays, request.displayId);
+    if (!display) {
+        return display.error();
+    }
+    if (Status inside = checkRegion(**display, request); !inside) {
+        return inside.error();
+    }
+    CapturePlan plan;
+    plan.display = **display;
+    plan.settings =
+        regionStreamSettings(content, plan.display, wholePixelRegion(plan.display, request));
+    plan.area = rootAreaOf(plan.display, plan.settings);
+    plan.window = windowAt(content, plan.display.screen, wheelPoint(plan.area));
+    return plan;
+}
+
+// Turns and stitches from the first frame into the PNG; a page asked for at the layout size is
+// shrunk once it is whole (the capture stitches the display's own pixels).
+Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRef& first,
+                                           const ScrollCaptureRequest& request,
+                                           const StreamSettings& settings, PngRowSink& png,
+                                           DiagnosticSink& log,
+                                           const ScrollCaptureControl& control) {
     LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
     const bool shrink =
         request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
@@ -270,7 +301,7 @@ Result<ScrolledPage> stitchPage(StreamedRegion& region, const ImageRef& first,
         }
         capture->rows = *rows;
     }
-    return finishPage(png, *capture);
+    return capture;
 }
 
 } // namespace
@@ -280,27 +311,14 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const SettleTiming& timing, ScrollCaptureStats* stats,
                                         const ScrollCaptureControl& control) {
     const auto started = std::chrono::steady_clock::now();
-    ContentReply reply = platform.shareableContent();
-    if (!reply.content) {
-        return reply.failure();
+    Result<CapturePlan> plan = planCapture(platform, request);
+    if (!plan) {
+        return plan.error();
     }
-    const ShareableContent& content = *reply.content;
-    const Result<const Display*> display = displayWithId(content.displays, request.displayId);
-    if (!display) {
-        return display.error();
-    }
-    if (Status inside = checkRegion(**display, request); !inside) {
-        return inside.error();
-    }
-    const StreamSettings settings =
-        regionStreamSettings(content, **display, wholePixelRegion(**display, request));
-    const Rect area = rootAreaOf(**display, settings);
-
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.
-    StreamedRegion region(platform, *frames, area, **display,
-                          windowAt(content, (*display)->screen, wheelPoint(area)), timing);
-    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
+    StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan->settings, frames);
     if (!stream) {
         return stream.error();
     }
@@ -309,8 +327,13 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (!first) {
         return first.error();
     }
-
-    Result<ScrolledPage> page = stitchPage(region, *first, request, settings, log, control);
+    PngRowSink png;
+    Result<analysis::ScrollCapture> capture =
+        stitchPage(region, *first, request, plan->settings, png, log, control);
+    if (!capture) {
+        return capture.error();
+    }
+    Result<ScrolledPage> page = finishPage(png, *capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;
