@@ -2,6 +2,8 @@
 
 #include "capture/wayland/portal/portal_error.h"
 
+#include <utility>
+
 namespace zentu::portal {
 
 namespace {
@@ -159,6 +161,9 @@ Status PortalCapture::ensureCombinedSession(bool* askedUser) {
     if (!started) {
         return started.error();
     }
+    // The user was shown the pointer in this dialog and left it out: the first scroll on this
+    // grant fails at once instead of asking again in a dialog of its own.
+    pointerLeftOutInDialog_ = askedUser != nullptr && *askedUser && !started->pointerGranted();
     // Each token is kept under the name of what its grant holds, and the spent one goes.
     dropToken(restoreFrom);
     keepToken(started->pointerGranted() ? screenAndPointerTokenName : screenOnlyTokenName,
@@ -217,10 +222,12 @@ Result<const RemoteDesktopSession*> PortalCapture::pointerSession() {
         if (combined_->pointerGranted()) {
             return &*combined_;
         }
-        if (askedUser) {
-            // The user was asked for the pointer just now and left it out: asking again at once
-            // would only repeat that. The next scroll asks.
-            return portalError("the desktop did not grant the pointer");
+        // The user was asked for the pointer with the screen (by this scroll or by the capture
+        // that started the screen's session) and left it out: asking again at once would only
+        // show a second dialog, which a user who just answered leaves unanswered. The next
+        // scroll asks.
+        if (std::exchange(pointerLeftOutInDialog_, false) || askedUser) {
+            return portalError(pointerNotGrantedText, ErrorKind::notGranted);
         }
     }
     return ensurePointerSession();
@@ -253,13 +260,18 @@ Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
         return start(std::nullopt);
     }();
     if (!started) {
+        // The dialog asked for the pointer: refused or unanswered, it is the pointer that was not
+        // granted (the screen may well be shared already).
+        if (started.error().kind == ErrorKind::notGranted) {
+            return portalError(pointerNotGrantedText, ErrorKind::notGranted, started.error().code);
+        }
         return started.error();
     }
     if (!started->pointerGranted()) {
         // Kept, this session would refuse every scroll, and remembered, it would make input look
         // trusted: neither is kept, and the next scroll asks again.
         dropToken(pointerTokenName);
-        return portalError("the desktop did not grant the pointer");
+        return portalError(pointerNotGrantedText, ErrorKind::notGranted);
     }
     if (version >= 2) {
         keepToken(pointerTokenName, started->restoreToken());

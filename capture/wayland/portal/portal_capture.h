@@ -115,6 +115,9 @@ class PortalCapture {
     // The pointer's own session, where the screen's session holds no pointer.
     std::optional<RemoteDesktopSession> remoteDesktop_;
     std::optional<std::uint32_t> remoteDesktopVersion_;
+    // Set when the screen's session came from a dialog whose user left the pointer out; the
+    // first scroll after it takes it.
+    bool pointerLeftOutInDialog_ = false;
 };
 
 } // namespace zentu::portal
