@@ -112,30 +112,50 @@ struct EarlierStitch {
 class CaptureRun {
   public:
     CaptureRun(ScrolledView& view, const ImageRef& first, int maxSteps, int maxRows,
-               const std::function<void(const StepReport&)>& report)
-        : view_(view), first_(first), maxRows_(maxRows), report_(report),
-          controller_(first->height(), maxSteps), reference_(first) {}
+               StitchedRowSink& sink, const std::function<void(const StepReport&)>& report,
+               std::stop_token stop)
+        : view_(view), first_(first), maxRows_(maxRows), sink_(sink), report_(report),
+          stop_(std::move(stop)), controller_(first->height(), maxSteps), reference_(first) {}
 
     Result<ScrollCapture> run() {
         while (const std::optional<ScrollStep> step = controller_.next()) {
+            if (stop_.stop_requested()) {
+                controller_.stop(StopReason::stoppedByHost);
+                break;
+            }
             Result<Measurement> measured = takeTurn(*step);
             if (!measured) {
                 return measured.error();
             }
             const Seam& seam = measured->seam;
-            report_(StepReport{controller_.stepsTaken() + 1, *step, seam.verified, seam.fit.shift,
-                               seam.fit.equalFraction, measured->recovery});
+            StepReport report{controller_.stepsTaken() + 1,
+                              *step,
+                              seam.verified,
+                              seam.fit.shift,
+                              seam.fit.equalFraction,
+                              measured->recovery,
+                              0,
+                              {}};
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
             if (decision.stitch) {
                 if (Status stitched = stitch(*measured); !stitched) {
                     return stitched.error();
                 }
             }
+            report_(withProgress(report));
         }
         return finish();
     }
 
   private:
+    StepReport withProgress(StepReport report) const {
+        if (stitcher_) {
+            report.rows = stitcher_->rows();
+            report.newestRows = stitcher_->heldRows();
+        }
+        return report;
+    }
+
     // Turns the wheel and measures where it got to, with every second look it takes.
     Result<Measurement> takeTurn(const ScrollStep& step) {
         Result<ImageRef> settled = view_.scrollAndSettle(step);
@@ -212,7 +232,7 @@ class CaptureRun {
     // something passing (then the frame found fits the frame stitched before it), or the page
     // changed under the capture. Rows nothing confirms are not kept.
     Result<Measurement> recheckLastStitched(Measurement measured) {
-        if (!capture_.stitcher) {
+        if (!stitcher_) {
             // Nothing stitched yet: the capture starts again from the frame found, which the next
             // turn's seam checks as it checked the first frame.
             reference_ = measured.frame;
@@ -228,9 +248,13 @@ class CaptureRun {
         candidates.push_back(earlier_->shift);
         const Seam fromEarlier =
             findSeam(earlier_->frame->view(), measured.frame->view(), *area_, candidates);
-        capture_.stitcher->dropLast();
+        stitcher_->dropLast();
         if (fromEarlier.verified && fromEarlier.fit.shift > 0) {
-            capture_.stitcher->append(measured.frame->view(), fromEarlier.fit.shift);
+            if (Result<int> appended =
+                    stitcher_->append(measured.frame->view(), fromEarlier.fit.shift);
+                !appended) {
+                return appended.error();
+            }
             earlier_->shift = fromEarlier.fit.shift;
             reference_ = measured.frame;
             measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
@@ -251,49 +275,60 @@ class CaptureRun {
         if (!area_) {
             area_ = measured.area;
             Result<ScrollStitcher> started =
-                ScrollStitcher::begin(reference_->view(), *area_, maxRows_);
+                ScrollStitcher::begin(reference_->view(), *area_, maxRows_, sink_);
             if (!started) {
                 return started.error();
             }
-            capture_.stitcher.emplace(std::move(started).value());
+            stitcher_.emplace(std::move(started).value());
             controller_.setContentHeight(area_->height());
         }
-        capture_.stitcher->append(measured.frame->view(), measured.seam.fit.shift);
+        if (Result<int> appended =
+                stitcher_->append(measured.frame->view(), measured.seam.fit.shift);
+            !appended) {
+            return appended.error();
+        }
         earlier_ = EarlierStitch{reference_, measured.seam.fit.shift};
         reference_ = measured.frame;
-        if (capture_.stitcher->full()) {
+        if (stitcher_->full()) {
             controller_.stop(StopReason::heightLimit);
         }
         return Done{};
     }
 
     Result<ScrollCapture> finish() {
-        if (!capture_.stitcher) {
+        if (!stitcher_) {
             // Nothing moved, or the first turn could not be verified: the frame as it is.
-            Result<ScrollStitcher> started =
-                ScrollStitcher::begin(reference_->view(), wholeFrame(reference_->view()), maxRows_);
+            Result<ScrollStitcher> started = ScrollStitcher::begin(
+                reference_->view(), wholeFrame(reference_->view()), maxRows_, sink_);
             if (!started) {
                 return started.error();
             }
-            capture_.stitcher.emplace(std::move(started).value());
+            stitcher_.emplace(std::move(started).value());
         }
-        capture_.image = capture_.stitcher->finish(reference_->view());
-        capture_.steps = controller_.stepsTaken();
-        capture_.reason = controller_.stopReason().value_or(StopReason::endOfContent);
-        return std::move(capture_);
+        if (Status finished = stitcher_->finish(reference_->view()); !finished) {
+            return finished.error();
+        }
+        ScrollCapture capture;
+        capture.width = area_ ? area_->width : reference_->width();
+        capture.rows = stitcher_->rows();
+        capture.steps = controller_.stepsTaken();
+        capture.reason = controller_.stopReason().value_or(StopReason::endOfContent);
+        return capture;
     }
 
     ScrolledView& view_;
     ImageRef first_;
     int maxRows_;
+    StitchedRowSink& sink_;
     const std::function<void(const StepReport&)>& report_;
+    std::stop_token stop_;
     StepController controller_;
     // The last stitched frame (the first frame until a turn is stitched), what every turn is
     // measured against, and the one stitched before it.
     ImageRef reference_;
     std::optional<EarlierStitch> earlier_;
     std::optional<ContentArea> area_;
-    ScrollCapture capture_;
+    std::optional<ScrollStitcher> stitcher_;
 };
 
 std::string percent(double fraction) {
@@ -340,15 +375,16 @@ std::string describe(const StepReport& report) {
 }
 
 std::string describe(const ScrollCapture& capture) {
-    return "scroll capture done: " + std::to_string(capture.image.height) + " rows, " +
+    return "scroll capture done: " + std::to_string(capture.rows) + " rows, " +
            std::to_string(capture.steps) + (capture.steps == 1 ? " step, " : " steps, ") +
            "stopped because " + describe(capture.reason);
 }
 
 Result<ScrollCapture> runScrollCapture(ScrolledView& view, const ImageRef& first, int maxSteps,
-                                       int maxRows,
-                                       const std::function<void(const StepReport&)>& report) {
-    return CaptureRun(view, first, maxSteps, maxRows, report).run();
+                                       int maxRows, StitchedRowSink& sink,
+                                       const std::function<void(const StepReport&)>& report,
+                                       std::stop_token stop) {
+    return CaptureRun(view, first, maxSteps, maxRows, sink, report, std::move(stop)).run();
 }
 
 } // namespace zentu::analysis

@@ -2,11 +2,13 @@
 
 #include "analysis/scroll_stitcher.h"
 #include "analysis/step_controller.h"
+#include "analysis/stitched_row_sink.h"
 #include "capture/image.h"
 #include "capture/result.h"
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace zentu::analysis {
@@ -53,15 +55,18 @@ struct StepReport {
     int shift = 0;
     double equalFraction = 0.0;
     Recovery recovery = Recovery::none;
+    // Rows stitched once the turn was taken, and the newest of them (valid during the report).
+    int rows = 0;
+    ImageView newestRows;
 };
 
 // The line a step report gives on standard error (without the program's prefix).
 std::string describe(const StepReport& report);
 
-// A finished capture: the stitched image (valid while this lives) and how it ended.
+// A finished capture, its rows handed to the sink: its size and how it ended.
 struct ScrollCapture {
-    std::optional<ScrollStitcher> stitcher;
-    ImageView image;
+    int width = 0;
+    int rows = 0;
     int steps = 0;
     StopReason reason = StopReason::endOfContent;
 };
@@ -79,10 +84,13 @@ std::string describe(const ScrollCapture& capture);
 // pointer has moved away; only then does the wheel turn back, and the frame found there tells
 // whether the last stitched frame showed something passing: if so its rows are taken again from
 // the frame found, and if nothing confirms them they are left out. Only verified seams are
-// stitched. Each turn is reported as it is measured. Fails only when the view fails, changes
+// stitched, and each row goes to the sink once nothing can take it back. Each turn is reported
+// as it is measured. A stop requested ends the capture before the next turn, with what was
+// verified so far (stoppedByHost). Fails only when the view or the sink fails, the view changes
 // size, or the first frame cannot start an image within maxRows.
 Result<ScrollCapture> runScrollCapture(ScrolledView& view, const ImageRef& first, int maxSteps,
-                                       int maxRows,
-                                       const std::function<void(const StepReport&)>& report);
+                                       int maxRows, StitchedRowSink& sink,
+                                       const std::function<void(const StepReport&)>& report,
+                                       std::stop_token stop = {});
 
 } // namespace zentu::analysis

@@ -6,7 +6,7 @@
 namespace zentu::analysis {
 
 Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const ContentArea& area,
-                                             int maxRows) {
+                                             int maxRows, StitchedRowSink& sink) {
     const int footerRows = first.height - area.bottom;
     if (area.top < 0 || area.bottom > first.height || area.height() <= 0 || area.width <= 0 ||
         area.width > first.width) {
@@ -17,37 +17,63 @@ Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const Conte
         return Error::own("one frame of " + std::to_string(first.height) +
                           " rows is beyond the height limit of " + std::to_string(capacity));
     }
-    Result<StitchCanvas> canvas = StitchCanvas::reserve(area.width, capacity);
-    if (!canvas) {
-        return canvas.error();
+    // One append never brings more than the content area's height.
+    Result<StitchCanvas> held = StitchCanvas::reserve(area.width, area.height());
+    if (!held) {
+        return held.error();
     }
-    canvas->appendRows(first, 0, area.bottom);
-    return ScrollStitcher(std::move(canvas).value(), area, footerRows);
+    if (Status started = sink.start(area.width, capacity); !started) {
+        return started.error();
+    }
+    if (Status taken = sink.takeRows(first, 0, area.bottom); !taken) {
+        return taken.error();
+    }
+    ScrollStitcher stitcher(std::move(held).value(), area, footerRows, capacity, sink);
+    stitcher.finalRows_ = area.bottom;
+    return stitcher;
 }
 
-int ScrollStitcher::append(const ImageView& frame, int shift) {
+Result<int> ScrollStitcher::append(const ImageView& frame, int shift) {
+    // The rows appended before can no longer be taken back.
+    if (Status passed = passHeldRows(); !passed) {
+        return passed.error();
+    }
     const int wanted = std::clamp(shift, 0, area_.height());
-    const int room = canvas_.capacityRows() - footerRows_ - canvas_.rows();
+    const int room = maxRows_ - footerRows_ - rows();
     const int rows = std::min(wanted, room);
     if (rows < wanted) {
         full_ = true;
     }
     // The new content is the bottom `wanted` rows of the content area; at the limit only the
     // upper ones of them fit.
-    canvas_.appendRows(frame, area_.bottom - wanted, rows);
-    lastAppendedRows_ = rows;
+    held_.appendRows(frame, area_.bottom - wanted, rows);
     return rows;
 }
 
 void ScrollStitcher::dropLast() {
-    canvas_.truncate(canvas_.rows() - lastAppendedRows_);
-    lastAppendedRows_ = 0;
+    held_.truncate(0);
     full_ = false;
 }
 
-ImageView ScrollStitcher::finish(const ImageView& lastFrame) {
-    canvas_.appendRows(lastFrame, area_.bottom, footerRows_);
-    return canvas_.view();
+Status ScrollStitcher::passHeldRows() {
+    const ImageView held = held_.view();
+    if (Status taken = sink_->takeRows(held, 0, held.height); !taken) {
+        return taken;
+    }
+    finalRows_ += held.height;
+    held_.truncate(0);
+    return Done{};
+}
+
+Status ScrollStitcher::finish(const ImageView& lastFrame) {
+    if (Status passed = passHeldRows(); !passed) {
+        return passed;
+    }
+    if (Status taken = sink_->takeRows(lastFrame, area_.bottom, footerRows_); !taken) {
+        return taken;
+    }
+    finalRows_ += footerRows_;
+    return Done{};
 }
 
 } // namespace zentu::analysis

@@ -2,24 +2,28 @@
 
 #include "analysis/pixel_match.h"
 #include "analysis/stitch_canvas.h"
+#include "analysis/stitched_row_sink.h"
 
 namespace zentu::analysis {
 
 // Pieces the frames of a scrolled region into one tall image: the frozen header once at the top
 // (from the first frame), the content as it scrolled by, the frozen footer once at the bottom
-// (from the last frame), and never the scrollbar columns.
+// (from the last frame), and never the scrollbar columns. Rows go to a sink as soon as nothing
+// can take them back: only the last append's rows are held here, so a page of any length costs
+// one content area of memory.
 class ScrollStitcher {
   public:
-    // Starts with the first frame's header and content. The image will hold at most maxRows
-    // rows, footer included (at most maxStitchedRows of the content width); the memory for them
-    // is reserved here, or the reason it cannot be is returned.
+    // Starts with the first frame's header and content, handed to the sink at once. The image
+    // will hold at most maxRows rows, footer included (at most maxStitchedRows of the content
+    // width), or the reason it cannot is returned. The sink outlives the stitcher.
     static Result<ScrollStitcher> begin(const ImageView& first, const ContentArea& area,
-                                        int maxRows);
+                                        int maxRows, StitchedRowSink& sink);
 
     // Appends the content rows a later frame shows below what is stitched so far, the content
     // having moved up by `shift` rows since the frame appended before it. Gives the number of rows
-    // appended: fewer than shift only when the height limit was reached (then full()).
-    int append(const ImageView& frame, int shift);
+    // appended: fewer than shift only when the height limit was reached (then full()). Fails when
+    // the sink does, as it takes the rows of the append before.
+    Result<int> append(const ImageView& frame, int shift);
 
     // Takes back the rows the last append added (nothing when there was none since begin or the
     // last dropLast): a later look showed they held something that was not the page.
@@ -27,21 +31,29 @@ class ScrollStitcher {
 
     // True once the height limit has been reached.
     bool full() const { return full_; }
-    int rows() const { return canvas_.rows(); }
+    // Rows stitched so far, the ones still held included.
+    int rows() const { return finalRows_ + held_.rows(); }
+    // The newest stitched rows, still held (the last append's; none after begin or dropLast).
+    ImageView heldRows() const { return held_.view(); }
 
-    // Adds the footer of the last frame and gives the finished image, valid while the stitcher
-    // lives. Nothing may be appended afterwards.
-    ImageView finish(const ImageView& lastFrame);
+    // Hands the held rows and the footer of the last frame to the sink. Nothing may be appended
+    // afterwards.
+    Status finish(const ImageView& lastFrame);
 
   private:
-    ScrollStitcher(StitchCanvas canvas, const ContentArea& area, int footerRows)
-        : canvas_(std::move(canvas)), area_(area), footerRows_(footerRows) {}
+    ScrollStitcher(StitchCanvas held, const ContentArea& area, int footerRows, int maxRows,
+                   StitchedRowSink& sink)
+        : held_(std::move(held)), area_(area), footerRows_(footerRows), maxRows_(maxRows),
+          sink_(&sink) {}
+    Status passHeldRows();
 
-    StitchCanvas canvas_;
+    StitchCanvas held_;
     ContentArea area_;
     int footerRows_;
+    int maxRows_;
+    StitchedRowSink* sink_;
+    int finalRows_ = 0;
     bool full_ = false;
-    int lastAppendedRows_ = 0;
 };
 
 } // namespace zentu::analysis

@@ -21,6 +21,8 @@ std::string describe(StopReason reason) {
         return "the height limit was reached";
     case StopReason::seamUnverified:
         return "a seam could not be verified";
+    case StopReason::stoppedByHost:
+        return "the host stopped it";
     }
     return "";
 }
@@ -35,6 +37,8 @@ std::string_view reasonKey(StopReason reason) {
         return "heightLimit";
     case StopReason::seamUnverified:
         return "seamUnverified";
+    case StopReason::stoppedByHost:
+        return "stoppedByHost";
     }
     return "";
 }

@@ -7,13 +7,13 @@
 namespace zentu::analysis {
 
 // Why a scrolling capture ended.
-enum class StopReason { endOfContent, maxSteps, heightLimit, seamUnverified };
+enum class StopReason { endOfContent, maxSteps, heightLimit, seamUnverified, stoppedByHost };
 
 // The text a closing line gives for a reason.
 std::string describe(StopReason reason);
 
 // The word that names a reason to a host: "endOfContent", "stepLimit", "heightLimit",
-// "seamUnverified".
+// "seamUnverified", "stoppedByHost".
 std::string_view reasonKey(StopReason reason);
 
 // One wheel turn to make: how many clicks, which way, and the shift it should bring when the
@@ -63,7 +63,7 @@ class StepController {
     // The content height the clicks per turn are planned for, once the frozen strips are known.
     void setContentHeight(int rows) { contentHeight_ = rows > 0 ? rows : 1; }
 
-    // Ends the capture from outside (the height limit was reached).
+    // Ends the capture from outside (the height limit was reached, the host asked).
     void stop(StopReason reason) { stop_ = reason; }
 
     // The most content a turn should move, as a fraction of the content height.

@@ -124,8 +124,13 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         return 1;
     }
     const bool whole = page->whole();
-    const int status = writePngOutput(outputFd, std::move(page->png), log);
-    return status == 0 && !whole ? partialPageExitStatus : status;
+    // Copied out of its spool in pieces: the page is never in memory whole.
+    if (Status written = page->png.copyTo(outputFd); !written) {
+        log.line("cannot write the PNG to standard output: " +
+                 written.error().localizedDescription());
+        return 1;
+    }
+    return whole ? 0 : partialPageExitStatus;
 }
 
 } // namespace zentu

@@ -7,7 +7,8 @@
 #   scripts/portable.sh --binary    builds out/portable/zentu-capture in the Debian 11 root and
 #                                   checks that it needs nothing newer than glibc 2.31 and no
 #                                   shared library but glibc's and libxcb's
-#   scripts/portable.sh --pack      packs out/npm/ from that binary and the Node client
+#   scripts/portable.sh --pack      packs out/npm/ from that binary and the Node client, and
+#                                   out/python/ (a manylinux wheel) from it and the Python client
 #   scripts/portable.sh             both
 #
 # The Debian roots are cached outside the checkout (scripts/lib/debian-root.sh); the compiler
@@ -27,6 +28,8 @@ fi
 root="$(portable_build_root)"
 if [ "$mode" = "--pack" ]; then
   bash scripts/lib/pack-npm.sh out/portable/zentu-capture "$root/opt/zentu-static/share/licenses" \
+    "$root/usr/share/doc"
+  bash scripts/lib/pack-wheel.sh out/portable/zentu-capture "$root/opt/zentu-static/share/licenses" \
     "$root/usr/share/doc"
   exit 0
 fi

@@ -3,7 +3,8 @@
 # end-to-end tests; the latter start their own Xvfb). The whole run (no arguments) also builds
 # the Debian package and checks it (scripts/package.sh); after ctest it runs the tests of the
 # host client in clients/node against the binary just built (scripts/test-node-client.sh),
-# builds the portable binary and its npm packages (scripts/portable.sh, beside the other steps)
+# builds the portable binary, its npm packages and its Python wheel (scripts/portable.sh, beside
+# the other steps), runs the Python client's tests with that wheel (scripts/test-python-client.sh)
 # and proves them on minimal Debian 11 and 13 roots (scripts/test-portable.sh), and last runs the
 # Wayland suites again on Debian 13's stacks (scripts/debian13-root.sh). Arguments go to ctest
 # and narrow the run to those tests.
@@ -40,6 +41,8 @@ if [ "$#" -eq 0 ]; then
   cat out/portable.log
   # Packed after the Node client's tests, which build the same client folder.
   bash scripts/portable.sh --pack
+  # The Python client's tests, the wheel just packed included.
+  bash scripts/test-python-client.sh --wheel
   bash scripts/test-portable.sh
   if ! wait "$debian13_prepare"; then
     tail -n 40 out/debian13-prepare.log >&2

@@ -1,9 +1,9 @@
 #include "scrolling/scroll_capture.h"
 
 #include "analysis/scroll_capture_session.h"
-#include "capture/encode/png_encoder.h"
 #include "capture/own_window_rule.h"
 #include "scrolling/parked_pointer.h"
+#include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
 
@@ -234,26 +234,36 @@ Result<std::shared_ptr<LiveStream>> startStream(Platform& platform, const Stream
     return created;
 }
 
-// The stitched image as PNG, with the record of how the capture ended.
-Result<ScrolledPage> encodePage(const analysis::ScrollCapture& capture) {
-    png::EncodeSettings encoding;
-    encoding.maxHeight = capture.image.height;
-    Result<EncodedImage> png = png::encodeWith(capture.image, encoding);
+// The finished PNG, with the record of how the capture ended.
+Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
+    Result<SpoolFile> png = sink.finish(
+        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
     if (!png) {
         return captureError("PNG encode failed: " + png.error().localizedDescription());
     }
-    ScrolledPage page{std::move(png).value(), capture.image.height, capture.steps, capture.reason};
-    if (!attachScrollCaptureRecord(page.png, page.stoppedBecause, page.steps, page.rows)) {
-        return captureError("PNG encode failed: the capture record does not fit");
-    }
-    return page;
+    return ScrolledPage{std::move(png).value(), capture.rows, capture.steps, capture.reason};
+}
+
+// The progress a turn's report tells the host.
+ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& sink, int maxRows) {
+    ScrollProgress progress;
+    progress.steps = step.index;
+    progress.rows = step.rows;
+    progress.maxRows = maxRows;
+    progress.width = step.newestRows.width;
+    progress.verified = step.verified;
+    progress.lastShift = step.shift;
+    progress.encodedBytes = sink.spooledBytes();
+    progress.newestRows = step.newestRows;
+    return progress;
 }
 
 } // namespace
 
 Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const ScrollCaptureRequest& request,
-                                        const SettleTiming& timing, ScrollCaptureStats* stats) {
+                                        const SettleTiming& timing, ScrollCaptureStats* stats,
+                                        const ScrollCaptureControl& control) {
     const auto started = std::chrono::steady_clock::now();
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
@@ -284,14 +294,22 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return first.error();
     }
 
+    PngRowSink sink;
+    const int maxRows = analysis::maxStitchedRows((*first)->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, *first, request.maxSteps, analysis::maxStitchedRows((*first)->width()),
-        [&log](const analysis::StepReport& step) { log.line(analysis::describe(step)); });
+        region, *first, request.maxSteps, maxRows, sink,
+        [&](const analysis::StepReport& step) {
+            log.line(analysis::describe(step));
+            if (control.progress) {
+                control.progress(progressOf(step, sink, maxRows));
+            }
+        },
+        control.stop);
     if (!capture) {
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-    Result<ScrolledPage> page = encodePage(*capture);
+    Result<ScrolledPage> page = finishPage(sink, *capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;

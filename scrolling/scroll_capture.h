@@ -2,12 +2,14 @@
 
 #include "analysis/step_controller.h"
 #include "capture/diagnostics.h"
-#include "capture/display_screenshot.h"
+#include "capture/encode/spool_file.h"
 #include "capture/platform.h"
 #include "scrolling/settling_frames.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <stop_token>
 
 namespace zentu {
 
@@ -23,16 +25,41 @@ struct ScrollCaptureRequest {
 inline constexpr int defaultScrollCaptureSteps = 100;
 inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 
-// A finished scrolling capture: the PNG, which carries how the capture ended in a text chunk
-// (scrolling/scroll_capture_record.h), and the same facts as values.
+// A finished scrolling capture: the PNG (in a spool file, copied out by the caller), which
+// carries how the capture ended in a text chunk (scrolling/scroll_capture_record.h), and the same
+// facts as values.
 struct ScrolledPage {
-    EncodedImage png;
+    SpoolFile png;
     int rows = 0;
     int steps = 0;
     analysis::StopReason stoppedBecause = analysis::StopReason::endOfContent;
 
     // Only a capture that scrolled to the end of the content holds the whole page.
     bool whole() const { return stoppedBecause == analysis::StopReason::endOfContent; }
+};
+
+// How far a running capture has got, after each wheel turn.
+struct ScrollProgress {
+    int steps = 0;
+    // Rows stitched so far, and the most the image may hold (the capture ends there).
+    int rows = 0;
+    int maxRows = 0;
+    int width = 0;
+    // What the last turn measured: whether its seam was verified, and the rows it moved.
+    bool verified = false;
+    int lastShift = 0;
+    // Bytes of the PNG written so far.
+    std::uint64_t encodedBytes = 0;
+    // The newest stitched rows, valid during the call only (empty before the first stitch).
+    ImageView newestRows;
+};
+
+// What a host holds of a running capture: a stop it may request (the capture then ends before
+// its next turn and keeps what it verified), and where progress goes after each turn (on the
+// capture's own thread).
+struct ScrollCaptureControl {
+    std::stop_token stop;
+    std::function<void(const ScrollProgress&)> progress;
 };
 
 // Where a capture's time went, for the benchmark.
@@ -50,6 +77,7 @@ struct ScrollCaptureStats {
 Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const ScrollCaptureRequest& request,
                                         const SettleTiming& timing = {},
-                                        ScrollCaptureStats* stats = nullptr);
+                                        ScrollCaptureStats* stats = nullptr,
+                                        const ScrollCaptureControl& control = {});
 
 } // namespace zentu

@@ -4,7 +4,6 @@
 // every PNG decoder passes over, so a host that knows nothing of it reads the image as before.
 
 #include "analysis/step_controller.h"
-#include "capture/display_screenshot.h"
 
 #include <string>
 #include <string_view>
@@ -16,8 +15,5 @@ inline constexpr std::string_view scrollCaptureKeyword = "zentu-scroll-capture";
 
 // The chunk's text, one line of JSON: {"stoppedBecause":"endOfContent","steps":11,"rows":6000}.
 std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows);
-
-// Adds the record to an encoded PNG, before its IEND chunk; false when it is no whole PNG.
-bool attachScrollCaptureRecord(EncodedImage& png, analysis::StopReason reason, int steps, int rows);
 
 } // namespace zentu

@@ -44,10 +44,13 @@ void handleScrollCapture(ServerContext& context, const std::vector<std::string>&
         // A partial page is still a data reply, as hosts have always read it: its PNG says how
         // the capture ended.
         Result<ScrolledPage> page = captureByScrolling(context.platform, context.log, *request);
-        if (page) {
-            context.replies.writeFrame(page->png);
+        // The reply is one frame of known length: the PNG is read back whole from its spool.
+        Result<std::vector<std::uint8_t>> png =
+            page ? page->png.readAll() : Result<std::vector<std::uint8_t>>(page.error());
+        if (png) {
+            context.replies.writeFrame(*png);
         } else {
-            context.replies.writeError("scrollcapture: " + page.error().localizedDescription());
+            context.replies.writeError("scrollcapture: " + png.error().localizedDescription());
         }
         captured.notify();
     });

@@ -21,6 +21,7 @@
 
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
+#include "capture/display_screenshot.h"
 #include "scrolling/scroll_capture.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/real_app_windows.h"
@@ -672,7 +673,8 @@ bool timeOneCapture(Page& page, int run) {
                      captured.error().localizedDescription().c_str(), log.text().c_str());
         return false;
     }
-    const std::string png(captured->png.begin(), captured->png.end());
+    const Result<std::vector<std::uint8_t>> file = captured->png.readAll();
+    const std::string png = file ? std::string(file->begin(), file->end()) : std::string();
     const auto stitched = test::decodePng(png);
     const test::RowComparison rows =
         stitched ? test::compareRows(*stitched, page.reference, page.referenceX, page.referenceY,

@@ -8,6 +8,7 @@
 set -euo pipefail
 binary="$1" licences="$2" docs="$3"
 cd "$(dirname "$0")/../.."
+source scripts/lib/third-party-notices.sh
 
 case "$(objdump -f "$binary" | sed -n 's/^architecture: \([^,]*\),.*/\1/p')" in
   i386:x86-64) cpu=x64 ;;
@@ -31,15 +32,7 @@ mkdir -p "$out/stage/platform/bin" "$out/stage/client"
 # The binary's package.
 cp "$binary" "$out/stage/platform/bin/zentu-capture"
 chmod 755 "$out/stage/platform/bin/zentu-capture"
-{
-  echo "zentu-capture links these libraries into its binary; their licences follow."
-  for notice in "$licences"/*.copyright \
-    "$docs/libstdc++6/copyright" "$docs/libgcc-s1/copyright"; do
-    [ -f "$notice" ] || { echo "pack-npm: missing licence file $notice" >&2; exit 1; }
-    printf '\n==== %s ====\n\n' "$(basename "$(dirname "$notice")")/$(basename "$notice")"
-    cat "$notice"
-  done
-} >"$out/stage/platform/THIRD-PARTY-NOTICES"
+third_party_notices "$licences" "$docs" >"$out/stage/platform/THIRD-PARTY-NOTICES"
 cat >"$out/stage/platform/README.md" <<README
 # $platform_name
 

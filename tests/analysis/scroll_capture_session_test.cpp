@@ -162,11 +162,14 @@ const WindowLayout browserLike{640, 400, 32, 18, 15};
 struct Capture {
     Result<ScrollCapture> result;
     std::vector<std::string> lines;
+    KeptRows kept;
+    // The stitched image.
+    ImageView image() const { return kept.view(); }
 };
 
 Capture capture(FakeView& view, int maxSteps = 100, int maxRows = 1 << 20) {
-    Capture run{Error::own("not run"), {}};
-    run.result = runScrollCapture(view, view.current(), maxSteps, maxRows,
+    Capture run{Error::own("not run"), {}, {}};
+    run.result = runScrollCapture(view, view.current(), maxSteps, maxRows, run.kept,
                                   [&](const StepReport& r) { run.lines.push_back(describe(r)); });
     return run;
 }
@@ -180,7 +183,7 @@ Capture captureWholePage(FakeView& view, const Image& page) {
     }
     const int maxOffset = page.height() - browserLike.contentHeight();
     EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(page, browserLike, maxOffset)), 0);
+    EXPECT_EQ(differingRows(run.image(), *expectedStitch(page, browserLike, maxOffset)), 0);
     return run;
 }
 
@@ -193,14 +196,14 @@ TEST(ScrollCaptureSession, WholePageWithHeaderFooterAndClassicScrollbarIsExact) 
     EXPECT_EQ(result.reason, StopReason::endOfContent);
     const int maxOffset = page->height() - browserLike.contentHeight();
     EXPECT_EQ(view.offset, maxOffset);
-    EXPECT_EQ(differingRows(result.image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    EXPECT_EQ(differingRows(run.image(), *expectedStitch(*page, browserLike, maxOffset)), 0);
     // One click to learn, then turns of up to 70% of the content height, then one that moves
     // nothing.
     const int contentRows = browserLike.contentHeight();
     EXPECT_EQ(view.steps.at(1).clicks, static_cast<int>(0.7 * contentRows / 53));
     EXPECT_LE(result.steps, 2 + (maxOffset - 53) / (contentRows / 2));
     EXPECT_EQ(run.lines.at(0), "scroll capture step 1: moved 53 px (seam 100.0% equal), 1 click");
-    EXPECT_EQ(describe(result), "scroll capture done: " + std::to_string(result.image.height) +
+    EXPECT_EQ(describe(result), "scroll capture done: " + std::to_string(run.image().height) +
                                     " rows, " + std::to_string(result.steps) +
                                     " steps, stopped because the content stopped moving");
 }
@@ -213,7 +216,7 @@ TEST(ScrollCaptureSession, UnverifiedBigTurnGoesBackAndOnByOneClick) {
     ASSERT_TRUE(run.result);
     const int maxOffset = page->height() - browserLike.contentHeight();
     EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    EXPECT_EQ(differingRows(run.image(), *expectedStitch(*page, browserLike, maxOffset)), 0);
     ASSERT_GE(view.steps.size(), 4u);
     const int bigTurn = view.steps[1].clicks;
     EXPECT_GT(bigTurn, 1);
@@ -253,7 +256,7 @@ TEST(ScrollCaptureSession, PauseMidScrollIsNotTakenForTheEnd) {
     ASSERT_TRUE(run.result);
     const int maxOffset = page->height() - browserLike.contentHeight();
     EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-    EXPECT_EQ(differingRows(run.result->image, *expectedStitch(*page, browserLike, maxOffset)), 0);
+    EXPECT_EQ(differingRows(run.image(), *expectedStitch(*page, browserLike, maxOffset)), 0);
     // Every turn paused, so every turn was looked at twice, and the clicks per turn were learnt
     // from the whole first click.
     EXPECT_EQ(view.steps.at(1).clicks, static_cast<int>(0.7 * browserLike.contentHeight() / 53));
@@ -267,7 +270,7 @@ TEST(ScrollCaptureSession, StepLimitKeepsWhatWasStitched) {
     ASSERT_TRUE(run.result);
     EXPECT_EQ(run.result->reason, StopReason::maxSteps);
     EXPECT_EQ(run.result->steps, 3);
-    const ImageView& image = run.result->image;
+    const ImageView& image = run.image();
     const int pageRows = image.height - browserLike.headerRows - browserLike.footerRows;
     EXPECT_EQ(pageRows, view.offset + browserLike.contentHeight());
     const auto expected = expectedStitch(*page, browserLike, view.offset);
@@ -286,7 +289,7 @@ TEST(ScrollCaptureSession, HeightLimitStopsTheCapture) {
     const Capture run = capture(view, 100, 1500);
     ASSERT_TRUE(run.result);
     EXPECT_EQ(run.result->reason, StopReason::heightLimit);
-    EXPECT_EQ(run.result->image.height, 1500);
+    EXPECT_EQ(run.image().height, 1500);
 }
 
 TEST(ScrollCaptureSession, ContentThatDoesNotScrollGivesTheFrameAsItIs) {
@@ -297,8 +300,8 @@ TEST(ScrollCaptureSession, ContentThatDoesNotScrollGivesTheFrameAsItIs) {
     EXPECT_EQ(run.result->reason, StopReason::endOfContent);
     // The first turn that moves nothing is tried once more before it counts as the end.
     EXPECT_EQ(run.result->steps, 2);
-    EXPECT_EQ(run.result->image.height, browserLike.height);
-    EXPECT_EQ(run.result->image.width, browserLike.width);
+    EXPECT_EQ(run.image().height, browserLike.height);
+    EXPECT_EQ(run.image().width, browserLike.width);
 }
 
 // The address bubble of a link shows in one stitched frame and is gone when the next turn comes
@@ -341,7 +344,7 @@ TEST(ScrollCaptureSession, PageChangingForGoodEndsUnverifiedWithOnlyConfirmedRow
     const Capture run = capture(view);
     ASSERT_TRUE(run.result);
     EXPECT_EQ(run.result->reason, StopReason::seamUnverified);
-    const ImageView& image = run.result->image;
+    const ImageView& image = run.image();
     const auto expected =
         expectedStitch(*page, browserLike, page->height() - browserLike.contentHeight());
     const int keptRows = image.height - browserLike.footerRows;
@@ -382,7 +385,7 @@ TEST(ScrollCaptureSession, ShortWindowsOverASparsePageAreExact) {
         const Capture run = capture(view);
         ASSERT_TRUE(run.result) << run.result.error().localizedDescription();
         EXPECT_EQ(run.result->reason, StopReason::endOfContent);
-        EXPECT_EQ(differingRows(run.result->image,
+        EXPECT_EQ(differingRows(run.image(),
                                 *expectedStitch(*page, shortWindow, page->height() - height)),
                   0);
     }

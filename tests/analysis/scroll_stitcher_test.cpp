@@ -25,17 +25,38 @@ bool sameRows(const ImageView& image, int from, const Image& expected, int expec
     return true;
 }
 
+// A sink that takes rows until it is told to fail.
+class FailingSink final : public StitchedRowSink {
+  public:
+    Status start(int, int) override { return Done{}; }
+    Status takeRows(const ImageView&, int, int count) override {
+        if (failing) {
+            return Error::own("the encoder failed");
+        }
+        rows += count;
+        return Done{};
+    }
+    bool failing = false;
+    int rows = 0;
+};
+
 TEST(ScrollStitcher, HeaderOnceContentInOrderFooterOnceNoScrollbar) {
     const auto page = textPage(layout.contentWidth(), 600, 41);
     const int offsets[] = {0, 50, 170, 290, 430};
-    auto stitcher = ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 10000);
+    KeptRows sink;
+    auto stitcher =
+        ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 10000, sink);
     ASSERT_TRUE(stitcher);
     for (int i = 1; i < 5; ++i) {
         const int shift = offsets[i] - offsets[i - 1];
-        EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, offsets[i])->view(), shift), shift);
+        const Result<int> appended =
+            stitcher->append(scrolledFrame(*page, layout, offsets[i])->view(), shift);
+        ASSERT_TRUE(appended);
+        EXPECT_EQ(*appended, shift);
     }
     const auto last = scrolledFrame(*page, layout, 430);
-    const ImageView image = stitcher->finish(last->view());
+    ASSERT_TRUE(stitcher->finish(last->view()));
+    const ImageView image = sink.view();
     const auto expected = expectedStitch(*page, layout, 430);
     ASSERT_EQ(image.width, 288);
     ASSERT_EQ(image.height, expected->height());
@@ -44,15 +65,17 @@ TEST(ScrollStitcher, HeaderOnceContentInOrderFooterOnceNoScrollbar) {
 
 TEST(ScrollStitcher, HeightLimitKeepsRoomForTheFooter) {
     const auto page = textPage(layout.contentWidth(), 2000, 42);
-    auto stitcher = ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 400);
+    KeptRows sink;
+    auto stitcher = ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 400, sink);
     ASSERT_TRUE(stitcher);
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 150)->view(), 150), 150);
+    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 150)->view(), 150).value(), 150);
     EXPECT_FALSE(stitcher->full());
     // 190 + 150 rows so far, 10 kept for the footer: 50 of the next 150 fit.
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 300)->view(), 150), 50);
+    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 300)->view(), 150).value(), 50);
     EXPECT_TRUE(stitcher->full());
     const auto last = scrolledFrame(*page, layout, 300);
-    const ImageView image = stitcher->finish(last->view());
+    ASSERT_TRUE(stitcher->finish(last->view()));
+    const ImageView image = sink.view();
     EXPECT_EQ(image.height, 400);
     const auto expected = expectedStitch(*page, layout, 300);
     EXPECT_TRUE(sameRows(image, 0, *expected, 0, 390));
@@ -61,12 +84,53 @@ TEST(ScrollStitcher, HeightLimitKeepsRoomForTheFooter) {
 
 TEST(ScrollStitcher, LimitsAreCheckedBeforeAnythingIsReserved) {
     const auto frame = textPage(300, 200, 43);
-    auto tooShort = ScrollStitcher::begin(frame->view(), area, 150);
+    FailingSink sink;
+    auto tooShort = ScrollStitcher::begin(frame->view(), area, 150, sink);
     ASSERT_FALSE(tooShort);
     EXPECT_NE(tooShort.error().localizedDescription().find("height limit"), std::string::npos);
     EXPECT_FALSE(StitchCanvas::reserve(1920, maxStitchedRows(1920) + 1));
     EXPECT_FALSE(StitchCanvas::reserve(0, 10));
     EXPECT_GE(maxStitchedRows(1920), 100000);
+}
+
+TEST(ScrollStitcher, RowsReachTheSinkOnlyOnceNothingCanTakeThemBack) {
+    // Scrolled to its end at offset 250: 250 rows beyond the content area of 170.
+    const auto page = textPage(layout.contentWidth(), 420, 44);
+    KeptRows sink;
+    auto stitcher =
+        ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 10000, sink);
+    ASSERT_TRUE(stitcher);
+    EXPECT_EQ(sink.view().height, 190) << "header and first content at once";
+    ASSERT_TRUE(stitcher->append(scrolledFrame(*page, layout, 100)->view(), 100));
+    EXPECT_EQ(sink.view().height, 190) << "the newest rows are held";
+    EXPECT_EQ(stitcher->heldRows().height, 100);
+    EXPECT_EQ(stitcher->rows(), 290);
+    // Those rows showed something passing: dropped, then the next append stitches from the
+    // frame before them, as the capture does.
+    stitcher->dropLast();
+    EXPECT_EQ(stitcher->rows(), 190);
+    ASSERT_TRUE(stitcher->append(scrolledFrame(*page, layout, 120)->view(), 120));
+    ASSERT_TRUE(stitcher->append(scrolledFrame(*page, layout, 250)->view(), 130));
+    EXPECT_EQ(sink.view().height, 310);
+    const auto last = scrolledFrame(*page, layout, 250);
+    ASSERT_TRUE(stitcher->finish(last->view()));
+    const auto expected = expectedStitch(*page, layout, 250);
+    ASSERT_EQ(sink.view().height, expected->height());
+    EXPECT_TRUE(sameRows(sink.view(), 0, *expected, 0, sink.view().height));
+}
+
+TEST(ScrollStitcher, ASinkThatFailsEndsTheStitchWithItsReason) {
+    const auto page = textPage(layout.contentWidth(), 900, 45);
+    FailingSink sink;
+    auto stitcher =
+        ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 10000, sink);
+    ASSERT_TRUE(stitcher);
+    ASSERT_TRUE(stitcher->append(scrolledFrame(*page, layout, 100)->view(), 100));
+    sink.failing = true;
+    const Result<int> failed = stitcher->append(scrolledFrame(*page, layout, 200)->view(), 100);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().localizedDescription(), "the encoder failed");
+    EXPECT_FALSE(stitcher->finish(scrolledFrame(*page, layout, 200)->view()));
 }
 
 TEST(StitchCanvas, ReservesTheLimitWithoutUsingIt) {

@@ -54,6 +54,28 @@ std::optional<RgbImage> decodePng(const std::vector<std::uint8_t>& file) {
     return image;
 }
 
+std::vector<std::pair<std::string, std::string>> pngTexts(const std::vector<std::uint8_t>& file) {
+    SpngContext context(spng_ctx_new(0));
+    std::size_t size = 0;
+    spng_set_png_buffer(context.get(), file.data(), file.size());
+    if (spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size) != 0) {
+        return {};
+    }
+    std::vector<std::uint8_t> pixels(size);
+    std::uint32_t count = 0;
+    if (spng_decode_image(context.get(), pixels.data(), size, SPNG_FMT_RGB8, 0) != 0 ||
+        spng_get_text(context.get(), nullptr, &count) != 0) {
+        return {};
+    }
+    std::vector<spng_text> chunks(count);
+    spng_get_text(context.get(), chunks.data(), &count);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const spng_text& chunk : chunks) {
+        found.emplace_back(chunk.keyword, std::string(chunk.text, chunk.length));
+    }
+    return found;
+}
+
 std::optional<RgbImage> decodeJpeg(const std::vector<std::uint8_t>& file) {
     std::unique_ptr<void, TurboJpegDeleter> decompressor(tjInitDecompress());
     int width = 0;

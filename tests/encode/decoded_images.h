@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zentu::test {
@@ -29,6 +30,10 @@ std::optional<PngHeader> readPngHeader(const std::vector<std::uint8_t>& file);
 
 // A PNG file decoded by libspng with its checksums verified; none when it does not decode.
 std::optional<RgbImage> decodePng(const std::vector<std::uint8_t>& file);
+
+// Every tEXt chunk of a PNG file as keyword and text, read after the image (chunks after the
+// image data count); empty when the file does not decode.
+std::vector<std::pair<std::string, std::string>> pngTexts(const std::vector<std::uint8_t>& file);
 
 // A JPEG file decoded by TurboJPEG; none when it does not decode.
 std::optional<RgbImage> decodeJpeg(const std::vector<std::uint8_t>& file);

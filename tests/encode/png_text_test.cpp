@@ -7,40 +7,10 @@
 #include "tests/encode/test_images.h"
 
 #include <gtest/gtest.h>
-#include <memory>
-#include <spng.h>
 #include <string>
 
 namespace zentu {
 namespace {
-
-struct SpngFree {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-
-// Every tEXt chunk of the file as keyword and text, read after the image (chunks after the image
-// data count).
-std::vector<std::pair<std::string, std::string>> texts(const std::vector<std::uint8_t>& file) {
-    std::unique_ptr<spng_ctx, SpngFree> context(spng_ctx_new(0));
-    std::size_t size = 0;
-    spng_set_png_buffer(context.get(), file.data(), file.size());
-    if (spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size) != 0) {
-        return {};
-    }
-    std::vector<std::uint8_t> pixels(size);
-    std::uint32_t count = 0;
-    if (spng_decode_image(context.get(), pixels.data(), size, SPNG_FMT_RGB8, 0) != 0 ||
-        spng_get_text(context.get(), nullptr, &count) != 0) {
-        return {};
-    }
-    std::vector<spng_text> chunks(count);
-    spng_get_text(context.get(), chunks.data(), &count);
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const spng_text& chunk : chunks) {
-        found.emplace_back(chunk.keyword, std::string(chunk.text, chunk.length));
-    }
-    return found;
-}
 
 TEST(PngText, ChunkBeforeTheEndKeepsThePixelsAndReadsBack) {
     const test::TestImage image(97, 31, test::Pattern::noise);
@@ -51,7 +21,7 @@ TEST(PngText, ChunkBeforeTheEndKeepsThePixelsAndReadsBack) {
     const auto decoded = test::decodePng(*file);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(decoded->rgb == test::toRgb(image.view()).rgb);
-    EXPECT_EQ(texts(*file),
+    EXPECT_EQ(test::pngTexts(*file),
               (std::vector<std::pair<std::string, std::string>>{{"zentu-scroll-capture", record}}));
 }
 

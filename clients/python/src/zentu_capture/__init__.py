@@ -1,0 +1,33 @@
+"""A typed client of the zentu-capture helper: screenshots, window and display lists, live
+streams with scroll measurement and scrolling captures on X11 and Wayland desktops.
+
+The helper is found as `binary_path`, else `ZENTU_CAPTURE_PATH`, else the binary bundled in this
+package (a platform wheel carries one), else `zentu-capture` on PATH."""
+
+from .binary_path import BINARY_PATH_VARIABLE, bundled_binary, locate_binary
+from .errors import HelperExited, HelperNotFound, HelperReplyError, HelperTimeout, ProtocolError, ZentuError
+from .one_shot import check_accessibility, list_displays, list_windows, screenshot, version
+from .records import DisplayInfo, ScrollCaptureResult, ScrollFrame, WindowInfo
+from .session import Helper
+
+__all__ = [
+    "BINARY_PATH_VARIABLE",
+    "DisplayInfo",
+    "Helper",
+    "HelperExited",
+    "HelperNotFound",
+    "HelperReplyError",
+    "HelperTimeout",
+    "ProtocolError",
+    "ScrollCaptureResult",
+    "ScrollFrame",
+    "WindowInfo",
+    "ZentuError",
+    "bundled_binary",
+    "check_accessibility",
+    "list_displays",
+    "list_windows",
+    "locate_binary",
+    "screenshot",
+    "version",
+]

@@ -1,0 +1,78 @@
+"""Decoding the helper's binary answers: the scroll-frame record and the scrolling capture's chunk."""
+
+from __future__ import annotations
+
+import struct
+import zlib
+
+import pytest
+
+from zentu_capture import ProtocolError
+from zentu_capture.records import decode_scroll_capture, decode_scroll_frame
+
+IMAGE = b"\x89PNG fake image"
+
+
+@pytest.mark.parametrize(
+    "record, expected",
+    [
+        # (offset, header, scrollbar, flags, header detected, scrollbar detected)
+        ("00 2A 00 00 00 0C 00 05", (42, 0, 12, 5, False, True)),
+        ("FF FF 00 3C 00 00 00 02", (None, 60, 0, 2, True, False)),
+        ("FF FF 00 00 00 00 00 00", (None, 0, 0, 0, False, False)),
+        # An offset without its flag is no measurement; a negative one with it is none either.
+        ("00 2A 00 00 00 00 00 00", (None, 0, 0, 0, False, False)),
+        ("FF F0 00 00 00 00 00 01", (None, 0, 0, 1, False, False)),
+        ("7F FF FF FF FF FF 00 07", (32767, 0, 0, 7, True, True)),
+    ],
+)
+def test_scroll_frame_record(record: str, expected: tuple) -> None:
+    frame = decode_scroll_frame(bytes.fromhex(record) + IMAGE)
+    got = (frame.offset, frame.header_height, frame.scrollbar_width, frame.flags,
+           frame.header_detected, frame.scrollbar_detected)
+    assert got == expected
+    assert frame.image == IMAGE
+
+
+@pytest.mark.parametrize("length", [0, 7, 8])
+def test_scroll_frame_too_short_for_record_and_image(length: int) -> None:
+    with pytest.raises(ProtocolError):
+        decode_scroll_frame(bytes(length))
+
+
+def chunk(kind: bytes, data: bytes) -> bytes:
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_with(*chunks: bytes) -> bytes:
+    header = chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 3, 8, 2, 0, 0, 0))
+    return b"\x89PNG\r\n\x1a\n" + header + chunk(b"IDAT", zlib.compress(b"\0" * 12)) + b"".join(chunks) + chunk(b"IEND", b"")
+
+
+def text(keyword: bytes, value: bytes) -> bytes:
+    return chunk(b"tEXt", keyword + b"\0" + value)
+
+
+def test_scroll_capture_record_is_read_from_its_chunk() -> None:
+    png = png_with(text(b"Comment", b"x"), text(b"zentu-scroll-capture", b'{"stoppedBecause":"stepLimit","steps":4,"rows":3}'))
+    result = decode_scroll_capture(png)
+    assert (result.stopped_because, result.steps, result.rows, result.whole_page) == ("stepLimit", 4, 3, False)
+    assert result.png == png
+
+
+@pytest.mark.parametrize(
+    "png",
+    [
+        b"GIF89a",
+        png_with(),
+        png_with(text(b"zentu-scroll-capture", b"not json")),
+        png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"bored","steps":1,"rows":3}')),
+        png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"endOfContent","steps":true,"rows":3}')),
+        png_with(text(b"zentu-scroll-capture", b'["endOfContent"]')),
+        # A chunk after IEND is not the file's.
+        png_with() + text(b"zentu-scroll-capture", b'{"stoppedBecause":"endOfContent","steps":1,"rows":3}'),
+    ],
+)
+def test_scroll_capture_without_a_readable_record(png: bytes) -> None:
+    with pytest.raises(ProtocolError):
+        decode_scroll_capture(png)
