@@ -1,6 +1,7 @@
 #include "capture/wayland/backend_choice.h"
 
 #include "capture/runtime/runtime_library.h"
+#include "capture/wayland/capture_method.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/kwin_backend.h"
@@ -19,7 +20,9 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
         swaySocket = socket;
     }
+    // A compositor that copies outputs only through ext-image-copy-capture is served the same way.
     const bool wlroots = connection.find(screencopyGlobal) ||
+                         connection.find(imageCopyCaptureGlobal) ||
                          connection.find(virtualPointerGlobal) ||
                          connection.find(foreignToplevelGlobal);
     if (wlroots) {

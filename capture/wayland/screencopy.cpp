@@ -1,47 +1,11 @@
 #include "capture/wayland/screencopy.h"
 
-#include "capture/wayland/frame_driver.h"
-#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
 
-#include <utility>
 #include <wayland-client.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
-
-ScreencopyGlobals ScreencopyGlobals::bind(const Connection& connection) {
-    ScreencopyGlobals globals;
-    globals.manager_ = static_cast<zwlr_screencopy_manager_v1*>(
-        connection.bind(zwlr_screencopy_manager_v1_interface, screencopyManagerVersion));
-    globals.shm_ = static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion));
-    return globals;
-}
-
-ScreencopyGlobals::ScreencopyGlobals(ScreencopyGlobals&& other) noexcept
-    : manager_(std::exchange(other.manager_, nullptr)), shm_(std::exchange(other.shm_, nullptr)) {}
-
-ScreencopyGlobals& ScreencopyGlobals::operator=(ScreencopyGlobals&& other) noexcept {
-    if (this != &other) {
-        release();
-        manager_ = std::exchange(other.manager_, nullptr);
-        shm_ = std::exchange(other.shm_, nullptr);
-    }
-    return *this;
-}
-
-ScreencopyGlobals::~ScreencopyGlobals() {
-    release();
-}
-
-void ScreencopyGlobals::release() {
-    if (manager_ != nullptr) {
-        zwlr_screencopy_manager_v1_destroy(std::exchange(manager_, nullptr));
-    }
-    if (shm_ != nullptr) {
-        wl_shm_destroy(std::exchange(shm_, nullptr));
-    }
-}
 
 struct ScreencopyFrame::Listener {
     static ScreencopyFrame& self(void* data) { return *static_cast<ScreencopyFrame*>(data); }
@@ -132,23 +96,6 @@ void ScreencopyFrame::copyInto(const ShmBuffer& buffer, bool withDamage) {
 
 std::unique_ptr<FrameCopy> ScreencopySource::requestCopy(const std::optional<Rect>& region) {
     return std::make_unique<ScreencopyFrame>(manager_, output_, region);
-}
-
-Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
-                                              const ScreencopyGlobals& globals, wl_output* output) {
-    ScreencopySource source(globals.manager(), output);
-    std::unique_ptr<ShmBuffer> buffer;
-    Result<bool> copied =
-        copyFrame(source, std::nullopt, false, globals.shm(), buffer, [&]() -> Result<bool> {
-            if (Status dispatched = connection.dispatchOnce(); !dispatched) {
-                return dispatched.error();
-            }
-            return true;
-        });
-    if (!copied) {
-        return copied.error();
-    }
-    return buffer;
 }
 
 } // namespace zentu::wayland

@@ -4,7 +4,7 @@
 #include "capture/wayland/connection.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/protocol_versions.h"
-#include "capture/wayland/screencopy.h"
+#include "capture/wayland/capture_method.h"
 #include "capture/wayland/stream/screencopy_loop.h"
 #include "capture/wayland/sway_ipc.h"
 #include "capture/wayland/toplevels.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <wayland-client.h>
-#include <wlr-screencopy-unstable-v1-client-protocol.h>
 #include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
@@ -38,14 +37,19 @@ class WlrootsBackend final : public Backend {
           log_(log) {}
 
     Result<ImageRef> grabDisplay(const Display& display) override {
-        if (!bindScreencopy()) {
-            return missingGlobal("take a screenshot", screencopyGlobal);
+        if (!capture_) {
+            Result<std::unique_ptr<OutputCapture>> bound =
+                OutputCapture::bind(connection_, "take a screenshot");
+            if (!bound) {
+                return bound.error();
+            }
+            capture_ = std::move(bound.value());
         }
         wl_output* output = outputs_.outputOf(display);
         if (!output) {
             return waylandError("display " + std::to_string(display.id) + " is gone");
         }
-        Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *screencopy_, output);
+        Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *capture_, output);
         if (!copied) {
             return copied.error();
         }
@@ -58,7 +62,7 @@ class WlrootsBackend final : public Backend {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
-        if (!connection_.find(screencopyGlobal)) {
+        if (!offersOutputCapture(connection_)) {
             return missingGlobal("stream the screen", screencopyGlobal);
         }
         return createThreadedLiveStream(settings, std::move(delegate), runScreencopyLoop);
@@ -154,19 +158,13 @@ class WlrootsBackend final : public Backend {
         return std::nullopt;
     }
 
-    bool bindScreencopy() {
-        if (!screencopy_ || !screencopy_->complete()) {
-            screencopy_ = ScreencopyGlobals::bind(connection_);
-        }
-        return screencopy_->complete();
-    }
-
     const Connection& connection_;
     const Outputs& outputs_;
     const std::optional<std::string> swaySocket_;
     DiagnosticSink& log_;
     bool swayFailureSaid_ = false;
-    std::optional<ScreencopyGlobals> screencopy_;
+    // The copy method, chosen once, when the first shot is taken.
+    std::unique_ptr<OutputCapture> capture_;
     Owned<zwlr_virtual_pointer_manager_v1, zwlr_virtual_pointer_manager_v1_destroy> pointerManager_;
     std::unique_ptr<VirtualPointer> pointer_;
     std::unique_ptr<ToplevelList> toplevels_;

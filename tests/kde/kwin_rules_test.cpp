@@ -191,7 +191,8 @@ struct RecognitionCase {
 };
 
 TEST(Recognition, KWinOfEitherGenerationIsToldByWhatItOffers) {
-    const auto restricted = {"org_kde_plasma_window_management", "org_kde_kwin_fake_input",
+    const std::initializer_list<std::string_view> restricted = {
+        "org_kde_plasma_window_management", "org_kde_kwin_fake_input",
                              "zkde_screencast_unstable_v1"};
     const RecognitionCase cases[] = {
         {"KWin 5.27, unauthorised", kwin5Globals, true, false},

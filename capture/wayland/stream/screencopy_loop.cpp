@@ -6,12 +6,11 @@
 #include "capture/wayland/connection.h"
 #include "capture/wayland/frame_driver.h"
 #include "capture/wayland/outputs.h"
-#include "capture/wayland/screencopy.h"
+#include "capture/wayland/capture_method.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
 #include <chrono>
-#include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
 
@@ -28,8 +27,11 @@ int millisecondsUntil(Clock::time_point deadline) {
 struct Session {
     std::unique_ptr<Connection> connection;
     std::unique_ptr<Outputs> outputs;
-    ScreencopyGlobals globals;
+    std::unique_ptr<OutputCapture> capture;
     std::unique_ptr<FrameSource> source;
+    // The output's logical size, for cropping a copy of the whole output to the rectangle.
+    int logicalWidth = 0;
+    int logicalHeight = 0;
     StreamGeometry geometry;
     std::unique_ptr<ShmBuffer> buffer;
 };
@@ -45,15 +47,20 @@ Result<Session> openSession(const StreamSettings& settings) {
     if (Status refreshed = session.outputs->refresh(); !refreshed) {
         return refreshed.error();
     }
-    session.globals = ScreencopyGlobals::bind(*session.connection);
-    if (!session.globals.complete()) {
-        return missingGlobal("stream the screen", zwlr_screencopy_manager_v1_interface.name);
+    Result<std::unique_ptr<OutputCapture>> capture =
+        OutputCapture::bind(*session.connection, "stream the screen");
+    if (!capture) {
+        return capture.error();
     }
+    session.capture = std::move(capture.value());
     wl_output* output = session.outputs->outputOf(settings.display);
-    if (!output) {
+    const OutputInfo* info = session.outputs->infoOf(settings.display);
+    if (!output || !info) {
         return waylandError("display " + std::to_string(settings.display.id) + " is gone");
     }
-    session.source = std::make_unique<ScreencopySource>(session.globals.manager(), output);
+    session.logicalWidth = info->width;
+    session.logicalHeight = info->height;
+    session.source = session.capture->sourceFor(output);
     session.geometry = planDisplayLocalGeometry(settings);
     return session;
 }
@@ -62,7 +69,7 @@ Result<Session> openSession(const StreamSettings& settings) {
 // a stop came first.
 Result<bool> copyRegion(const std::stop_token& stop, Session& session, const WakeSignal& wake,
                         bool withDamage) {
-    return copyFrame(*session.source, session.geometry.grabbed, withDamage, session.globals.shm(),
+    return copyFrame(*session.source, session.geometry.grabbed, withDamage, session.capture->shm(),
                      session.buffer, [&]() -> Result<bool> {
                          if (stop.stop_requested()) {
                              return false;
@@ -107,7 +114,13 @@ std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState&
             if (!*copied) {
                 break;
             }
-            pixels = session.buffer->view();
+            pixels = regionOfCopy(session.buffer->view(), *session.source,
+                                  *session.geometry.grabbed, session.logicalWidth,
+                                  session.logicalHeight);
+            if (!pixels) {
+                return state.endWith(
+                    waylandError("the compositor's copy does not hold the stream's rectangle"));
+            }
         }
         Result<std::shared_ptr<Image>> frame = composeFrame(pixels, session.geometry);
         if (!frame) {
