@@ -43,6 +43,10 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
             if (const std::string* value = nextValue()) {
                 options.scrollMaxSteps = parseInt64(*value);
             }
+        } else if (arg == "--app-id") {
+            if (const std::string* value = nextValue(); value && !value->empty()) {
+                options.appId = *value;
+            }
         } else if (arg == "--check-accessibility") {
             scan.action = ImmediateAction::checkAccessibility;
             return scan;

@@ -21,6 +21,8 @@ struct ProcessOptions {
     // The text of --region, checked by the scroll capture mode.
     std::optional<std::string> scrollRegion;
     std::optional<std::int64_t> scrollMaxSteps;
+    // The application the host acts as, for the desktop portal (--app-id).
+    std::optional<std::string> appId;
 };
 
 // An option that answers at once and ends the scan: later arguments are not examined and no

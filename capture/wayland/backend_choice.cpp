@@ -14,7 +14,7 @@
 namespace zentu::wayland {
 
 std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
-                                       DiagnosticSink& log) {
+                                       DiagnosticSink& log, const PlatformSettings& settings) {
     // sway tells its clients where its IPC socket is; other wlroots compositors set nothing.
     std::optional<std::string> swaySocket;
     if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
@@ -44,7 +44,8 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal") ||
         portal::portalReachable()) {
         return makePortalBackend(
-            outputs, isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::gnome, log);
+            outputs, isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::gnome, log,
+            settings.appId);
     }
     return makeWlrootsBackend(connection, outputs, std::nullopt, log);
 }

@@ -27,8 +27,10 @@ Application applicationOf(const PlacedWindow& window) {
 // connection, which libwayland lets only one thread drive at a time here.
 class WaylandPlatform final : public Platform {
   public:
-    WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
-        : log_(log), desktop_(std::make_unique<ConnectedDesktop>(std::move(connection), log)),
+    WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log,
+                    PlatformSettings settings)
+        : log_(log), settings_(std::move(settings)),
+          desktop_(std::make_unique<ConnectedDesktop>(std::move(connection), log, settings_)),
           backendForWaits_(desktop_->backend.get()) {}
 
     std::uint32_t mainDisplayId() override {
@@ -175,7 +177,7 @@ class WaylandPlatform final : public Platform {
         if (refreshed || desktop_->connection->alive()) {
             return refreshed;
         }
-        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop(log_);
+        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop(log_, settings_);
         if (!fresh) {
             return waylandError(
                 refreshed.error().localizedDescription() +
@@ -209,6 +211,7 @@ class WaylandPlatform final : public Platform {
     }
 
     DiagnosticSink& log_;
+    const PlatformSettings settings_;
     std::mutex mutex_;
     std::unique_ptr<ConnectedDesktop> desktop_;
     // Desktops whose compositor went away, kept so a backend stays valid for
@@ -236,8 +239,9 @@ std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,
-                                              DiagnosticSink& log) {
-    return std::make_unique<WaylandPlatform>(std::move(connection), log);
+                                              DiagnosticSink& log,
+                                              const PlatformSettings& settings) {
+    return std::make_unique<WaylandPlatform>(std::move(connection), log, settings);
 }
 
 } // namespace zentu::wayland

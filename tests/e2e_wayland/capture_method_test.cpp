@@ -40,14 +40,15 @@ bool hasLine(const std::string& trace, std::string_view a, std::string_view b) {
 
 MethodsSeen methodsIn(const std::string& trace) {
     MethodsSeen seen;
-    // Events the client receives have no arrow; the requests it sends carry " -> ".
+    // Events the client receives have no arrow; the requests it sends carry " -> ". Objects are
+    // named interface@id before libwayland 1.26 and interface#id from it.
     seen.imageCopyOffered =
         hasLine(trace, ".global(", "\"ext_image_copy_capture_manager_v1\"") &&
         hasLine(trace, ".global(", "\"ext_output_image_capture_source_manager_v1\"");
-    seen.imageCopyBound = hasLine(trace, "-> wl_registry@", "\"ext_image_copy_capture_manager_v1\"");
-    seen.imageCopyCaptured = hasLine(trace, "-> ext_image_copy_capture_frame_v1@", ".capture()");
-    seen.screencopyBound = hasLine(trace, "-> wl_registry@", "\"zwlr_screencopy_manager_v1\"");
-    seen.screencopyCaptured = hasLine(trace, "-> zwlr_screencopy_manager_v1@", ".capture_output");
+    seen.imageCopyBound = hasLine(trace, "-> wl_registry", "\"ext_image_copy_capture_manager_v1\"");
+    seen.imageCopyCaptured = hasLine(trace, "-> ext_image_copy_capture_frame_v1", ".capture()");
+    seen.screencopyBound = hasLine(trace, "-> wl_registry", "\"zwlr_screencopy_manager_v1\"");
+    seen.screencopyCaptured = hasLine(trace, "-> zwlr_screencopy_manager_v1", ".capture_output");
     return seen;
 }
 

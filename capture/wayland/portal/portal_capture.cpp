@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/portal_capture.h"
 
+#include "capture/wayland/portal/host_registry.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <utility>
@@ -36,6 +37,10 @@ PortalCapture::PortalCapture(std::unique_ptr<PortalBus> bus,
       wheel_(wheel) {
     // Such a grant may lack the pointer, yet it made input look trusted: the next scroll asks.
     dropToken(unverifiedRemoteDesktopTokenName);
+}
+
+Status PortalCapture::registerHostApp(const std::string& appId) {
+    return portal::registerHostApp(*bus_, appId);
 }
 
 std::optional<std::string> PortalCapture::storedToken(const char* name) const {

@@ -54,6 +54,10 @@ class PortalCapture {
             std::shared_ptr<const WakeSignal> giveUp = nullptr, DiagnosticSink* log = nullptr,
             DiscreteAxis wheel = DiscreteAxis::clicks);
 
+    // Registers this connection with the portal's host registry as `appId`; to be called before
+    // anything else is asked of the portal, which takes it only then.
+    Status registerHostApp(const std::string& appId);
+
     // Every display's area in the compositor's order, for matching streams that name no position.
     void setLayout(std::vector<Rect> displays) { layout_ = std::move(displays); }
 
