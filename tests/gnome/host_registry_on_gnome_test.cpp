@@ -5,6 +5,8 @@
 #include "tests/gnome/binary_on_gnome.h"
 #include "tests/gnome/bus_names.h"
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace zentu::test {
@@ -69,14 +71,29 @@ class HostRegistryOnGnome : public BinaryOnGnome {
 
 TEST_F(HostRegistryOnGnome, RegisterCarriesTheGivenAppIdFirstAndNothingWithoutOne) {
     const bool offered = hostRegistryPortalVersion() >= 1;
+    // The portal takes an app id whose application is installed: a .desktop file of that name.
+    const std::filesystem::path applications =
+        std::filesystem::path(*desktop_->environment().at("XDG_DATA_HOME")) / "applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications / "com.zentu.app.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Zentu host\nExec=/bin/true\n";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
         std::optional<std::string> registered;
+        // Whether the portal accepts it: only where it has the registry and knows the app.
+        bool accepted;
     };
     const Case cases[] = {
-        {"with an app id", {"--app-id", "com.zentu.app", "--check-accessibility"}, "com.zentu.app"},
-        {"without one", {"--check-accessibility"}, std::nullopt},
+        {"an installed app",
+         {"--app-id", "com.zentu.app", "--check-accessibility"},
+         "com.zentu.app",
+         offered},
+        {"an app the portal does not know",
+         {"--app-id", "com.zentu.unknown", "--check-accessibility"},
+         "com.zentu.unknown",
+         false},
+        {"no app id", {"--check-accessibility"}, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +118,11 @@ TEST_F(HostRegistryOnGnome, RegisterCarriesTheGivenAppIdFirstAndNothingWithoutOn
         EXPECT_EQ(registers.front().sender, binary);
         EXPECT_EQ(registers.front().firstString, *c.registered);
         EXPECT_EQ(calls.front().member, "Register") << "another call came first";
-        const bool refused = run.err.find("did not register the app id") != std::string::npos;
-        EXPECT_EQ(refused, !offered) << run.err;
+        // A refusal costs the command nothing: it is said in a line of its own.
+        const bool refused = run.err.find("zentu-capture: the desktop portal did not register "
+                                          "the app id " +
+                                          *c.registered + ": ") != std::string::npos;
+        EXPECT_EQ(refused, !c.accepted) << run.err;
     }
 }
 

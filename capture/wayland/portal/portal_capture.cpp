@@ -150,6 +150,8 @@ Status PortalCapture::ensureScreenCast(bool* askedUser) {
 }
 
 Status PortalCapture::ensureCombinedSession(bool* askedUser) {
+    // Known here whoever asks (a grab or a stream passes no flag): the first scroll needs it.
+    bool asked = false;
     // A remembered grant with the pointer serves scrolling too; one without serves captures.
     const char* restoreFrom =
         storedToken(screenAndPointerTokenName) ? screenAndPointerTokenName : screenOnlyTokenName;
@@ -162,13 +164,16 @@ Status PortalCapture::ensureCombinedSession(bool* askedUser) {
                                                 .forCapture = true},
                                                timeouts_.dialog);
         },
-        askedUser);
+        &asked);
+    if (askedUser != nullptr) {
+        *askedUser = asked;
+    }
     if (!started) {
         return started.error();
     }
     // The user was shown the pointer in this dialog and left it out: the first scroll on this
     // grant fails at once instead of asking again in a dialog of its own.
-    pointerLeftOutInDialog_ = askedUser != nullptr && *askedUser && !started->pointerGranted();
+    pointerLeftOutInDialog_ = asked && !started->pointerGranted();
     // Each token is kept under the name of what its grant holds, and the spent one goes.
     dropToken(restoreFrom);
     keepToken(started->pointerGranted() ? screenAndPointerTokenName : screenOnlyTokenName,
