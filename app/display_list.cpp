@@ -15,7 +15,11 @@ std::string displayListJson(const std::vector<Display>& displays) {
                         {"y", display.y},
                         {"w", display.width},
                         {"h", display.height},
-                        {"primary", display.primary}});
+                        {"primary", display.primary},
+                        {"scale", display.scale},
+                        {"pw", pixelWidthOf(display)},
+                        {"ph", pixelHeightOf(display)},
+                        {"screen", display.screen}});
     }
     return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

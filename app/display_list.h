@@ -9,7 +9,9 @@
 namespace zentu {
 
 // The displays as one line of compact JSON: an array of objects with "id", "name", "x", "y", "w",
-// "h" (root pixels) and "primary".
+// "h" (root pixels, on Wayland the layout's), "primary", "scale" (the display's own pixels per
+// layout pixel), "pw" and "ph" (its size in its own pixels) and "screen" (the X screen whose root
+// the coordinates are in; 0 on Wayland).
 std::string displayListJson(const std::vector<Display>& displays);
 
 // Display-list mode: prints the line, or one diagnostic line when no display can be reached.

@@ -4,10 +4,13 @@
 #include "app/process_options.h"
 #include "app/scroll_capture_mode.h"
 #include "app/single_shot.h"
+#include "app/stop_signals.h"
 #include "app/usage.h"
 #include "app/window_list.h"
 #include "capture/fd_write.h"
 #include "server/command_server.h"
+
+#include <optional>
 
 namespace zentu {
 
@@ -28,6 +31,13 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
         break;
     }
     const ProcessOptions& options = scan.options;
+    const bool scrollCaptureMode = options.isScrollCaptureMode && !options.isDisplayListMode &&
+                                   !options.isWindowListMode && !options.isServerMode;
+    // Before the platform starts any thread, so that every thread has the signals blocked.
+    std::optional<StopSignals> stopSignals;
+    if (scrollCaptureMode) {
+        stopSignals.emplace(log);
+    }
     Platform& platform = connect();
 
     ScrollAnalysisState analysis;
@@ -44,10 +54,16 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
         runServer(environment);
         return 0;
     }
-    if (options.isScrollCaptureMode) {
-        return runScrollCaptureMode(platform, options, outputFd, log);
+    if (scrollCaptureMode) {
+        return runScrollCaptureMode(platform, options, outputFd, log, stopSignals->token());
     }
     return runSingleShot(platform, options, outputFd, log, FrameEncoders::standard().png);
+}
+
+bool mayExitWithoutTeardown(const std::vector<std::string>& args) {
+    const OptionScan scan = scanOptions(args);
+    return scan.action == ImmediateAction::none && !scan.options.isServerMode &&
+           !scan.options.isScrollCaptureMode;
 }
 
 } // namespace zentu

@@ -18,4 +18,10 @@ using PlatformConnector = std::function<Platform&()>;
 int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
                int outputFd, DiagnosticSink& log);
 
+// True for the modes whose whole output is written (unbuffered) by the time runProcess returns
+// and whose platform holds nothing the kernel does not free with the process: the single shot
+// and the lists. Their process may then end at once, without tearing the platform down. The
+// server and the scrolling capture end the usual way.
+bool mayExitWithoutTeardown(const std::vector<std::string>& args);
+
 } // namespace zentu

@@ -3,6 +3,8 @@
 #include "capture/make_platform.h"
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     // A closed reply pipe is reported by write() and handled where the reply is written, whatever
@@ -16,5 +18,13 @@ int main(int argc, char** argv) {
         platform = zentu::makePlatform(log, settings);
         return *platform;
     };
-    return zentu::runProcess(connect, args, 0, 1, log);
+    const int status = zentu::runProcess(connect, args, 0, 1, log);
+    if (zentu::mayExitWithoutTeardown(args)) {
+        // Every reply and diagnostic went out through write(2), so nothing is left to flush but
+        // stdio, just in case; the X connection, its shared memory and the threads go with the
+        // process. Unmapping, detaching and disconnecting first only made the process end later.
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return status;
 }

@@ -4,6 +4,22 @@
 
 namespace zentu {
 
+namespace {
+
+// "native" or "layout"; any other word keeps the earlier choice, as unparsable values do.
+std::optional<DefaultSize> parsePixelsWord(const std::string& word,
+                                           std::optional<DefaultSize> earlier) {
+    if (word == "native") {
+        return DefaultSize::native;
+    }
+    if (word == "layout") {
+        return DefaultSize::layout;
+    }
+    return earlier;
+}
+
+} // namespace
+
 OptionScan scanOptions(const std::vector<std::string>& args) {
     OptionScan scan;
     ProcessOptions& options = scan.options;
@@ -39,9 +55,21 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
             if (const std::string* value = nextValue()) {
                 options.scrollRegion = *value;
             }
+        } else if (arg == "--window-id") {
+            if (const std::string* value = nextValue()) {
+                options.windowId = *value;
+            }
+        } else if (arg == "--window-content") {
+            options.windowContentOnly = true;
         } else if (arg == "--max-steps") {
             if (const std::string* value = nextValue()) {
                 options.scrollMaxSteps = parseInt64(*value);
+            }
+        } else if (arg == "--progress") {
+            options.scrollProgress = true;
+        } else if (arg == "--pixels") {
+            if (const std::string* value = nextValue()) {
+                options.pixels = parsePixelsWord(*value, options.pixels);
             }
         } else if (arg == "--app-id") {
             if (const std::string* value = nextValue(); value && !value->empty()) {

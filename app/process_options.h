@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/display_screenshot.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,9 +20,18 @@ struct ProcessOptions {
     std::optional<std::int64_t> outputWidth;
     std::optional<std::int64_t> outputHeight;
     bool isScrollCaptureMode = false;
-    // The text of --region, checked by the scroll capture mode.
+    // The text of --region, checked by the mode that uses it (single shot, scroll capture).
     std::optional<std::string> scrollRegion;
+    // --window-id: the window a single shot captures, as the window list names it.
+    std::optional<std::string> windowId;
+    // --window-content: a window capture leaves the window's frame out.
+    bool windowContentOnly = false;
     std::optional<std::int64_t> scrollMaxSteps;
+    // --progress: one progress line per wheel turn on standard error.
+    bool scrollProgress = false;
+    // --pixels: what an absent output size stands for (the layout's size or the display's own
+    // pixels); none for the mode's own default.
+    std::optional<DefaultSize> pixels;
     // The application the host acts as, for the desktop portal (--app-id).
     std::optional<std::string> appId;
 };

@@ -1,8 +1,8 @@
 #include "app/scroll_capture_mode.h"
 
 #include "app/png_output.h"
-#include "capture/own_window_rule.h"
 #include "protocol/number_syntax.h"
+#include "scrolling/scroll_capture_record.h"
 
 #include <algorithm>
 
@@ -72,25 +72,22 @@ Result<Rect> regionUnderPointer(const ShareableContent& content,
     if (!pointer) {
         return Error::own(askForRegion);
     }
-    // Windows come back to front: the last one under the pointer is the one the user sees.
-    for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
-        if (window->onScreen && window->layer == 0 && window->screen == pointer->screen &&
-            !isOwnWindow(window->owningApplication) &&
-            boundsOf(*window).contains(pointer->x, pointer->y)) {
-            return boundsOf(*window);
-        }
+    const Window* window = frontmostWindowAt(content, pointer->screen, pointer->x, pointer->y);
+    if (!window) {
+        return Error::own(askForRegion);
     }
-    return Error::own(askForRegion);
+    return boundsOf(*window);
 }
 
 int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
-                         DiagnosticSink& log) {
+                         DiagnosticSink& log, std::stop_token stop) {
     if (refuseTerminal(outputFd, log)) {
         return 1;
     }
-    // Below one turn means the default, as for the server command.
-    const std::int64_t steps = options.scrollMaxSteps.value_or(defaultScrollCaptureSteps);
-    const int maxSteps = static_cast<int>(steps < 1 ? defaultScrollCaptureSteps
+    // Without --max-steps (or below one turn) the turns are not limited: a long page ends at its
+    // end, at the height limit the progress lines tell, or when the host stops it.
+    const std::int64_t steps = options.scrollMaxSteps.value_or(maxScrollCaptureSteps);
+    const int maxSteps = static_cast<int>(steps < 1 ? maxScrollCaptureSteps
                                                     : std::min(steps, maxScrollCaptureSteps));
 
     ContentReply reply = platform.shareableContent();
@@ -102,7 +99,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
     if (options.scrollRegion) {
         const std::optional<Rect> parsed = parseRegion(*options.scrollRegion);
         if (!parsed) {
-            log.line("--region needs WxH+X+Y, as --windowlist gives windows");
+            log.line(regionSyntaxMessage);
             return 1;
         }
         region = *parsed;
@@ -118,7 +115,14 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         log.line(request.error().localizedDescription());
         return 1;
     }
-    Result<ScrolledPage> page = captureByScrolling(platform, log, *request);
+    request->pixels = options.pixels.value_or(request->pixels);
+    ScrollCaptureControl control{std::move(stop), {}};
+    if (options.scrollProgress) {
+        control.progress = [&log](const ScrollProgress& progress) {
+            log.line("progress " + scrollProgressRecord(progress));
+        };
+    }
+    Result<ScrolledPage> page = captureByScrolling(platform, log, *request, {}, nullptr, control);
     if (!page) {
         log.line(page.error().localizedDescription());
         return 1;

@@ -11,7 +11,7 @@ bool qualifies(const WindowListEntry& entry) {
     if (!entry.bounds) {
         return false;
     }
-    if (!entry.layer || *entry.layer < 0 || *entry.layer > 5) {
+    if (!entry.layer || !isApplicationLayer(*entry.layer)) {
         return false;
     }
     if (entry.bounds->width.value_or(0) <= 100 || entry.bounds->height.value_or(0) <= 100) {
@@ -30,12 +30,17 @@ std::string windowListJson(const std::vector<WindowListEntry>& entries) {
         if (!qualifies(entry)) {
             continue;
         }
-        list.push_back({{"name", *entry.ownerName},
-                        {"title", entry.title.value_or("")},
-                        {"x", entry.bounds->x.value_or(0)},
-                        {"y", entry.bounds->y.value_or(0)},
-                        {"w", entry.bounds->width.value_or(0)},
-                        {"h", entry.bounds->height.value_or(0)}});
+        nlohmann::ordered_json window = {{"name", *entry.ownerName},
+                                         {"title", entry.title.value_or("")},
+                                         {"x", entry.bounds->x.value_or(0)},
+                                         {"y", entry.bounds->y.value_or(0)},
+                                         {"w", entry.bounds->width.value_or(0)},
+                                         {"h", entry.bounds->height.value_or(0)}};
+        // A string on every platform, as some compositors' ids are no numbers.
+        if (entry.id) {
+            window["id"] = *entry.id;
+        }
+        list.push_back(std::move(window));
     }
     // Bytes that are not UTF-8 (a title set by a careless client) become U+FFFD instead of
     // costing the whole list; with this handler the dump cannot fail.

@@ -12,7 +12,8 @@
 
 namespace zentu {
 
-// One display: a RandR monitor of an X screen. Coordinates are root pixels of its screen.
+// One display: a RandR monitor of an X screen, or a Wayland output. Coordinates are root pixels
+// of its screen (on Wayland the compositor's layout, in logical pixels).
 struct Display {
     std::uint32_t id = 0;
     std::string name;
@@ -22,7 +23,23 @@ struct Display {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool primary = false;
+    // Output pixels per layout pixel (2 on a Wayland output scaled by 2, 1 on X11).
+    double scale = 1.0;
+    // The display's size in its own pixels (the mode of a Wayland output); 0 means the same as
+    // width and height, as on X11.
+    std::int32_t pixelWidth = 0;
+    std::int32_t pixelHeight = 0;
 };
+
+// The display's width in its own pixels.
+inline std::int32_t pixelWidthOf(const Display& display) {
+    return display.pixelWidth > 0 ? display.pixelWidth : display.width;
+}
+
+// The display's height in its own pixels.
+inline std::int32_t pixelHeightOf(const Display& display) {
+    return display.pixelHeight > 0 ? display.pixelHeight : display.height;
+}
 
 // The application a window belongs to. On X11 the name is the WM_CLASS class and the bundle
 // identifier is _GTK_APPLICATION_ID, else the WM_CLASS instance.
@@ -64,6 +81,23 @@ struct ContentReply {
     Error failure() const { return error.value_or(Error{Error::ownDomain, 0, std::nullopt}); }
 };
 
+// True for a layer application windows live in, 0 (the ordinary layer) to 5: below them lies the
+// desktop, above them docks, menus, notifications and tooltips. The window list lists these
+// layers only, and the window under a point is looked for among them.
+inline bool isApplicationLayer(std::int64_t layer) {
+    return layer >= 0 && layer <= 5;
+}
+
+// The frontmost on-screen window of an application layer on `screen` whose bounds hold the
+// point (root pixels), other than the host's own; null when there is none.
+const Window* frontmostWindowAt(const ShareableContent& content, int screen, double x, double y);
+
+// "no display found for id <id>": the one text of a display lookup that finds none.
+std::string noDisplayText(std::uint32_t id);
+
+// The display with identifier `id` exactly, or an error with noDisplayText.
+Result<const Display*> displayWithId(const std::vector<Display>& displays, std::uint32_t id);
+
 // The display with identifier `id`, else the first display; null when there is none.
 inline const Display* displayOrFirst(const std::vector<Display>& displays, std::uint32_t id) {
     for (const Display& display : displays) {
@@ -84,6 +118,9 @@ struct WindowListEntry {
     std::optional<std::int64_t> layer;
     std::optional<std::string> ownerName;
     std::optional<std::string> title;
+    // What a host passes back to capture this window: the X window id in decimal, or the id the
+    // compositor keeps for the window as long as it lives; none where the platform tells none.
+    std::optional<std::string> id;
 };
 
 } // namespace zentu

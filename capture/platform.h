@@ -8,9 +8,11 @@
 // capture/make_platform.cpp picks the one the process runs on. Nothing above capture/ includes a
 // header of a platform's own.
 
+#include "capture/common/rect.h"
 #include "capture/content.h"
 #include "capture/image.h"
 #include "capture/result.h"
+#include "capture/row_sink.h"
 #include "capture/stream_source.h"
 
 #include <cstdint>
@@ -38,6 +40,32 @@ class ScreenSource {
     // beneath them shows instead), no cursor.
     virtual Result<ImageRef> screenshot(const Display& display, const std::vector<Window>& excluded,
                                         std::int64_t width, std::int64_t height) = 0;
+
+    // The same image handed to `sink` band by band, top to bottom; errors from the sink end the
+    // grab and come back as they are. A platform that grabs in bands passes them straight on;
+    // this default hands over the whole image at once.
+    virtual Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                                     std::int64_t width, std::int64_t height, RowSink& sink) {
+        Result<ImageRef> image = screenshot(display, excluded, width, height);
+        if (!image) {
+            return image.error();
+        }
+        const ImageView view = (*image)->view();
+        if (Status started = sink.begin(view.width, view.height); !started) {
+            return started;
+        }
+        return sink.addRows(view);
+    }
+    // One still image of `region` (root pixels of the display's screen) at width x height, the
+    // excluded windows left out; its parts outside the display are black. By default a crop of
+    // the display's screenshot.
+    virtual Result<ImageRef> regionScreenshot(const Display& display, const Rect& region,
+                                              const std::vector<Window>& excluded,
+                                              std::int64_t width, std::int64_t height);
+    // The window the window list gives the id `id`: its own pixels at its own size, covered and
+    // off-screen parts included, with its frame when `withFrame`; never what covers it. Where the
+    // platform cannot name a window, why not and what a host can do instead.
+    virtual Result<ImageRef> windowImage(const std::string& id, bool withFrame);
     // Makes every wait for the user (a desktop's consent dialog) give up at once, the one under
     // way and all later ones. Safe from any thread, also while another thread waits inside the
     // platform. The server calls it when its input ends, so no task keeps the process waiting

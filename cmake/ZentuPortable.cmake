@@ -3,14 +3,23 @@
 # statically; libwayland-client, libsystemd and libpipewire-0.3 are opened at run time
 # (capture/runtime/); glibc and the libxcb family stay shared, as every X11 desktop has them.
 
-# zentu_load_at_run_time(PkgConfig::X): in the portable build the users of the pkg-config target
-# keep its headers but link the trampolines of capture/runtime/ instead of the library.
+# zentu_load_at_run_time(PkgConfig::X): with ZENTU_LOAD_AT_RUN_TIME (every build by default, and
+# always the portable one) an executable whose ZENTU_LOADS_LIBRARIES_AT_RUN_TIME property is on
+# (the program itself) keeps the pkg-config target's headers but links the trampolines of
+# capture/runtime/ instead of the library; every other executable (the tests and their clients,
+# which call into the libraries directly) links the library as usual.
 function(zentu_load_at_run_time target)
-    if(ZENTU_PORTABLE)
-        set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES zentu_runtime_libraries)
-        set_property(TARGET ${target} PROPERTY INTERFACE_LINK_OPTIONS "")
-        set_property(TARGET ${target} PROPERTY INTERFACE_LINK_DIRECTORIES "")
+    if(NOT ZENTU_LOAD_AT_RUN_TIME)
+        return()
     endif()
+    set(linked "$<NOT:$<BOOL:$<TARGET_PROPERTY:ZENTU_LOADS_LIBRARIES_AT_RUN_TIME>>>")
+    foreach(property IN ITEMS INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS
+                              INTERFACE_LINK_DIRECTORIES)
+        get_target_property(value ${target} ${property})
+        if(value)
+            set_property(TARGET ${target} PROPERTY ${property} "$<${linked}:${value}>")
+        endif()
+    endforeach()
 endfunction()
 
 # Finds the codecs' static archives instead of their shared libraries between the two calls.

@@ -1,7 +1,9 @@
 #include "scrolling/scroll_capture.h"
 
 #include "analysis/scroll_capture_session.h"
-#include "capture/own_window_rule.h"
+#include "capture/common/output_pixels.h"
+#include "capture/region_stream.h"
+#include "scrolling/layout_size_rows.h"
 #include "scrolling/parked_pointer.h"
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
@@ -20,22 +22,14 @@ constexpr std::int32_t unitsPerClick = 120;
 // Smaller regions hold too little to measure a scroll in.
 constexpr double minRegionSide = 32;
 
-Error captureError(std::string text) {
-    return Error::own(std::move(text));
-}
-
-// The frontmost on-screen window under a root point, other than the host's own.
+// The id of the window under a root point, watched while the capture runs.
 std::optional<std::uint32_t> windowAt(const ShareableContent& content, int screen,
                                       const RootPoint& point) {
-    // Windows come back to front: the last one under the point is the one in front.
-    for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
-        if (window->onScreen && window->screen == screen &&
-            !isOwnWindow(window->owningApplication) &&
-            boundsOf(*window).contains(point.x, point.y)) {
-            return window->id;
-        }
+    const Window* window = frontmostWindowAt(content, screen, point.x, point.y);
+    if (!window) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return window->id;
 }
 
 bool windowPresent(const ShareableContent& content, std::uint32_t id) {
@@ -47,46 +41,32 @@ bool windowPresent(const ShareableContent& content, std::uint32_t id) {
     return false;
 }
 
-Result<const Display*> displayOf(const ShareableContent& content,
-                                 const ScrollCaptureRequest& request) {
-    for (const Display& candidate : content.displays) {
-        if (candidate.id == request.displayId) {
-            return &candidate;
-        }
-    }
-    return captureError("no display found for id " + std::to_string(request.displayId));
-}
-
 Status checkRegion(const Display& display, const ScrollCaptureRequest& request) {
     const bool finite = std::isfinite(request.x) && std::isfinite(request.y) &&
                         std::isfinite(request.w) && std::isfinite(request.h);
     if (!finite || request.w < minRegionSide || request.h < minRegionSide || request.x < 0 ||
         request.y < 0 || request.x + request.w > display.width ||
         request.y + request.h > display.height) {
-        return captureError("the region must lie inside display " +
-                            std::to_string(request.displayId) + " and be at least 32 x 32");
+        return Error::own("the region must lie inside display " +
+                          std::to_string(request.displayId) + " and be at least 32 x 32");
     }
     return Done{};
 }
 
-// A stream of the region at its own size, the host's windows left out where the platform can.
-StreamSettings regionStream(const ShareableContent& content, const Display& display,
-                            const ScrollCaptureRequest& request) {
-    StreamSettings settings;
-    settings.display = display;
-    for (const Application& app : content.applications) {
-        if (isExcludedFromStream(app)) {
-            settings.excludedApplications.push_back(app);
-        }
-    }
-    settings.sourceX = std::round(request.x);
-    settings.sourceY = std::round(request.y);
-    settings.sourceWidth = std::round(request.w);
-    settings.sourceHeight = std::round(request.h);
-    settings.width = static_cast<std::int64_t>(settings.sourceWidth);
-    settings.height = static_cast<std::int64_t>(settings.sourceHeight);
-    settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
-    return settings;
+// The region in whole display pixels, streamed at the display's own pixels (its size in the
+// layout times the scale, each edge rounded as the compositor draws it).
+StreamRegion wholePixelRegion(const Display& display, const ScrollCaptureRequest& request) {
+    const Rect layout{static_cast<std::int64_t>(std::round(request.x)),
+                      static_cast<std::int64_t>(std::round(request.y)),
+                      static_cast<std::int64_t>(std::round(request.w)),
+                      static_cast<std::int64_t>(std::round(request.h))};
+    const Rect pixels = outputPixelsOf(layout, display.scale, display.scale);
+    return StreamRegion{static_cast<double>(layout.x),
+                        static_cast<double>(layout.y),
+                        static_cast<double>(layout.width),
+                        static_cast<double>(layout.height),
+                        pixels.width,
+                        pixels.height};
 }
 
 Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
@@ -155,7 +135,7 @@ class StreamedRegion final : public analysis::ScrolledView {
             return *first.stopError;
         }
         if (!first.image) {
-            return captureError("the stream delivered no frame");
+            return Error::own("the stream delivered no frame");
         }
         return settleFrom(first.count, timing_.pointerMoved);
     }
@@ -185,7 +165,7 @@ class StreamedRegion final : public analysis::ScrolledView {
             return reply.failure();
         }
         if (!windowPresent(*reply.content, *window_)) {
-            return captureError("the window under the region closed during the capture");
+            return Error::own("the window under the region closed during the capture");
         }
         return Done{};
     }
@@ -219,27 +199,12 @@ class StreamStopper {
     std::shared_ptr<LiveStream> stream_;
 };
 
-Result<std::shared_ptr<LiveStream>> startStream(Platform& platform, const StreamSettings& settings,
-                                                const std::shared_ptr<SettlingFrames>& frames) {
-    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, frames);
-    if (!created) {
-        return created;
-    }
-    if (Status added = (*created)->addOutput(frames); !added) {
-        return added.error();
-    }
-    if (std::optional<Error> startError = (*created)->startCapture()) {
-        return *startError;
-    }
-    return created;
-}
-
 // The finished PNG, with the record of how the capture ended.
 Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
     Result<SpoolFile> png = sink.finish(
         scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
     if (!png) {
-        return captureError("PNG encode failed: " + png.error().localizedDescription());
+        return Error::own("PNG encode failed: " + png.error().localizedDescription());
     }
     return ScrolledPage{std::move(png).value(), capture.rows, capture.steps, capture.reason};
 }
@@ -250,7 +215,6 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     progress.steps = step.index;
     progress.rows = step.rows;
     progress.maxRows = maxRows;
-    progress.width = step.newestRows.width;
     progress.verified = step.verified;
     progress.lastShift = step.shift;
     progress.encodedBytes = sink.spooledBytes();
@@ -270,21 +234,22 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
-    const Result<const Display*> display = displayOf(content, request);
+    const Result<const Display*> display = displayWithId(content.displays, request.displayId);
     if (!display) {
         return display.error();
     }
     if (Status inside = checkRegion(**display, request); !inside) {
         return inside.error();
     }
-    const StreamSettings settings = regionStream(content, **display, request);
+    const StreamSettings settings =
+        regionStreamSettings(content, **display, wholePixelRegion(**display, request));
     const Rect area = rootAreaOf(**display, settings);
 
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.
     StreamedRegion region(platform, *frames, area, **display,
                           windowAt(content, (*display)->screen, wheelPoint(area)), timing);
-    Result<std::shared_ptr<LiveStream>> stream = startStream(platform, settings, frames);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
     if (!stream) {
         return stream.error();
     }
@@ -294,14 +259,21 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return first.error();
     }
 
-    PngRowSink sink;
+    PngRowSink png;
+    // The capture stitches the display's own pixels; a page asked for at the layout size is
+    // shrunk once it is whole.
+    LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
+    const bool shrink =
+        request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
+    analysis::StitchedRowSink& sink =
+        shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
     const int maxRows = analysis::maxStitchedRows((*first)->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
         region, *first, request.maxSteps, maxRows, sink,
         [&](const analysis::StepReport& step) {
             log.line(analysis::describe(step));
             if (control.progress) {
-                control.progress(progressOf(step, sink, maxRows));
+                control.progress(progressOf(step, png, maxRows));
             }
         },
         control.stop);
@@ -309,7 +281,14 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-    Result<ScrolledPage> page = finishPage(sink, *capture);
+    if (shrink) {
+        Result<int> rows = layoutRows.finish();
+        if (!rows) {
+            return Error::own("PNG encode failed: " + rows.error().localizedDescription());
+        }
+        capture->rows = *rows;
+    }
+    Result<ScrolledPage> page = finishPage(png, *capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;

@@ -2,6 +2,7 @@
 
 #include "analysis/step_controller.h"
 #include "capture/diagnostics.h"
+#include "capture/display_screenshot.h"
 #include "capture/encode/spool_file.h"
 #include "capture/platform.h"
 #include "scrolling/settling_frames.h"
@@ -13,15 +14,22 @@
 
 namespace zentu {
 
-// A rectangle of a display, in the display's own pixels, to capture by scrolling it.
+// A rectangle of a display, in the display's own coordinates (the layout's, with the origin at the
+// display's top-left), to capture by scrolling it.
 struct ScrollCaptureRequest {
     std::uint32_t displayId = 0;
     double x = 0, y = 0, w = 0, h = 0;
     int maxSteps = 100;
+    // The size the page comes at: every pixel the display shows of the rectangle (native), or
+    // scaled to the rectangle's size in the layout. The capture itself always runs on the
+    // display's own pixels, where content moves by whole rows at whole scales. A tall screenshot
+    // is for reading, so it keeps every pixel by default.
+    DefaultSize pixels = DefaultSize::native;
 };
 
-// The wheel turns a capture takes when none are asked for, and the most it takes whatever is asked
-// (beyond that a capture is a runaway: the height limit ends it long before).
+// The wheel turns the scrollcapture command takes when none are asked for, and the most any
+// capture takes whatever is asked (beyond that a capture is a runaway: the height limit ends it
+// long before). --scroll-capture and scrollcapturestart take the most unless asked for fewer.
 inline constexpr int defaultScrollCaptureSteps = 100;
 inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 
@@ -44,7 +52,6 @@ struct ScrollProgress {
     // Rows stitched so far, and the most the image may hold (the capture ends there).
     int rows = 0;
     int maxRows = 0;
-    int width = 0;
     // What the last turn measured: whether its seam was verified, and the rows it moved.
     bool verified = false;
     int lastShift = 0;

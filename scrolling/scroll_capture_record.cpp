@@ -12,4 +12,15 @@ std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows
     return record.dump();
 }
 
+std::string scrollProgressRecord(const ScrollProgress& progress) {
+    nlohmann::ordered_json record;
+    record["steps"] = progress.steps;
+    record["rows"] = progress.rows;
+    record["maxRows"] = progress.maxRows;
+    record["verified"] = progress.verified;
+    record["lastShift"] = progress.lastShift;
+    record["encodedBytes"] = progress.encodedBytes;
+    return record.dump();
+}
+
 } // namespace zentu

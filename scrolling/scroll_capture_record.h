@@ -4,6 +4,7 @@
 // every PNG decoder passes over, so a host that knows nothing of it reads the image as before.
 
 #include "analysis/step_controller.h"
+#include "scrolling/scroll_capture.h"
 
 #include <string>
 #include <string_view>
@@ -15,5 +16,10 @@ inline constexpr std::string_view scrollCaptureKeyword = "zentu-scroll-capture";
 
 // The chunk's text, one line of JSON: {"stoppedBecause":"endOfContent","steps":11,"rows":6000}.
 std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows);
+
+// One line of JSON a host can parse for a running capture's progress:
+// {"steps":3,"rows":1840,"maxRows":84648,"verified":true,"lastShift":612,
+// "encodedBytes":210431}.
+std::string scrollProgressRecord(const ScrollProgress& progress);
 
 } // namespace zentu

@@ -4,8 +4,10 @@
 #include "protocol/line_splitter.h"
 #include "server/capture_request.h"
 #include "server/scroll_capture_command.h"
+#include "server/scroll_capture_session_commands.h"
 #include "server/scroll_command.h"
 #include "server/scroll_frame_commands.h"
+#include "server/still_capture_commands.h"
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
@@ -25,17 +27,27 @@ void scroll(ServerContext& context, const std::vector<std::string>& tokens) {
 struct Command {
     std::string_view word;
     Handler handler;
+    // The command needs the display for a stream or capture of its own: a scrolling capture
+    // started by scrollcapturestart ends first.
+    bool endsScrollCapture = false;
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 7> commands{{
+constexpr std::array<Command, 14> commands{{
     {"scroll", scroll},
-    {"streamstart", handleStreamStart},
+    {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
     {"scrollframesetprev", handleScrollFrameSetPrev},
     {"scrollframe", handleScrollFrame},
     {"streamstop", handleStreamStop},
-    {"scrollcapture", handleScrollCapture},
+    {"scrollcapture", handleScrollCapture, true},
+    {"windowcapture", handleWindowCapture, true},
+    {"regioncapture", handleRegionCapture, true},
+    {"nativecapture", handleNativeCaptureRequest, true},
+    {"scrollcapturestart", handleScrollCaptureStart},
+    {"scrollcapturestatus", handleScrollCaptureStatus},
+    {"scrollcapturestop", handleScrollCaptureStop},
+    {"scrollcapturewait", handleScrollCaptureWait},
 }};
 
 } // namespace
@@ -51,10 +63,14 @@ std::vector<std::string_view> commandWords() {
 void dispatchCommand(ServerContext& context, const std::vector<std::string>& tokens) {
     for (const Command& command : commands) {
         if (tokens[0] == command.word) {
+            if (command.endsScrollCapture) {
+                endScrollCaptureSession(context, "\"" + tokens[0] + "\" needs the display");
+            }
             command.handler(context, tokens);
             return;
         }
     }
+    endScrollCaptureSession(context, "a capture request needs the display");
     handleCaptureRequest(context, tokens);
 }
 
@@ -98,9 +114,13 @@ void runServer(ServerEnvironment& environment) {
             break;
         }
     }
-    // A task may still wait for the user to answer a desktop's dialog; nobody needs the answer
-    // now, and the tasks are joined on the way out.
+    // A task, or the scrolling capture, may still wait for the user to answer a desktop's
+    // dialog; nobody needs the answer now, and the tasks are joined on the way out.
+    if (context.scrollCaptureJob) {
+        context.scrollCaptureJob->requestStop();
+    }
     environment.platform.stopWaitingForTheUser();
+    endScrollCaptureSession(context, "the input ended");
 }
 
 } // namespace zentu

@@ -25,6 +25,15 @@ std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::st
             request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));
         }
     }
+    // "native" or "layout" after the rectangle (in place of maxsteps or after it) says the size
+    // the page comes at.
+    for (std::size_t index = 6; index < std::min<std::size_t>(tokens.size(), 8); ++index) {
+        if (tokens[index] == "native") {
+            request.pixels = DefaultSize::native;
+        } else if (tokens[index] == "layout") {
+            request.pixels = DefaultSize::layout;
+        }
+    }
     return request;
 }
 

@@ -5,9 +5,12 @@
 #include "capture/platform.h"
 #include "protocol/reply_writer.h"
 #include "protocol/task_runner.h"
+#include "server/scroll_capture_job.h"
 #include "stream/encoded_frame_cache.h"
 #include "stream/scroll_analysis_state.h"
 #include "stream/stream_slots.h"
+
+#include <memory>
 
 namespace zentu {
 
@@ -46,6 +49,8 @@ struct ServerContext {
     FrameEncoders encoders;
     WaitLimits limits = {};
     EncodedFrameCache frameCache = {};
+    // The scrolling capture started by scrollcapturestart, running or ended and not yet taken.
+    std::unique_ptr<ScrollCaptureJob> scrollCaptureJob = {};
 };
 
 } // namespace zentu

@@ -1,6 +1,6 @@
 #include "server/stream_start.h"
 
-#include "capture/own_window_rule.h"
+#include "capture/region_stream.h"
 #include "protocol/display_area_syntax.h"
 #include "protocol/number_syntax.h"
 #include "server/stream_stop.h"
@@ -37,40 +37,19 @@ void startStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
         log.line("streamstart: display not found");
         return;
     }
-
-    StreamSettings settings;
-    settings.display = *display;
-    for (const Application& app : content.applications) {
-        if (isExcludedFromStream(app)) {
-            settings.excludedApplications.push_back(app);
-        }
-    }
+    const StreamSettings settings = regionStreamSettings(
+        content, *display,
+        StreamRegion{request.x, request.y, request.w, request.h, request.width, request.height});
     log.line("excluding " + std::to_string(settings.excludedApplications.size()) +
              " zentu app(s) from stream");
-    settings.sourceX = request.x;
-    settings.sourceY = request.y;
-    settings.sourceWidth = request.w;
-    settings.sourceHeight = request.h;
-    settings.width = request.width;
-    settings.height = request.height;
-    settings.minimumFrameIntervalSeconds = 1.0 / 60.0;
 
     auto frameStore = std::make_shared<LatestFrameStore>(log);
-    Result<std::shared_ptr<LiveStream>> created = platform.createStream(settings, frameStore);
-    if (!created) {
-        fail(created.error());
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frameStore);
+    if (!stream) {
+        fail(stream.error());
         return;
     }
-    std::shared_ptr<LiveStream> stream = std::move(created).value();
-    if (Status added = stream->addOutput(frameStore); !added) {
-        fail(added.error());
-        return;
-    }
-    if (std::optional<Error> startError = stream->startCapture()) {
-        fail(*startError);
-        return;
-    }
-    slots.install(std::move(stream), std::move(frameStore));
+    slots.install(std::move(stream.value()), std::move(frameStore));
     log.line("stream started (" + std::to_string(request.width) + "\u00d7" +
              std::to_string(request.height) + ")");
 }

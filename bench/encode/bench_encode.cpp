@@ -1,9 +1,11 @@
 // Times the PNG and JPEG encoders on real screen frames against libpng's defaults and prints
 // markdown tables: one row per frame, and with --candidates one row per PNG encoder setting tried.
-//   bench_encode [frames folder] [--runs N] [--candidates]
+//   bench_encode [frames folder] [--runs N] [--candidates] [--strips]
+// --strips prints wall times of threaded strip encoding instead, on every core allowed.
 
 #include "bench/encode/frame_files.h"
 #include "bench/encode/reference_encoders.h"
+#include "bench/encode/strip_table.h"
 #include "capture/encode/jpeg_encoder.h"
 #include "capture/encode/png_encoder.h"
 
@@ -210,21 +212,29 @@ int main(int argc, char** argv) {
     std::string folder = ZENTU_FRAMES_DIR;
     int runs = 9;
     bool candidates = false;
+    bool strips = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--candidates") == 0) {
             candidates = true;
+        } else if (std::strcmp(argv[i], "--strips") == 0) {
+            strips = true;
         } else {
             folder = argv[i];
         }
     }
-    zentu::bench::pinToOneCore();
     const auto frames = zentu::bench::loadFrames(folder);
     if (frames.empty()) {
         std::fprintf(stderr, "bench_encode: no PNG frames in %s\n", folder.c_str());
         return 1;
     }
+    if (strips) {
+        std::printf("Wall time of %d runs, frames from %s\n\n", runs, folder.c_str());
+        zentu::bench::printStripTable(frames, runs);
+        return 0;
+    }
+    zentu::bench::pinToOneCore();
     std::printf("Median CPU time of %d runs on one core, frames from %s\n\n", runs, folder.c_str());
     zentu::bench::printFrameTable(frames, runs);
     if (candidates) {

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     if (!capture) {
         return 1;
     }
-    Result<std::shared_ptr<const portal::PipeWireConsumer>> stream =
+    Result<std::shared_ptr<const pipewire::PipeWireConsumer>> stream =
         (*capture)->monitorStream({0, 0, width, height});
     if (!stream || !(*stream)->newestFrame(15000ms)) {
         std::fprintf(stderr, "no portal stream\n");

@@ -4,6 +4,7 @@
 #include "capture/image.h"
 #include "capture/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct EncodeSettings {
     // The tallest image accepted. A stitched scrolling capture, bounded by its own limit, may be
     // taller than any screen.
     std::int64_t maxHeight = maxImageSide;
+    // Threads that deflate strips of the image at once; 0 picks by the cores the process may use
+    // (capture/encode/strip_compressor.h).
+    int threads = 0;
+    // Filtered bytes per strip: each strip is compressed on its own, ending in a full flush, so
+    // strips much smaller than this lose compression for little gain in speed.
+    std::size_t stripBytes = std::size_t{512} * 1024;
 };
 
 // encodePNG with chosen settings.

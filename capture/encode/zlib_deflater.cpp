@@ -1,5 +1,6 @@
 #include "capture/encode/zlib_deflater.h"
 
+#include "capture/encode/isal_level.h"
 #include "capture/encode/uninitialized_bytes.h"
 
 #include <algorithm>
@@ -8,31 +9,13 @@
 
 namespace zentu::png {
 
-namespace {
-
-// ISA-L needs a work buffer for levels above 0; these are its own suggested sizes.
-std::size_t levelBufferBytes(int level) {
-    switch (level) {
-    case 1:
-        return ISAL_DEF_LVL1_DEFAULT;
-    case 2:
-        return ISAL_DEF_LVL2_DEFAULT;
-    case 3:
-        return ISAL_DEF_LVL3_DEFAULT;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 ZlibDeflater::ZlibDeflater(int level)
     // The stream holds ISA-L's history window (about 80 KiB): it lives on the heap, not on the
     // caller's stack.
     : stream_(std::make_unique<isal_zstream>()) {
     isal_deflate_init(stream_.get());
     stream_->level = static_cast<std::uint32_t>(std::clamp(level, 0, ISAL_DEF_MAX_LEVEL));
-    const std::size_t bufferBytes = levelBufferBytes(static_cast<int>(stream_->level));
+    const std::size_t bufferBytes = isalLevelBufferBytes(static_cast<int>(stream_->level));
     if (bufferBytes > 0) {
         // Zeroed: ISA-L's match finder reads hash entries it has not written (valgrind shows it),
         // which would make the output depend on whatever the memory held before.

@@ -2,6 +2,8 @@
 // name here (the portable build's link names any that is missing).
 #include "capture/runtime/symbol_table.h"
 
+#include <wayland-version.h>
+
 #define ZENTU_WAYLAND_CLIENT_FUNCTIONS(X)                                                          \
     X(wl_display_cancel_read)                                                                      \
     X(wl_display_connect)                                                                          \
@@ -22,5 +24,15 @@
     X(wl_proxy_marshal_constructor)                                                                \
     X(wl_proxy_marshal_constructor_versioned)
 
+// Headers from libwayland 1.20 on make every request through wl_proxy_marshal_flags; a binary
+// built with them needs a library that has it, as one linked the usual way would.
+#if WAYLAND_VERSION_MAJOR > 1 || (WAYLAND_VERSION_MAJOR == 1 && WAYLAND_VERSION_MINOR >= 20)
+#define ZENTU_WAYLAND_CLIENT_ALL_FUNCTIONS(X)                                                      \
+    ZENTU_WAYLAND_CLIENT_FUNCTIONS(X)                                                              \
+    X(wl_proxy_marshal_flags)
+#else
+#define ZENTU_WAYLAND_CLIENT_ALL_FUNCTIONS(X) ZENTU_WAYLAND_CLIENT_FUNCTIONS(X)
+#endif
+
 ZENTU_RUNTIME_LIBRARY(waylandClientSymbols, "libwayland-client.so.0",
-                      ZENTU_WAYLAND_CLIENT_FUNCTIONS)
+                      ZENTU_WAYLAND_CLIENT_ALL_FUNCTIONS)

@@ -5,10 +5,11 @@
 // to all and stay with the platform.
 
 #include "capture/platform.h"
+#include "capture/wayland/placed_window.h"
 #include "capture/wayland/wayland_error.h"
-#include "capture/wayland/window_placement.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zentu::wayland {
@@ -29,6 +30,9 @@ class Backend {
     // The windows back to front, each with an id that lasts as long as the window, or why there
     // is no list.
     virtual Result<std::vector<PlacedWindow>> windows() = 0;
+    // The window the window list names `hostId`, its own pixels whatever covers it, with its
+    // frame when `withFrame`; else why this desktop cannot and what a host can do instead.
+    virtual Result<ImageRef> windowImage(const std::string& hostId, bool withFrame) = 0;
     // Done when input can be injected, else why not.
     virtual Status inputPermitted() = 0;
     // Turns the wheel at the layout point; returns once the compositor has taken the events.

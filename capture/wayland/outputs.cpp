@@ -7,6 +7,7 @@
 #include "capture/wayland/wayland_object.h"
 
 #include <algorithm>
+#include <utility>
 #include <wayland-client.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 
@@ -46,7 +47,8 @@ const wl_output_listener outputListener = {
     // geometry: position (used only without xdg-output), make and model.
     .geometry =
         [](void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-           std::int32_t, const char* make, const char* model, std::int32_t) {
+           std::int32_t, const char* make, const char* model, std::int32_t transform) {
+            bound(data).info.transform = transform;
             bound(data).info.make = make ? make : "";
             bound(data).info.model = model ? model : "";
             if (!bound(data).haveLogicalPosition) {
@@ -97,9 +99,20 @@ const zxdg_output_v1_listener xdgOutputListener = {
     .description = [](void*, zxdg_output_v1*, const char*) {},
 };
 
+// The output's size in its own pixels, as it stands in the layout: a mode turned by a quarter
+// (transform 90 or 270, and their flipped forms) is as wide as the mode is high.
+std::pair<std::int32_t, std::int32_t> pixelSizeOf(const OutputInfo& info) {
+    const bool sideways = (info.transform & WL_OUTPUT_TRANSFORM_90) != 0;
+    return sideways ? std::pair{info.modeHeight, info.modeWidth}
+                    : std::pair{info.modeWidth, info.modeHeight};
+}
+
 Display toDisplay(const Bound& output) {
     const OutputInfo& info = output.info;
     Display display;
+    const auto [pixelWidth, pixelHeight] = pixelSizeOf(info);
+    display.pixelWidth = pixelWidth;
+    display.pixelHeight = pixelHeight;
     display.id = displayIdFor({info.name, info.make, info.model});
     display.name = info.name;
     display.x = info.x;
@@ -109,9 +122,14 @@ Display toDisplay(const Bound& output) {
         display.height = info.height;
     } else {
         const std::int32_t scale = std::max(info.scale, 1);
-        display.width = info.modeWidth / scale;
-        display.height = info.modeHeight / scale;
+        display.width = pixelWidth / scale;
+        display.height = pixelHeight / scale;
     }
+    // The layout's size against the mode's is the scale the compositor applies, fractional ones
+    // included (wl_output tells only whole scales); without a mode, the whole scale it told.
+    display.scale = display.width > 0 && pixelWidth > 0
+                        ? static_cast<double>(pixelWidth) / display.width
+                        : static_cast<double>(std::max(info.scale, 1));
     return display;
 }
 

@@ -25,6 +25,7 @@ struct OutputInfo {
     std::int32_t x = 0, y = 0, width = 0, height = 0; // logical, in the layout
     std::int32_t modeWidth = 0, modeHeight = 0;       // buffer pixels
     std::int32_t scale = 1;
+    std::int32_t transform = 0; // wl_output_transform: 90 and 270 turn the mode on its side
 };
 
 // Keeps one bound wl_output (and its xdg-output) per output global. Outputs that appear or go

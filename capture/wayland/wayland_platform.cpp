@@ -99,6 +99,9 @@ class WaylandPlatform final : public Platform {
             entry.layer = 0;
             entry.ownerName = window.appId;
             entry.title = window.title;
+            if (!window.hostId.empty()) {
+                entry.id = window.hostId;
+            }
             entries.push_back(std::move(entry));
         }
         return entries;
@@ -126,6 +129,14 @@ class WaylandPlatform final : public Platform {
             return scaled.error();
         }
         return ImageRef(std::move(scaled.value()));
+    }
+
+    Result<ImageRef> windowImage(const std::string& id, bool withFrame) override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = refreshOutputs(); !refreshed) {
+            return refreshed.error();
+        }
+        return desktop_->backend->windowImage(id, withFrame);
     }
 
     Result<std::shared_ptr<LiveStream>>

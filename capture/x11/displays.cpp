@@ -4,6 +4,7 @@
 #include "capture/x11/display_ids.h"
 #include "capture/x11/xcb_reply.h"
 
+#include <algorithm>
 #include <string>
 #include <xcb/randr.h>
 
@@ -75,6 +76,25 @@ std::vector<std::vector<Display>> readMonitors(const Connection& connection) {
         }
     }
     return perScreen;
+}
+
+// Xvfb and Xorg give each X screen a monitor of the same name ("screen"): where one name is found
+// on more than one screen, each such display gets its screen's number after it ("screen 1"), so
+// that a host can tell them apart.
+void nameScreensApart(std::vector<Display>& displays) {
+    std::vector<std::string> shared;
+    for (const Display& display : displays) {
+        for (const Display& other : displays) {
+            if (other.screen != display.screen && other.name == display.name) {
+                shared.push_back(display.name);
+            }
+        }
+    }
+    for (Display& display : displays) {
+        if (std::find(shared.begin(), shared.end(), display.name) != shared.end()) {
+            display.name += " " + std::to_string(display.screen);
+        }
+    }
 }
 
 } // namespace
@@ -163,6 +183,7 @@ std::vector<Display> listDisplays(const Connection& connection) {
         displays.insert(displays.end(), perScreen[index].begin(), perScreen[index].end());
     }
     makeDisplayIdsUnique(displays);
+    nameScreensApart(displays);
     return displays;
 }
 

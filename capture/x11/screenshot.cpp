@@ -9,10 +9,18 @@
 
 namespace zentu::x11 {
 
-Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
-                                const Display& display,
-                                const std::vector<xcb_window_t>& excludedClients,
-                                std::int64_t width, std::int64_t height) {
+namespace {
+
+// What one screenshot grabs: the display's part of its root, or the painter's repaint of it.
+struct PlannedGrab {
+    GrabSource source;
+    // Holds the repaint's pixmaps until the grab is done.
+    std::optional<ExclusionPainter> painter;
+};
+
+Result<PlannedGrab> planGrab(const Connection& connection, const Display& display,
+                             const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
+                             std::int64_t height) {
     if (Status size = checkOutputSize(width, height); !size) {
         return size.error();
     }
@@ -27,31 +35,72 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
     if (!shown) {
         return x11Error("display " + std::to_string(display.id) + " lies outside its screen");
     }
-    const int outputWidth = static_cast<int>(width);
-    const int outputHeight = static_cast<int>(height);
-
     // Left-out windows are repainted in the server, in a pixmap that is grabbed instead of the
     // root; the painter goes after the grab, as the pixmap does with it.
-    std::optional<ExclusionPainter> painter;
-    GrabSource source{screen.root, *shown};
+    PlannedGrab plan{GrabSource{screen.root, *shown}, std::nullopt};
     if (!excludedClients.empty()) {
-        painter.emplace(connection, display.screen);
-        painter->readScene(excludedClients);
-        source = painter->compose(*shown);
+        plan.painter.emplace(connection, display.screen);
+        plan.painter->readScene(excludedClients);
+        plan.source = plan.painter->compose(*shown);
     }
-    Result<std::shared_ptr<Image>> grabbed = grabber.grabImage(source.drawable, source.area);
+    return plan;
+}
+
+bool needsScaling(const PlannedGrab& plan, std::int64_t width, std::int64_t height) {
+    return plan.source.area.width != width || plan.source.area.height != height;
+}
+
+Result<ImageRef> grabAndScale(ShmGrabber& grabber, const PlannedGrab& plan, std::int64_t width,
+                              std::int64_t height) {
+    Result<std::shared_ptr<Image>> grabbed =
+        grabber.grabImage(plan.source.drawable, plan.source.area);
     if (!grabbed) {
         return grabbed.error();
     }
-    if (shown->width == width && shown->height == height) {
+    if (!needsScaling(plan, width, height)) {
         return ImageRef(std::move(grabbed.value()));
     }
     Result<std::shared_ptr<Image>> scaled =
-        scaleToSize((*grabbed)->view(), outputWidth, outputHeight);
+        scaleToSize((*grabbed)->view(), static_cast<int>(width), static_cast<int>(height));
     if (!scaled) {
         return scaled.error();
     }
     return ImageRef(std::move(scaled.value()));
+}
+
+} // namespace
+
+Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
+                                const Display& display,
+                                const std::vector<xcb_window_t>& excludedClients,
+                                std::int64_t width, std::int64_t height) {
+    Result<PlannedGrab> plan = planGrab(connection, display, excludedClients, width, height);
+    if (!plan) {
+        return plan.error();
+    }
+    return grabAndScale(grabber, *plan, width, height);
+}
+
+Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber,
+                             const Display& display,
+                             const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
+                             std::int64_t height, RowSink& sink) {
+    Result<PlannedGrab> plan = planGrab(connection, display, excludedClients, width, height);
+    if (!plan) {
+        return plan.error();
+    }
+    if (!needsScaling(*plan, width, height)) {
+        return grabber.grabBands(plan->source.drawable, plan->source.area, sink);
+    }
+    // A scaled shot needs the whole frame before its first output row.
+    Result<ImageRef> image = grabAndScale(grabber, *plan, width, height);
+    if (!image) {
+        return image.error();
+    }
+    if (Status started = sink.begin((*image)->width(), (*image)->height()); !started) {
+        return started;
+    }
+    return sink.addRows((*image)->view());
 }
 
 } // namespace zentu::x11

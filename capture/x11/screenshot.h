@@ -5,6 +5,7 @@
 #include "capture/image.h"
 #include "capture/platform.h"
 #include "capture/result.h"
+#include "capture/row_sink.h"
 #include "capture/x11/connection.h"
 #include "capture/x11/shm_grabber.h"
 
@@ -22,5 +23,12 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
                                 const Display& display,
                                 const std::vector<xcb_window_t>& excludedClients,
                                 std::int64_t width, std::int64_t height);
+
+// The same screenshot handed to `sink` band by band as it is grabbed; a scaled one whole, once
+// scaled.
+Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber,
+                             const Display& display,
+                             const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
+                             std::int64_t height, RowSink& sink);
 
 } // namespace zentu::x11

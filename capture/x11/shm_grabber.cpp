@@ -144,17 +144,52 @@ Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rec
                      static_cast<std::size_t>(rect.width) * bytesPerPixel};
 }
 
+namespace {
+
+// Copies each band into an image of the whole rectangle.
+class ImageFiller final : public RowSink {
+  public:
+    Status begin(int width, int height) override {
+        image_ = Image::allocateOnce(width, height);
+        if (!image_) {
+            return x11Error("cannot allocate a " + sizeText(width, height) + " image");
+        }
+        return Done{};
+    }
+    Status addRows(const ImageView& rows) override {
+        const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * bytesPerPixel;
+        for (int y = 0; y < rows.height; ++y) {
+            std::memcpy(image_->mutableRow(filled_ + y), rows.row(y), rowBytes);
+        }
+        filled_ += rows.height;
+        return Done{};
+    }
+    std::shared_ptr<Image> take() { return std::move(image_); }
+
+  private:
+    std::shared_ptr<Image> image_;
+    int filled_ = 0;
+};
+
+} // namespace
+
 Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, const Rect& rect) {
+    ImageFiller filler;
+    if (Status grabbed = grabBands(drawable, rect, filler); !grabbed) {
+        return grabbed.error();
+    }
+    return filler.take();
+}
+
+Status ShmGrabber::grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink) {
     if (!fitsRequest(rect)) {
         return unrequestableRectangle(rect);
     }
-    std::shared_ptr<Image> image =
-        Image::allocateOnce(static_cast<int>(rect.width), static_cast<int>(rect.height));
-    if (!image) {
-        return x11Error("cannot allocate a " + sizeText(rect.width, rect.height) + " image");
+    const int height = static_cast<int>(rect.height);
+    if (Status started = sink.begin(static_cast<int>(rect.width), height); !started) {
+        return started;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * bytesPerPixel;
-    const int height = static_cast<int>(rect.height);
     // Bands of equal height (the last at most one row shorter), so no band is small enough to
     // make the grabber replace its segment.
     const int mostRows = static_cast<int>(
@@ -171,11 +206,11 @@ Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, co
         if (!band) {
             return band.error();
         }
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(image->mutableRow(top + y), band->row(y), rowBytes);
+        if (Status taken = sink.addRows(*band); !taken) {
+            return taken;
         }
     }
-    return image;
+    return Done{};
 }
 
 } // namespace zentu::x11

@@ -13,6 +13,7 @@
 #include "capture/common/rect.h"
 #include "capture/image.h"
 #include "capture/result.h"
+#include "capture/row_sink.h"
 #include "capture/x11/connection.h"
 #include "capture/x11/shm_segment.h"
 #include "capture/x11/xcb_reply.h"
@@ -50,6 +51,11 @@ class ShmGrabber {
     // so the bands show one moment: the server then writes into memory it has already touched,
     // where a whole frame of fresh shared memory would cost it a page fault per 4 KiB.
     Result<std::shared_ptr<Image>> grabImage(xcb_drawable_t drawable, const Rect& rect);
+
+    // The same pixels handed to `sink` band by band as they are grabbed (begin, then one call
+    // per band, top to bottom), with no copy of the whole rectangle; the server is held the
+    // same way, and a sink's error stops the grab and comes back as it is.
+    Status grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink);
 
     // The method the next grab uses: a shared-memory method falls back to GetImage for good
     // when the server cannot attach the memory (a server on another machine cannot).

@@ -1,5 +1,6 @@
 #include "capture/x11/x11_platform.h"
 
+#include "capture/common/region_image.h"
 #include "capture/x11/client_windows.h"
 #include "capture/x11/connection.h"
 #include "capture/x11/displays.h"
@@ -8,6 +9,7 @@
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/shm_grabber.h"
 #include "capture/x11/stream/x11_live_stream.h"
+#include "capture/x11/window_pixels.h"
 
 #include <algorithm>
 #include <mutex>
@@ -41,6 +43,7 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
         entry.ownerName = client.application->applicationName;
     }
     entry.title = client.title;
+    entry.id = std::to_string(client.client);
     return entry;
 }
 
@@ -119,25 +122,60 @@ class X11Platform final : public Platform {
             return size.error();
         }
         const std::lock_guard lock(mutex_);
+        return grabArea(display, excluded, width, height);
+    }
+
+    Status screenshotInBands(const Display& display, const std::vector<Window>& excluded,
+                             std::int64_t width, std::int64_t height, RowSink& sink) override {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
+        }
+        const std::lock_guard lock(mutex_);
         Connection* connection = openConnection();
         if (!connection) {
             return failure();
         }
-        std::vector<xcb_window_t> excludedClients;
-        for (const Window& window : excluded) {
-            if (window.screen == display.screen) {
-                excludedClients.push_back(window.id);
-            }
+        Status shot = takeScreenshotInBands(*connection, grabberOn(*connection), display,
+                                            excludedClientsOn(*connection, display, excluded),
+                                            width, height, sink);
+        if (!shot && !connection->alive()) {
+            return connection->alive().error();
         }
-        if (!excludedClients.empty()) {
-            ensureRedirect(*connection);
+        return shot;
+    }
+
+    // The region straight from the root (or the exclusion painter's pixmap), no bigger grab.
+    Result<ImageRef> regionScreenshot(const Display& display, const Rect& region,
+                                      const std::vector<Window>& excluded, std::int64_t width,
+                                      std::int64_t height) override {
+        if (Status size = checkOutputSize(width, height); !size) {
+            return size.error();
         }
-        if (!grabber_) {
-            grabber_ = std::make_unique<ShmGrabber>(connection->get(),
-                                                    bestGrabMethod(connection->extensions()));
+        const std::lock_guard lock(mutex_);
+        const std::optional<Rect> shown = intersect(region, boundsOf(display));
+        if (!shown) {
+            return Error::own("the region lies outside display " + std::to_string(display.id));
+        }
+        Display part = display;
+        part.x = static_cast<std::int32_t>(shown->x);
+        part.y = static_cast<std::int32_t>(shown->y);
+        part.width = static_cast<std::int32_t>(shown->width);
+        part.height = static_cast<std::int32_t>(shown->height);
+        Result<ImageRef> image = grabArea(part, excluded, part.width, part.height);
+        if (!image) {
+            return image;
+        }
+        return regionFrom((*image)->view(), *shown, region, width, height);
+    }
+
+    Result<ImageRef> windowImage(const std::string& id, bool withFrame) override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
         }
         Result<ImageRef> image =
-            takeScreenshot(*connection, *grabber_, display, excludedClients, width, height);
+            grabWindowPixels(*connection, grabberOn(*connection), id, withFrame);
         if (!image && !connection->alive()) {
             return connection->alive().error();
         }
@@ -181,6 +219,48 @@ class X11Platform final : public Platform {
     }
 
   private:
+    // The display's rectangle (clipped to its screen's root) with the excluded windows left out,
+    // at width x height. The lock must be held.
+    Result<ImageRef> grabArea(const Display& display, const std::vector<Window>& excluded,
+                              std::int64_t width, std::int64_t height) {
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        Result<ImageRef> image =
+            takeScreenshot(*connection, grabberOn(*connection), display,
+                           excludedClientsOn(*connection, display, excluded), width, height);
+        if (!image && !connection->alive()) {
+            return connection->alive().error();
+        }
+        return image;
+    }
+
+    // The client windows of the display's screen among the excluded ones, with the windows'
+    // redirect in force when there are some. The lock must be held.
+    std::vector<xcb_window_t> excludedClientsOn(Connection& connection, const Display& display,
+                                                const std::vector<Window>& excluded) {
+        std::vector<xcb_window_t> excludedClients;
+        for (const Window& window : excluded) {
+            if (window.screen == display.screen) {
+                excludedClients.push_back(window.id);
+            }
+        }
+        if (!excludedClients.empty()) {
+            ensureRedirect(connection);
+        }
+        return excludedClients;
+    }
+
+    // The still grabber, made on first use. The lock must be held.
+    ShmGrabber& grabberOn(const Connection& connection) {
+        if (!grabber_) {
+            grabber_ = std::make_unique<ShmGrabber>(connection.get(),
+                                                    bestGrabMethod(connection.extensions()));
+        }
+        return *grabber_;
+    }
+
     // The open, working connection, opening it on first use; null when there is none (the
     // reason is in failure()). The lock must be held.
     Connection* openConnection() {

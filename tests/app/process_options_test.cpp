@@ -39,6 +39,28 @@ TEST(OptionScan, ReadsValuesStrictlyAndFallsBackSilently) {
     }
 }
 
+// --pixels takes exactly "native" or "layout"; another word, or none, keeps the earlier choice.
+TEST(OptionScan, PixelsWordChoosesTheDefaultSizeAndIgnoresOtherWords) {
+    const std::optional<DefaultSize> none;
+    const struct {
+        Args args;
+        std::optional<DefaultSize> pixels;
+    } cases[] = {
+        {{"p"}, none},
+        {{"p", "--pixels", "native"}, DefaultSize::native},
+        {{"p", "--pixels", "layout"}, DefaultSize::layout},
+        {{"p", "--pixels", "native", "--pixels", "Native"}, DefaultSize::native},
+        {{"p", "--pixels", "layout", "--pixels", "2"}, DefaultSize::layout},
+        {{"p", "--pixels", "native", "--pixels"}, DefaultSize::native},
+        {{"p", "--pixels", "--server"}, none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scanOptions(c.args).options.pixels, c.pixels) << c.args.back();
+    }
+    // The word after --pixels is its value, never a mode.
+    EXPECT_FALSE(scanOptions({"p", "--pixels", "--server"}).options.isServerMode);
+}
+
 TEST(OptionScan, SelectsModesAndImmediateActionsInOrder) {
     const struct {
         Args args;

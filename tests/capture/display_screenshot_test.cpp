@@ -65,6 +65,35 @@ TEST(DisplayScreenshot, ChoosesTheDisplayAndSizes) {
     }
 }
 
+// On a display scaled by 1.5 (1280x720 in the layout, 1920x1080 of its own), an absent size is
+// the layout's by default and the display's own pixels on request; a given size wins either way.
+TEST(DisplayScreenshot, NativeSizeRuleTakesTheDisplaysOwnPixelsForAbsentSizes) {
+    const struct {
+        DefaultSize rule;
+        std::optional<std::int64_t> width, height;
+        std::int64_t expectedWidth, expectedHeight;
+    } cases[] = {
+        {DefaultSize::layout, std::nullopt, std::nullopt, 1280, 720},
+        {DefaultSize::native, std::nullopt, std::nullopt, 1920, 1080},
+        {DefaultSize::native, 800, std::nullopt, 800, 1080},
+        {DefaultSize::native, std::nullopt, 600, 1920, 600},
+        {DefaultSize::layout, 800, 600, 800, 600},
+    };
+    for (const auto& c : cases) {
+        fake::FakePlatform platform;
+        Display& scaled = platform.content.displays.at(0);
+        scaled.width = 1280;
+        scaled.height = 720;
+        scaled.scale = 1.5;
+        scaled.pixelWidth = 1920;
+        scaled.pixelHeight = 1080;
+        ASSERT_TRUE(captureDisplay(platform, 1, c.width, c.height, rowsEncoder, c.rule));
+        const auto call = platform.screenshots().at(0);
+        EXPECT_EQ(call.width, c.expectedWidth);
+        EXPECT_EQ(call.height, c.expectedHeight);
+    }
+}
+
 TEST(DisplayScreenshot, ReportsEachFailureWithItsOwnError) {
     using Outcome = fake::FakePlatform::ContentOutcome;
     const auto failingEncoder = [](const ImageView&) -> Result<EncodedImage> {

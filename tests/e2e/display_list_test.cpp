@@ -56,6 +56,30 @@ TEST(DisplayList, TwoScreensAreTwoDisplays) {
     EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 640, 480}, {0, 0, 800, 600}}));
 }
 
+// Two X screens both start at (0, 0): the list names each after its screen and says which root
+// its coordinates are in; X11 has no scale, so each is at scale 1 in its root's pixels.
+TEST(DisplayList, TwoScreensAreNamedApartWithTheirScreenScaleAndPixels) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"800x600x24", "640x480x24"});
+    const auto run = runCapture(xvfb.display(), {"--displaylist"});
+    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    const json list = json::parse(run.out);
+    ASSERT_EQ(list.size(), 2u) << run.out;
+    struct Expected {
+        const char* name;
+        int screen, pw, ph;
+    };
+    const Expected expected[] = {{"screen 0", 0, 800, 600}, {"screen 1", 1, 640, 480}};
+    for (std::size_t index = 0; index < 2; ++index) {
+        const json& entry = list[index];
+        EXPECT_EQ(entry["name"], expected[index].name) << run.out;
+        EXPECT_EQ(entry["screen"], expected[index].screen) << run.out;
+        EXPECT_EQ(entry["scale"], 1.0) << run.out;
+        EXPECT_EQ(entry["pw"], expected[index].pw) << run.out;
+        EXPECT_EQ(entry["ph"], expected[index].ph) << run.out;
+    }
+}
+
 TEST(DisplayList, TwoRandrMonitorsOnOneScreenAreTwoDisplays) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});

@@ -36,7 +36,8 @@ test::XvfbServer& serverFor(Manager manager) {
 }
 
 // Runs --windowlist and checks what every run must show: exit 0, nothing on stderr, one line of
-// JSON that is an array of objects with exactly the six members. Gives the array.
+// JSON that is an array of objects with exactly the seven members, the id a string. Gives the
+// array.
 json listWindows(const std::string& display) {
     const auto run = runCapture(display, {"--windowlist"});
     EXPECT_EQ(run.status, test::exitCode(0));
@@ -49,9 +50,10 @@ json listWindows(const std::string& display) {
         return json::array();
     }
     for (const auto& entry : list) {
-        EXPECT_TRUE(entry.is_object() && entry.size() == 6 && entry.contains("name") &&
+        EXPECT_TRUE(entry.is_object() && entry.size() == 7 && entry.contains("name") &&
                     entry.contains("title") && entry.contains("x") && entry.contains("y") &&
-                    entry.contains("w") && entry.contains("h"))
+                    entry.contains("w") && entry.contains("h") && entry.contains("id") &&
+                    entry.at("id").is_string())
             << entry.dump();
     }
     return list;
@@ -191,6 +193,8 @@ TEST_P(WindowListMembership, ListsExactlyTheQualifyingWindow) {
     const json& entry = list[0];
     EXPECT_EQ(entry.value("name", "?"), c.name);
     EXPECT_EQ(entry.value("title", "?"), c.title);
+    // The client's own X id, not its frame's: what a host passes back to capture the window.
+    EXPECT_EQ(entry.value("id", "?"), std::to_string(window.id()));
     if (manager == Manager::none) {
         EXPECT_EQ(boundsOf(entry), c.geometry) << entry.dump();
     } else {

@@ -70,20 +70,8 @@ class CompositedDesktop : public testing::TestWithParam<HostLook> {
                                                          "#C0D0A0", "-gradient", "30"}),
                   0)
             << "hsetroot could not set the wallpaper";
-        test::ProcessOptions options;
-        options.argv = {"/usr/bin/picom", "--backend",        "xrender",
-                        "--shadow",       "--shadow-exclude", "class_g = 'Kept'"};
-        options.environment["DISPLAY"] = xvfb->display();
-        options.stdinMode = test::StreamMode::discard;
-        options.stdoutMode = test::StreamMode::discard;
-        options.stderrMode = test::StreamMode::discard;
-        compositor = std::make_unique<test::Process>(options);
-        test::XConnection x(xvfb->display());
-        const auto deadline = std::chrono::steady_clock::now() + test::patience;
-        while (!x.selectionHasOwner("_NET_WM_CM_S0")) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "picom did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        compositor = test::startCompositor(xvfb->display(),
+                                           {"--shadow", "--shadow-exclude", "class_g = 'Kept'"});
         std::vector<std::string> beneathOptions = beneathGeometry;
         beneathOptions.insert(beneathOptions.end(), {"--color", "10C020", "--class", "Kept"});
         beneath = std::make_unique<test::TestWindow>(xvfb->display(), beneathOptions);

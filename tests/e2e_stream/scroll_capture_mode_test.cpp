@@ -10,9 +10,11 @@
 #include "tests/support/xvfb_server.h"
 
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zentu::e2e {
@@ -156,6 +158,81 @@ TEST_F(ScrollCaptureMode, MaxStepsEndsEarlyWithThePageSoFar) {
               std::string::npos)
         << run.err;
 }
+
+// The rows of the stitched image above its footer equal the top of the whole page: a right prefix
+// (the footer tells the place it was left at, so it differs from the page's last footer).
+void expectRightPrefix(const test::DecodedImage& stitched, const test::DecodedImage& whole) {
+    ASSERT_EQ(stitched.width, whole.width);
+    for (int y = 0; y < stitched.height - footerRows; ++y) {
+        for (int x = 0; x < whole.width; x += 3) {
+            ASSERT_EQ(stitched.at(x, y), whole.at(x, y)) << "row " << y;
+        }
+    }
+}
+
+// The rows each progress line on standard error tells, in order.
+std::vector<int> progressRows(const std::string& err) {
+    std::vector<int> rows;
+    const std::string key = "zentu-capture: progress {\"steps\":";
+    for (std::size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
+        const std::size_t rowsAt = err.find("\"rows\":", at);
+        const std::size_t lineEnd = err.find('\n', at);
+        if (rowsAt == std::string::npos || rowsAt > lineEnd) {
+            ADD_FAILURE() << "progress line without rows: " << err.substr(at, lineEnd - at);
+            return rows;
+        }
+        rows.push_back(std::stoi(err.substr(rowsAt + 7)));
+    }
+    return rows;
+}
+
+struct StopCase {
+    const char* name;
+    int signal;
+    const char* line;
+};
+
+class ScrollCaptureModeStops : public ScrollCaptureMode,
+                               public testing::WithParamInterface<StopCase> {};
+
+// A host stops a running capture by a signal: the PNG of what was verified, a right prefix of
+// the page, exit 2 and the record saying so; progress lines came one per turn before it.
+TEST_P(ScrollCaptureModeStops, SignalMidPageWritesTheRightPrefix) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const StopCase& c = GetParam();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 4));
+    auto capture = startCapture(xvfb.display(),
+                                {"--scroll-capture", "--region", "800x600+10+10", "--progress"});
+    ASSERT_TRUE(capture->awaitStderr("zentu-capture: progress {\"steps\":3,"))
+        << capture->stderrSoFar();
+    ASSERT_EQ(::kill(capture->pid(), c.signal), 0);
+    const std::string out = capture->readStdoutToEnd();
+    const std::optional<test::ExitStatus> status = capture->waitExit();
+    const std::string& err = capture->stderrSoFar();
+    ASSERT_EQ(status, test::exitCode(2)) << err;
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    const auto stitched = test::decodePng(out);
+    ASSERT_TRUE(stitched) << err;
+    EXPECT_LT(stitched->height, stitchedRows) << "stopped before the end";
+    const auto record = test::pngText(out, "zentu-scroll-capture");
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"stoppedByHost\",")) << *record;
+    EXPECT_TRUE(record->ends_with(",\"rows\":" + std::to_string(stitched->height) + "}"))
+        << *record;
+    expectRightPrefix(*stitched, reference);
+    const std::vector<int> rows = progressRows(err);
+    ASSERT_GE(rows.size(), 3u) << err;
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << err;
+    EXPECT_LE(rows.back() + footerRows, stitched->height) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollCaptureModeStops,
+    testing::Values(StopCase{"interrupt", SIGINT, "stopping on SIGINT; writing what was captured"},
+                    StopCase{"terminate", SIGTERM,
+                             "stopping on SIGTERM; writing what was captured"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The wheel turns with the pointer parked near the region's right edge, over the scrollbar, where
 // it hovers nothing of the page; afterwards the pointer is where the user left it.
@@ -315,6 +392,100 @@ TEST(ScrollCaptureModeFaults, ServerGoingAwayIsAnErrorWithOneLine) {
     const std::string lastStep = log.substr(log.rfind("scroll capture step "));
     EXPECT_EQ(std::count(lastStep.begin(), lastStep.end(), '\n'), 2) << log;
     EXPECT_EQ(log.find("scroll capture done"), std::string::npos) << log;
+}
+
+// The status reply's value of a key, as its JSON text ("running", 1840); empty when absent.
+std::string statusField(const std::string& status, const std::string& key) {
+    const std::string quoted = "\"" + key + "\":";
+    const std::size_t at = status.find(quoted);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + quoted.size();
+    return status.substr(from, status.find_first_of(",}", from) - from);
+}
+
+// Polls the status until the capture has stitched at least `turns` turns; the last status.
+std::string awaitTurns(ServerSession& server, int turns) {
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    std::string status;
+    while (std::chrono::steady_clock::now() < deadline) {
+        status = server.command("scrollcapturestatus");
+        const std::string steps = statusField(status, "steps");
+        if (statusField(status, "state") != "\"running\"" ||
+            (!steps.empty() && std::stoi(steps) >= turns)) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return status;
+}
+
+// A host drives a session: start answers at once, a second start is refused, the status and
+// its preview tell the progress, and stop answers with the PNG of a right prefix.
+TEST_F(ScrollCaptureMode, SessionStoppedByTheHostGivesARightPrefix) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 4));
+    const std::string id = std::to_string(displayIds(xvfb.display()).at(0));
+    ServerSession server(xvfb.display());
+    EXPECT_EQ(server.command("scrollcapturestatus"), "{\"state\":\"none\"}");
+    const std::string start = "scrollcapturestart " + id + " 10 10 800 600";
+    ASSERT_TRUE(test::isOkReply(server.command(start)));
+    EXPECT_TRUE(test::isErrorReply(server.command(start))) << "a second start";
+    EXPECT_NE(server.stderrSoFar().find("scrollcapturestart: a scrolling capture is running"),
+              std::string::npos);
+
+    const std::string status = awaitTurns(server, 3);
+    EXPECT_EQ(statusField(status, "state"), "\"running\"") << status;
+    EXPECT_GT(std::stoi(statusField(status, "rows")), windowHeight) << status;
+    EXPECT_EQ(statusField(status, "maxRows"), std::to_string(1920 * 102400 / windowWidth))
+        << status;
+    const std::string preview = server.command("scrollcapturestatus preview");
+    const auto newest = test::decodePng(preview);
+    ASSERT_TRUE(newest) << server.stderrSoFar();
+    EXPECT_EQ(newest->width, contentWidth);
+    EXPECT_TRUE(test::pngText(preview, "zentu-scroll-progress")) << "the status rides along";
+
+    const std::string payload = server.command("scrollcapturestop");
+    const auto stitched = test::decodePng(payload);
+    ASSERT_TRUE(stitched) << server.stderrSoFar();
+    EXPECT_LT(stitched->height, stitchedRows);
+    const auto record = test::pngText(payload, "zentu-scroll-capture");
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"stoppedByHost\",")) << *record;
+    expectRightPrefix(*stitched, reference);
+    EXPECT_EQ(server.command("scrollcapturestatus"), "{\"state\":\"none\"}");
+    EXPECT_TRUE(test::isErrorReply(server.command("scrollcapturestop"))) << "nothing to stop";
+}
+
+// A session left to its end answers wait with the whole page; one that runs when a stream
+// starts is ended first, with a line, and the stream starts.
+TEST_F(ScrollCaptureMode, SessionWaitGivesTheWholePageAndAStreamStartEndsASession) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1));
+    const std::string id = std::to_string(displayIds(xvfb.display()).at(0));
+    ServerSession server(xvfb.display());
+    ASSERT_TRUE(test::isOkReply(
+        server.command("scrollcapturestart " + id + " 10 10 800 600 maxsteps=500")));
+    const std::string payload = server.command("scrollcapturewait");
+    const auto stitched = test::decodePng(payload);
+    ASSERT_TRUE(stitched) << server.stderrSoFar();
+    EXPECT_TRUE(test::pngText(payload, "zentu-scroll-capture")
+                    ->starts_with("{\"stoppedBecause\":\"endOfContent\","));
+    ASSERT_EQ(stitched->height, stitchedRows);
+    EXPECT_EQ(differingRows(*stitched, reference), 0);
+
+    EXPECT_TRUE(
+        test::isErrorReply(server.command("scrollcapturestart " + id + " 10 10 800 600 x=1")))
+        << "an unknown option";
+    ASSERT_TRUE(test::isOkReply(server.command("scrollcapturestart " + id + " 10 10 800 600")));
+    ASSERT_TRUE(test::isOkReply(server.command("streamstart " + id + " 0 0 200 200 200 200")));
+    EXPECT_TRUE(
+        waitForStderr(server, "stopping the scrolling capture: \"streamstart\" needs the display"));
+    EXPECT_TRUE(waitForStderr(server, "stream started"));
+    EXPECT_EQ(server.command("scrollcapturestatus"), "{\"state\":\"none\"}");
 }
 
 } // namespace

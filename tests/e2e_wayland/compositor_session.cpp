@@ -169,7 +169,8 @@ bool CompositorSession::launchSway(std::string* why) {
                 "focus_follows_mouse no\n";
         for (const OutputLayout& output : swayOutputs_) {
             file << "output " << output.name << " resolution " << output.width << "x"
-                 << output.height << " position " << output.x << " " << output.y << "\n";
+                 << output.height << " position " << output.x << " " << output.y << " scale "
+                 << output.scale << "\n";
         }
     }
     test::ProcessOptions options;

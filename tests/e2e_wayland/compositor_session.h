@@ -18,10 +18,12 @@
 
 namespace zentu::wayland_e2e {
 
-// One output the session sets up: connector name, size and position in the layout.
+// One output the session sets up: connector name, mode (its own pixels), position in the layout
+// (logical pixels) and scale.
 struct OutputLayout {
     std::string name;
     int width = 0, height = 0, x = 0, y = 0;
+    double scale = 1.0;
 };
 
 // The two outputs of the wlroots suite: different sizes, side by side, the second lower.

@@ -55,6 +55,29 @@ TEST_F(WlrootsWindows, NamesTitlesAndGeometry) {
     EXPECT_EQ((*b)["h"], second.height);
     EXPECT_FALSE(findByName(list, "com.zentu.app")) << "the host's window is listed";
     EXPECT_FALSE(findByName(list, "zentu-list-small")) << "a 90x90 window is listed";
+
+    // sway's container ids: digits, one per window, the same in a later process's list.
+    const std::string idA = a->value("id", "");
+    const std::string idB = b->value("id", "");
+    EXPECT_TRUE(!idA.empty() && idA.find_first_not_of("0123456789") == std::string::npos)
+        << run.out;
+    EXPECT_NE(idA, idB);
+    const CaptureRun again = capture({"--windowlist"});
+    const Json later = Json::parse(again.out);
+    const Json* laterA = findByName(later, "zentu-list-a");
+    ASSERT_TRUE(laterA) << again.out;
+    EXPECT_EQ(laterA->value("id", ""), idA);
+
+    // sway 1.7 has no way to give a window's own pixels: the error says why and what to do, and
+    // no picture of the screen's rectangle is passed off as the window.
+    const CaptureRun shot = capture({"--window-id", idA});
+    EXPECT_EQ(shot.status, test::exitCode(1));
+    EXPECT_EQ(shot.out, "");
+    EXPECT_EQ(shot.err,
+              "zentu-capture: this compositor gives no window's own pixels to this program: it "
+              "does not offer ext_foreign_toplevel_image_capture_source_manager_v1 (sway 1.12 "
+              "with wlroots 0.20 does; sway 1.7 to 1.10 do not); capture the window's rectangle "
+              "with --region or regioncapture instead, which shows whatever covers it\n");
 }
 
 } // namespace

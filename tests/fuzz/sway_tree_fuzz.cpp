@@ -2,7 +2,7 @@
 // with a bug, or another program on the IPC socket, is not a reason to go down), and every
 // window it yields is a node that had a "pid".
 
-#include "capture/wayland/sway_tree.h"
+#include "capture/wayland/wlroots/sway_tree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // The reader must not crash, must fail cleanly on a body that is not an a{sv}, and must give
 // back the strings and numbers the body held under the keys it knows, with their proper types.
 
-#include "capture/wayland/portal/vardict.h"
+#include "capture/wayland/portal/portal_results.h"
 
 #include <algorithm>
 #include <cstddef>

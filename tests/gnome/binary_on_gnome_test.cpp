@@ -157,6 +157,18 @@ TEST_F(BinaryOnGnome, WindowListIsEmptyAndSaysWhy) {
         << list.err;
 }
 
+// No window can be named by an id here: the error says so and what to do instead, and no PNG
+// (of whatever covers the window) comes out. No dialog is asked for.
+TEST_F(BinaryOnGnome, WindowByIdIsRefusedWithTheWayThatWorks) {
+    const BinaryRun shot = run({"--window-id", "1"});
+    EXPECT_EQ(shot.status, exitCode(1));
+    EXPECT_EQ(shot.out, "");
+    EXPECT_EQ(shot.err, "zentu-capture: this desktop names no window to other programs, so no "
+                        "window can be captured by an id; the portal's window pick, where the "
+                        "user chooses the window in the desktop's dialog, is the one way, or "
+                        "capture the window's rectangle with --region or regioncapture\n");
+}
+
 TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {
     const BinaryRun check = run({"--check-accessibility"});
     EXPECT_EQ(check.status, exitCode(0));

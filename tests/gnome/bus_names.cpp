@@ -1,6 +1,6 @@
 #include "tests/gnome/bus_names.h"
 
-#include "capture/wayland/portal/bus_owners.h"
+#include "capture/wayland/dbus/bus_owners.h"
 #include "capture/wayland/portal/host_registry.h"
 #include "capture/wayland/portal/portal_capture.h"
 
@@ -13,15 +13,15 @@ bool waitForBusName(const std::string& name, std::chrono::milliseconds timeout) 
     if (sd_bus_open_user(&raw) < 0) {
         return false;
     }
-    const portal::BusPtr bus(raw);
+    const dbus::BusPtr bus(raw);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        portal::BusError error;
+        dbus::BusError error;
         sd_bus_message* reply = nullptr;
         if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "NameHasOwner", error.get(), &reply, "s",
                                name.c_str()) >= 0) {
-            const portal::MessagePtr owned(reply);
+            const dbus::MessagePtr owned(reply);
             int owned_ = 0;
             if (sd_bus_message_read(reply, "b", &owned_) >= 0 && owned_ != 0) {
                 return true;

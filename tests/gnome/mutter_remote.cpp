@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds patienceForMutter{15000};
 // Linux input event code of the left button (BTN_LEFT).
 constexpr int leftButton = 0x110;
 
-[[noreturn]] void fail(const std::string& what, const portal::BusError& error) {
+[[noreturn]] void fail(const std::string& what, const dbus::BusError& error) {
     throw std::runtime_error(what + ": " +
                              (error.message() != nullptr ? error.message() : "failed"));
 }
@@ -54,13 +54,13 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
         throw std::runtime_error("cannot reach the session bus");
     }
     bus_.reset(raw);
-    portal::BusError error;
+    dbus::BusError error;
     sd_bus_message* reply = nullptr;
     if (sd_bus_call_method(bus_.get(), remoteService, "/org/gnome/Mutter/RemoteDesktop",
                            remoteService, "CreateSession", error.get(), &reply, "") < 0) {
         fail("RemoteDesktop.CreateSession", error);
     }
-    remoteSession_ = readPath(portal::MessagePtr(reply).get(), "RemoteDesktop.CreateSession");
+    remoteSession_ = readPath(dbus::MessagePtr(reply).get(), "RemoteDesktop.CreateSession");
     char* sessionId = nullptr;
     if (sd_bus_get_property_string(bus_.get(), remoteService, remoteSession_.c_str(),
                                    remoteSessionInterface, "SessionId", error.get(),
@@ -76,7 +76,7 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
                            "remote-desktop-session-id", "s", id.c_str()) < 0) {
         fail("ScreenCast.CreateSession", error);
     }
-    castSession_ = readPath(portal::MessagePtr(reply).get(), "ScreenCast.CreateSession");
+    castSession_ = readPath(dbus::MessagePtr(reply).get(), "ScreenCast.CreateSession");
     reply = nullptr;
     // cursor-mode 0: the cursor stays out of the frames; 1: it is drawn into them.
     if (sd_bus_call_method(bus_.get(), castService, castSession_.c_str(), castSessionInterface,
@@ -84,7 +84,7 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
                            "u", cursorInFrames ? 1u : 0u) < 0) {
         fail("ScreenCast.RecordMonitor", error);
     }
-    stream_ = readPath(portal::MessagePtr(reply).get(), "ScreenCast.RecordMonitor");
+    stream_ = readPath(dbus::MessagePtr(reply).get(), "ScreenCast.RecordMonitor");
 
     sd_bus_slot* rawSlot = nullptr;
     if (sd_bus_match_signal(bus_.get(), &rawSlot, nullptr, stream_.c_str(),
@@ -92,7 +92,7 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
                             &nodeId_) < 0) {
         throw std::runtime_error("cannot watch the stream's node");
     }
-    const portal::SlotPtr slot(rawSlot);
+    const dbus::SlotPtr slot(rawSlot);
     callSession("Start", "");
     const auto deadline = std::chrono::steady_clock::now() + patienceForMutter;
     while (nodeId_ == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -104,8 +104,8 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
     if (nodeId_ == 0) {
         throw std::runtime_error("mutter announced no PipeWire stream");
     }
-    Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
-        portal::PipeWireConsumer::connect(FileDescriptor(), nodeId_);
+    Result<std::unique_ptr<pipewire::PipeWireConsumer>> consumer =
+        pipewire::PipeWireConsumer::connect(FileDescriptor(), nodeId_, "the test");
     if (!consumer) {
         throw std::runtime_error(consumer.error().localizedDescription());
     }
@@ -115,7 +115,7 @@ MutterRemote::MutterRemote(bool cursorInFrames) {
 MutterRemote::~MutterRemote() {
     consumer_.reset();
     if (!stopped_) {
-        portal::BusError error;
+        dbus::BusError error;
         sd_bus_call_method(bus_.get(), remoteService, remoteSession_.c_str(),
                            remoteSessionInterface, "Stop", error.get(), nullptr, "");
     }
@@ -127,7 +127,7 @@ void MutterRemote::stop() {
 }
 
 void MutterRemote::callSession(const char* method, const char* types, ...) {
-    portal::BusError error;
+    dbus::BusError error;
     va_list arguments;
     va_start(arguments, types);
     const int result =
@@ -149,7 +149,7 @@ bool MutterRemote::waitForFrame(const std::function<bool(const Image&)>& wanted,
         if (left.count() <= 0) {
             return false;
         }
-        Result<portal::NumberedFrame> frame =
+        Result<pipewire::NumberedFrame> frame =
             consumer_->frames().frameAfter(seen, left, Error{"test", 0, std::string("no frame")});
         if (!frame) {
             return false;

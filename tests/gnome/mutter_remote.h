@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/wayland/portal/bus_owners.h"
-#include "capture/wayland/portal/pipewire_consumer.h"
+#include "capture/wayland/dbus/bus_owners.h"
+#include "capture/wayland/pipewire/pipewire_consumer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -28,7 +28,7 @@ class MutterRemote {
 
     // The PipeWire node of the monitor stream, and the consumer reading it.
     std::uint32_t nodeId() const { return nodeId_; }
-    portal::PipeWireConsumer& consumer() { return *consumer_; }
+    pipewire::PipeWireConsumer& consumer() { return *consumer_; }
 
     // Waits at most `timeout` for a frame that satisfies `wanted`; true when one came.
     bool waitForFrame(const std::function<bool(const Image&)>& wanted,
@@ -45,13 +45,13 @@ class MutterRemote {
   private:
     void callSession(const char* method, const char* types, ...);
 
-    portal::BusPtr bus_;
+    dbus::BusPtr bus_;
     std::string remoteSession_;
     std::string castSession_;
     std::string stream_;
     std::uint32_t nodeId_ = 0;
     bool stopped_ = false;
-    std::unique_ptr<portal::PipeWireConsumer> consumer_;
+    std::unique_ptr<pipewire::PipeWireConsumer> consumer_;
 };
 
 // The colour at (x, y) as 0xRRGGBB.

@@ -1,5 +1,6 @@
 // The PipeWire consumer alone, reading mutter's own screen-cast streams (no portal, no dialog).
 
+#include "capture/wayland/pipewire/pipewire_error.h"
 #include "tests/gnome/gnome_session.h"
 #include "tests/gnome/mutter_remote.h"
 
@@ -19,13 +20,13 @@ class PipeWireConsumerOnMutter : public ::testing::Test {
     }
 
     // Waits until no frame has come for `quiet`; the newest frame then.
-    static portal::NumberedFrame settledFrame(const portal::FrameMailbox& frames,
-                                              std::chrono::milliseconds quiet) {
-        Result<portal::NumberedFrame> newest = frames.frameAfter(0, patience, Error{});
+    static pipewire::NumberedFrame settledFrame(const pipewire::FrameMailbox& frames,
+                                                std::chrono::milliseconds quiet) {
+        Result<pipewire::NumberedFrame> newest = frames.frameAfter(0, patience, Error{});
         EXPECT_TRUE(newest);
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
-            Result<portal::NumberedFrame> later =
+            Result<pipewire::NumberedFrame> later =
                 frames.frameAfter(newest->sequence, quiet, Error{"test", 0, "quiet"});
             if (!later) {
                 break;
@@ -45,7 +46,7 @@ TEST_F(PipeWireConsumerOnMutter, NegotiatesSharedMemoryFramesOfTheMonitorSize) {
     ASSERT_TRUE(frame) << frame.error().localizedDescription();
     EXPECT_EQ((*frame)->width(), 640);
     EXPECT_EQ((*frame)->height(), 480);
-    const std::optional<portal::FixedFormat> format = remote.consumer().format();
+    const std::optional<pipewire::FixedFormat> format = remote.consumer().format();
     ASSERT_TRUE(format);
     EXPECT_EQ(format->width, 640u);
     EXPECT_EQ(format->height, 480u);
@@ -59,10 +60,10 @@ TEST_F(PipeWireConsumerOnMutter, NegotiatesSharedMemoryFramesOfTheMonitorSize) {
 TEST_F(PipeWireConsumerOnMutter, FramesComeOnChangeAndTheNewestStaysWhileTheScreenIsStill) {
     MutterRemote remote(true);
     remote.moveTo(100, 100);
-    const portal::NumberedFrame still = settledFrame(remote.consumer().frames(), 500ms);
+    const pipewire::NumberedFrame still = settledFrame(remote.consumer().frames(), 500ms);
 
     // A still screen sends nothing new, and the newest frame keeps being the answer.
-    Result<portal::NumberedFrame> idle = remote.consumer().frames().frameAfter(
+    Result<pipewire::NumberedFrame> idle = remote.consumer().frames().frameAfter(
         still.sequence, 1000ms, Error{"test", 0, "no new frame"});
     EXPECT_FALSE(idle);
     Result<ImageRef> newest = remote.consumer().newestFrame(0ms);
@@ -71,7 +72,7 @@ TEST_F(PipeWireConsumerOnMutter, FramesComeOnChangeAndTheNewestStaysWhileTheScre
 
     // Moving the drawn pointer changes the screen: a new frame comes, with the change in it.
     remote.moveTo(400, 300);
-    Result<portal::NumberedFrame> moved =
+    Result<pipewire::NumberedFrame> moved =
         remote.consumer().frames().frameAfter(still.sequence, patience, Error{"test", 0, "none"});
     ASSERT_TRUE(moved) << moved.error().localizedDescription();
     ASSERT_TRUE(remote.waitForFrame(
@@ -85,16 +86,16 @@ TEST_F(PipeWireConsumerOnMutter, StreamEndedByTheDesktopIsAFailure) {
     MutterRemote remote;
     ASSERT_TRUE(remote.consumer().newestFrame(patience));
     remote.stop();
-    Result<portal::NumberedFrame> after = remote.consumer().frames().frameAfter(
+    Result<pipewire::NumberedFrame> after = remote.consumer().frames().frameAfter(
         ~std::uint64_t{0} - 1, patience, Error{"test", 0, "the stream went on"});
     ASSERT_FALSE(after);
-    EXPECT_EQ(after.error().domain, "Portal");
+    EXPECT_EQ(after.error().domain, pipewire::pipeWireDomain);
     EXPECT_TRUE(remote.consumer().frames().failure());
 }
 
 TEST_F(PipeWireConsumerOnMutter, UnknownNodeDeliversNothingAndTimesOut) {
-    Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
-        portal::PipeWireConsumer::connect(FileDescriptor(), 999999);
+    Result<std::unique_ptr<pipewire::PipeWireConsumer>> consumer =
+        pipewire::PipeWireConsumer::connect(FileDescriptor(), 999999, "the test");
     ASSERT_TRUE(consumer) << consumer.error().localizedDescription();
     Result<ImageRef> frame = (*consumer)->newestFrame(1000ms);
     ASSERT_FALSE(frame);

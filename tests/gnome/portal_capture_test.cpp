@@ -1,6 +1,7 @@
 // The portal path end to end on headless mutter: consent through the share dialog (answered by
 // clicking it through mutter), restore tokens, refusals, and streams the desktop ends.
 
+#include "capture/wayland/pipewire/pipewire_error.h"
 #include "capture/wayland/portal/portal_capture.h"
 #include "capture/wayland/portal/portal_error.h"
 #include "tests/gnome/bus_names.h"
@@ -268,17 +269,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortalCaptureOnMutter, StreamEndedByTheDesktopFailsThenTheNextGrabStartsAgain) {
     grantOnce();
     auto service = capture();
-    Result<std::shared_ptr<const portal::PipeWireConsumer>> stream =
+    Result<std::shared_ptr<const pipewire::PipeWireConsumer>> stream =
         service->monitorStream(monitor);
     ASSERT_TRUE(stream) << stream.error().localizedDescription();
     ASSERT_TRUE((*stream)->newestFrame(patience));
     // Mutter lets only a session's owner stop it; the owner here is the portal's GNOME backend,
     // and a backend that goes away takes its casts with it, as when the desktop restarts.
     desktop_->restartPortal();
-    Result<portal::NumberedFrame> ended =
+    Result<pipewire::NumberedFrame> ended =
         (*stream)->frames().frameAfter(~std::uint64_t{0} - 1, patience, Error{"test", 0, "on"});
     ASSERT_FALSE(ended);
-    EXPECT_EQ(ended.error().domain, portal::portalDomain);
+    EXPECT_EQ(ended.error().domain, pipewire::pipeWireDomain);
     // The saved token restores a new session from the restarted portal, without a dialog.
     Result<ImageRef> again = service->grab(monitor);
     ASSERT_TRUE(again) << again.error().localizedDescription();

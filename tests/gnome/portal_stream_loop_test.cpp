@@ -1,7 +1,7 @@
 // The live-stream loop of the portal path, fed by a consumer of mutter's own screen cast: the
 // rectangle cut out and scaled, frames only when the rectangle changed, the end of the stream.
 
-#include "capture/wayland/portal/portal_stream_loop.h"
+#include "capture/wayland/pipewire/pipewire_stream_loop.h"
 #include "tests/gnome/gnome_session.h"
 #include "tests/gnome/mutter_remote.h"
 #include "tests/support/stream_settings.h"
@@ -51,12 +51,12 @@ class FrameRecorder final : public StreamOutput {
 // Runs the loop on a thread of its own until the test ends or the stream does.
 class RunningLoop {
   public:
-    RunningLoop(const portal::PipeWireConsumer& consumer, StreamSettings settings)
+    RunningLoop(const pipewire::PipeWireConsumer& consumer, StreamSettings settings)
         : state_(std::move(settings), nullptr), recorder_(std::make_shared<FrameRecorder>()) {
         state_.addOutput(recorder_);
         ended_ = std::async(std::launch::async, [this, &consumer] {
-            return portal::runPortalStreamLoop(stopper_.get_token(), state_, *wake_, consumer,
-                                               patience);
+            return pipewire::runPipeWireStreamLoop(stopper_.get_token(), state_, *wake_, consumer,
+                                                   patience);
         });
     }
     ~RunningLoop() {

@@ -1,10 +1,10 @@
-#include "capture/wayland/portal/received_buffer.h"
+#include "capture/wayland/pipewire/received_buffer.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace zentu::portal {
+namespace zentu::pipewire {
 namespace {
 
 // A frame whose pixel (x, y) has bytes (x, y, 100 + x, 200) in memory, rows padded to the stride
@@ -131,4 +131,4 @@ TEST(CopiesBuffer, LastRowWithoutPaddingIsEnough) {
 }
 
 } // namespace
-} // namespace zentu::portal
+} // namespace zentu::pipewire

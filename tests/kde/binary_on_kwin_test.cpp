@@ -91,6 +91,62 @@ TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
     }
 }
 
+// The id a window list gives the window of that title; empty when it lists none.
+std::string listedId(const std::string& windowList, const std::string& title) {
+    const nlohmann::json list = nlohmann::json::parse(windowList, nullptr, false);
+    for (const nlohmann::json& entry : list.is_array() ? list : nlohmann::json::array()) {
+        if (entry.value("title", "") == title) {
+            return entry.value("id", "");
+        }
+    }
+    return "";
+}
+
+// KWin's ScreenShot2 gives the window's own pixels: a green window under a larger orange one
+// comes out green, every pixel, at its own size, though the screen shows orange over it.
+TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
+    authorised(true);
+    const ListedWindow window = openWindow(green, 400, 300, "covered");
+    const ListedWindow cover = openWindow(orange, 1000, 600, "cover");
+    ASSERT_FALSE(HasFailure());
+    const int outputX = window.x >= kdeOutputWidth ? kdeOutputWidth : 0;
+    const KWinRun screen = run({"--display-id", displayIdAt(outputX)});
+    ASSERT_EQ(screen.status, exitCode(0)) << screen.err;
+    const std::optional<DecodedImage> shown = decodePng(screen.out);
+    ASSERT_TRUE(shown);
+    int coveredPixels = 0;
+    for (int y = window.y; y < window.y + window.height; ++y) {
+        for (int x = window.x - outputX; x < window.x - outputX + window.width; ++x) {
+            coveredPixels += shown->at(x, y) != Rgb::fromHex(green);
+        }
+    }
+    if (coveredPixels == 0) {
+        GTEST_SKIP() << "KWin placed the cover beside the window, not over it";
+    }
+
+    const std::string id = listedId(windowList(), "covered");
+    ASSERT_FALSE(id.empty()) << windowList();
+    const KWinRun shot = run({"--window-id", id});
+    ASSERT_EQ(shot.status, exitCode(0)) << shot.err;
+    const std::optional<DecodedImage> image = decodePng(shot.out);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, window.width);
+    ASSERT_EQ(image->height, window.height);
+    int otherPixels = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            otherPixels += image->at(x, y) != Rgb::fromHex(green);
+        }
+    }
+    EXPECT_EQ(otherPixels, 0) << "of " << coveredPixels << " covered on the screen";
+
+    const KWinRun unknown = run({"--window-id", "{00000000-0000-0000-0000-000000000000}"});
+    EXPECT_EQ(unknown.status, exitCode(1));
+    EXPECT_EQ(unknown.err, "zentu-capture: no open window has the id "
+                           "\"{00000000-0000-0000-0000-000000000000}\"; --windowlist gives the ids "
+                           "of the windows it shows\n");
+}
+
 TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {
     authorised(true);
     const KWinRun shot =

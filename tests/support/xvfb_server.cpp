@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace zentu::test {
@@ -148,6 +149,27 @@ std::string unservedDisplay() {
             return ":" + n;
         }
     }
+}
+
+std::unique_ptr<Process> startCompositor(const std::string& display,
+                                         const std::vector<std::string>& extraArguments) {
+    ProcessOptions options;
+    options.argv = {"/usr/bin/picom", "--backend", "xrender"};
+    options.argv.insert(options.argv.end(), extraArguments.begin(), extraArguments.end());
+    options.environment["DISPLAY"] = display;
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    auto compositor = std::make_unique<Process>(options);
+    XConnection x(display);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!x.selectionHasOwner("_NET_WM_CM_S0")) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw std::runtime_error("picom did not start on " + display);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return compositor;
 }
 
 } // namespace zentu::test

@@ -45,6 +45,12 @@ class XvfbServer {
 // its end; its exit code, or -1 when it could not run, was killed or did not end in time.
 int runWithDisplay(const std::string& display, const std::vector<std::string>& argv);
 
+// Starts picom on `display` with the xrender backend and the extra arguments, and waits until it
+// owns the compositing selection of screen 0; throws std::runtime_error when it does not. The
+// process ends (by its pid) when the returned object goes.
+std::unique_ptr<Process> startCompositor(const std::string& display,
+                                         const std::vector<std::string>& extraArguments = {});
+
 // A display string no X server serves: no socket and no lock file exists for its number.
 std::string unservedDisplay();
 

@@ -2,9 +2,9 @@
 // joining of the two window sources, and the wheel steps of an amount.
 
 #include "capture/wayland/display_ids.h"
-#include "capture/wayland/sway_tree.h"
-#include "capture/wayland/virtual_pointer.h"
-#include "capture/wayland/window_placement.h"
+#include "capture/wayland/wlroots/sway_tree.h"
+#include "capture/wayland/wlroots/virtual_pointer.h"
+#include "capture/wayland/wlroots/window_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +87,15 @@ TEST(SwayTree, WindowsFrontToBackWithGeometryAndVisibility) {
     const Result<std::vector<SwayWindow>> windows = parseSwayTree(recordedTree);
     ASSERT_TRUE(windows);
     std::vector<std::string> order;
+    std::vector<std::int32_t> conIds;
     for (const SwayWindow& window : *windows) {
         order.push_back(window.appId + (window.visible ? "" : " (hidden)"));
+        conIds.push_back(window.conId);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"right", "float-top", "float-low", "XTerm",
                                                "tiled-a", "hidden (hidden)", "scratch (hidden)"}));
+    // The container ids a host names the windows by.
+    EXPECT_EQ(conIds, (std::vector<std::int32_t>{32, 26, 24, 23, 22, 27, 4}));
     const SwayWindow& xterm = (*windows)[3];
     EXPECT_EQ(xterm.title, "xterm");
     EXPECT_EQ(xterm.x, 640);
@@ -145,18 +149,22 @@ TEST(WindowPlacement, SwayPlacesMatchingToplevelsTheRestGetTheirOutput) {
     };
     // Front to back, as sway answers.
     const std::vector<SwayWindow> sway = {
-        {"player", "film", 0, 0, 300, 300, true},
-        {"editor", "notes", 5, 6, 700, 500, true},
-        {"editor", "notes", 7, 8, 600, 400, false},
+        {"player", "film", 0, 0, 300, 300, true, 41},
+        {"editor", "notes", 5, 6, 700, 500, true, 42},
+        {"editor", "notes", 7, 8, 600, 400, false, 43},
     };
     // Back to front: the windows sway does not know lie behind, then sway's from the back.
     const std::vector<PlacedWindow> placed = placeWindows(toplevels, sway);
     ASSERT_EQ(placed.size(), 5u);
     std::vector<std::uint32_t> ids;
+    std::vector<std::string> hostIds;
     for (const PlacedWindow& window : placed) {
         ids.push_back(window.id);
+        hostIds.push_back(window.hostId);
     }
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{15, 14, 12, 11, 13}));
+    // A host's id only where sway named the window: the others have none to give.
+    EXPECT_EQ(hostIds, (std::vector<std::string>{"", "", "43", "42", "41"}));
     EXPECT_FALSE(placed[0].onScreen);
     EXPECT_EQ(placed[1].appId, "late");
     EXPECT_EQ(placed[1].bounds.x, output.x);
@@ -172,6 +180,7 @@ TEST(WindowPlacement, SwayPlacesMatchingToplevelsTheRestGetTheirOutput) {
     ASSERT_EQ(withoutSway.size(), 5u);
     EXPECT_EQ(withoutSway.back().id, 11u);
     EXPECT_EQ(withoutSway.back().bounds.width, output.width);
+    EXPECT_EQ(withoutSway.back().hostId, "");
 }
 
 TEST(WheelSteps, AmountToSignedSteps) {

@@ -51,6 +51,25 @@ TEST_F(DisplayTest, TwoScreensGiveADisplayEachWithTheMainOnTheDefaultScreen) {
     EXPECT_EQ(displays[1].height, 480);
     expectUniqueNonZeroIds(displays);
     EXPECT_EQ(platform->mainDisplayId(), displays[0].id);
+    // Both roots start at (0, 0) and Xvfb calls each screen's monitor "screen": the names say
+    // which screen each display is on.
+    EXPECT_EQ(displays[0].name, "screen 0");
+    EXPECT_EQ(displays[1].name, "screen 1");
+}
+
+// X11 has no scale: a display's own pixels are its root pixels, on one screen and on two.
+TEST_F(DisplayTest, EveryDisplayIsAtScaleOneWithItsRootSizeInPixels) {
+    for (const std::vector<std::string>& screens :
+         {std::vector<std::string>{"1024x768x24"},
+          std::vector<std::string>{"800x600x24", "640x480x24"}}) {
+        startServer(screens);
+        for (const Display& display : displaysOf(*platform)) {
+            EXPECT_EQ(display.scale, 1.0) << display.name;
+            EXPECT_EQ(pixelWidthOf(display), display.width) << display.name;
+            EXPECT_EQ(pixelHeightOf(display), display.height) << display.name;
+        }
+        TearDown();
+    }
 }
 
 TEST_F(DisplayTest, MonitorsSetByHandAreListedWithStableIds) {

@@ -6,9 +6,9 @@
 #include "capture/wayland/kwin/screenshot_poll_loop.h"
 #include "capture/wayland/kwin/screenshot_service.h"
 #include "capture/wayland/outputs.h"
-#include "capture/wayland/portal/pipewire_consumer.h"
-#include "capture/wayland/portal/portal_error.h"
-#include "capture/wayland/portal/portal_stream_loop.h"
+#include "capture/wayland/pipewire/pipewire_consumer.h"
+#include "capture/wayland/pipewire/pipewire_error.h"
+#include "capture/wayland/pipewire/pipewire_stream_loop.h"
 #include "capture/wayland/wayland_error.h"
 
 namespace zentu::kwin {
@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds castStartTimeout{2000};
 struct RunningCast {
     std::unique_ptr<wayland::Connection> connection;
     std::unique_ptr<OutputCast> cast;
-    std::unique_ptr<portal::PipeWireConsumer> consumer;
+    std::unique_ptr<pipewire::PipeWireConsumer> consumer;
 };
 
 Result<RunningCast> startCast(const std::stop_token& stop, const Display& display) {
@@ -54,15 +54,17 @@ Result<RunningCast> startCast(const std::stop_token& stop, const Display& displa
     }
     running.cast = std::move(cast.value());
     // KWin's node lives on the user's PipeWire daemon.
-    Result<std::unique_ptr<portal::PipeWireConsumer>> consumer =
-        portal::PipeWireConsumer::connect(FileDescriptor(), running.cast->node());
+    Result<std::unique_ptr<pipewire::PipeWireConsumer>> consumer =
+        pipewire::PipeWireConsumer::connect(FileDescriptor(), running.cast->node(),
+                                            "KWin's screen cast");
     if (!consumer) {
         return consumer.error();
     }
     running.consumer = std::move(consumer.value());
-    const Error noFrame = portal::portalError("KWin's screen cast sent no frame within " +
-                                              std::to_string(castFirstFrameBound.count()) + " ms");
-    Result<std::optional<portal::NumberedFrame>> first =
+    const Error noFrame =
+        pipewire::pipeWireError("KWin's screen cast sent no frame within " +
+                                std::to_string(castFirstFrameBound.count()) + " ms");
+    Result<std::optional<pipewire::NumberedFrame>> first =
         running.consumer->frames().waitForFrameAfter(0, stop, Clock::now() + castFirstFrameBound);
     if (!first) {
         return first.error();
@@ -80,7 +82,8 @@ std::optional<Error> runKWinStreamLoop(const std::stop_token& stop, StreamState&
                                        DiagnosticSink& log) {
     Result<RunningCast> cast = startCast(stop, state.settings().display);
     if (cast) {
-        return portal::runPortalStreamLoop(stop, state, wake, *cast->consumer, castFirstFrameBound);
+        return pipewire::runPipeWireStreamLoop(stop, state, wake, *cast->consumer,
+                                               castFirstFrameBound);
     }
     if (stop.stop_requested()) {
         state.settleStart(cast.error());

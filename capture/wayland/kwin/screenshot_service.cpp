@@ -1,14 +1,16 @@
 #include "capture/wayland/kwin/screenshot_service.h"
 
 #include "capture/common/file_descriptor.h"
-#include "capture/runtime/runtime_library.h"
+#include "capture/wayland/dbus/bus_error.h"
+#include "capture/wayland/dbus/session_bus.h"
+#include "capture/wayland/dbus/vardict.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/kwin/raw_frame.h"
-#include "capture/wayland/portal/portal_error.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
@@ -77,16 +79,15 @@ Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_p
     return Done{};
 }
 
-// Appends the options every capture takes: the outputs' own pixels, no pointer.
-int appendOptions(sd_bus_message* message) {
-    int result = sd_bus_message_open_container(message, 'a', "{sv}");
-    for (const char* key : {"native-resolution", "include-cursor"}) {
-        const int value = std::string_view(key) == "native-resolution" ? 1 : 0;
-        if (result >= 0) {
-            result = sd_bus_message_append(message, "{sv}", key, "b", value);
-        }
+// The options every capture takes (the outputs' own pixels, no pointer) and the window options
+// of a window capture: its frame when asked, never its shadow, which is no pixel of the window.
+dbus::Options captureOptions(std::optional<bool> windowDecoration) {
+    dbus::Options options = {{"native-resolution", true}, {"include-cursor", false}};
+    if (windowDecoration) {
+        options.push_back({"include-decoration", *windowDecoration});
+        options.push_back({"include-shadow", false});
     }
-    return result < 0 ? result : sd_bus_message_close_container(message);
+    return options;
 }
 
 // Reads the reply's a{sv}: the picture's size, stride and format.
@@ -125,7 +126,7 @@ Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
         }
     }
     if (result < 0) {
-        return portal::errnoError("cannot read KWin's screenshot reply", result);
+        return dbus::errnoError("cannot read KWin's screenshot reply", result);
     }
     if (!type.empty() && type != "raw") {
         return kwinError("KWin sent a screenshot of type \"" + type +
@@ -137,17 +138,11 @@ Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
 } // namespace
 
 Result<std::unique_ptr<ScreenshotService>> ScreenshotService::connect() {
-    if (Status loaded =
-            runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "KWin's screenshots");
-        !loaded) {
-        return loaded.error();
+    Result<dbus::BusPtr> bus = dbus::openSessionBus("KWin's screenshots");
+    if (!bus) {
+        return bus.error();
     }
-    sd_bus* bus = nullptr;
-    const int result = sd_bus_open_user(&bus);
-    if (result < 0) {
-        return portal::errnoError("cannot connect to the session bus", result);
-    }
-    return std::unique_ptr<ScreenshotService>(new ScreenshotService(portal::BusPtr(bus)));
+    return std::unique_ptr<ScreenshotService>(new ScreenshotService(std::move(bus.value())));
 }
 
 Result<ImageRef> ScreenshotService::captureScreen(const std::string& outputName) {
@@ -164,8 +159,16 @@ Result<ImageRef> ScreenshotService::captureArea(const Rect& area) {
     });
 }
 
+Result<ImageRef> ScreenshotService::captureWindow(const std::string& uuid, bool withFrame) {
+    return capture(
+        "CaptureWindow",
+        [&](sd_bus_message* message) { return sd_bus_message_append(message, "s", uuid.c_str()); },
+        withFrame);
+}
+
 Result<ImageRef> ScreenshotService::capture(const char* method,
-                                            const std::function<int(sd_bus_message*)>& leading) {
+                                            const std::function<int(sd_bus_message*)>& leading,
+                                            std::optional<bool> windowDecoration) {
     const std::string what = std::string("KWin's ") + method;
     Pipe pipe = makePipe();
     if (!pipe.readEnd.valid()) {
@@ -174,33 +177,33 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
     sd_bus_message* raw = nullptr;
     int result = sd_bus_message_new_method_call(bus_.get(), &raw, kwinService, screenshotPath,
                                                 screenshotInterface, method);
-    const portal::MessagePtr call(raw);
+    const dbus::MessagePtr call(raw);
     if (result >= 0) {
         result = leading(call.get());
     }
     if (result >= 0) {
-        result = appendOptions(call.get());
+        result = dbus::appendOptions(call.get(), captureOptions(windowDecoration));
     }
     if (result >= 0) {
         // The message carries a copy of the descriptor.
         result = sd_bus_message_append(call.get(), "h", pipe.writeEnd.get());
     }
     if (result < 0) {
-        return portal::errnoError("cannot build " + what, result);
+        return dbus::errnoError("cannot build " + what, result);
     }
     // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
     pipe.writeEnd.reset();
-    portal::BusError error;
+    dbus::BusError error;
     sd_bus_message* answer = nullptr;
     result = sd_bus_call(bus_.get(), call.get(), callTimeoutMicroseconds, error.get(), &answer);
-    const portal::MessagePtr reply(answer);
+    const dbus::MessagePtr reply(answer);
     if (result < 0) {
         if (error.isSet() && std::string_view(error.name()) == notAuthorisedError) {
             return kwinError("KWin has not authorised this program to take screenshots: " +
                                  howToAuthorise(ownExecutable()),
                              ErrorKind::notGranted);
         }
-        return portal::busCallError(what, result, error);
+        return dbus::busCallError(what, result, error);
     }
     Result<RawFrameLayout> layout = readLayout(reply.get());
     if (!layout) {

@@ -8,12 +8,13 @@
 #include "capture/common/rect.h"
 #include "capture/image.h"
 #include "capture/result.h"
-#include "capture/wayland/portal/bus_owners.h"
+#include "capture/wayland/dbus/bus_owners.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zentu::kwin {
@@ -32,15 +33,18 @@ class ScreenshotService {
     // The area of the layout (logical pixels, within 32 bits) in the outputs' own pixels, without
     // the pointer.
     Result<ImageRef> captureArea(const Rect& area);
+    // The window KWin knows by `uuid` (its plasma window uuid), its own pixels whatever covers
+    // it, with its decoration when `withFrame`, without its shadow or the pointer.
+    Result<ImageRef> captureWindow(const std::string& uuid, bool withFrame);
 
   private:
-    explicit ScreenshotService(portal::BusPtr bus) : bus_(std::move(bus)) {}
-    // Calls `method` with the arguments `leading` writes, then the options and the pipe, and
-    // reads the picture.
-    Result<ImageRef> capture(const char* method,
-                             const std::function<int(sd_bus_message*)>& leading);
+    explicit ScreenshotService(dbus::BusPtr bus) : bus_(std::move(bus)) {}
+    // Calls `method` with the arguments `leading` writes, then the options (with the window
+    // options when `windowDecoration` is set) and the pipe, and reads the picture.
+    Result<ImageRef> capture(const char* method, const std::function<int(sd_bus_message*)>& leading,
+                             std::optional<bool> windowDecoration = std::nullopt);
 
-    portal::BusPtr bus_;
+    dbus::BusPtr bus_;
 };
 
 } // namespace zentu::kwin

@@ -5,7 +5,7 @@
 
 #include "capture/common/rect.h"
 #include "capture/common/wheel_steps.h"
-#include "capture/wayland/portal/vardict.h"
+#include "capture/wayland/portal/portal_results.h"
 
 #include <cstdint>
 #include <vector>

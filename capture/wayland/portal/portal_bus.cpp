@@ -1,6 +1,7 @@
 #include "capture/wayland/portal/portal_bus.h"
 
-#include "capture/runtime/runtime_library.h"
+#include "capture/wayland/dbus/bus_error.h"
+#include "capture/wayland/dbus/session_bus.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr std::uint64_t callTimeoutMicroseconds = 10'000'000;
 
 // Keeps the Response signal of one request when it arrives.
 int keepResponse(sd_bus_message* message, void* userdata, sd_bus_error*) {
-    static_cast<MessagePtr*>(userdata)->reset(sd_bus_message_ref(message));
+    static_cast<dbus::MessagePtr*>(userdata)->reset(sd_bus_message_ref(message));
     return 0;
 }
 
@@ -40,7 +41,7 @@ Result<PortalResults> readResponse(sd_bus_message* response) {
     std::uint32_t code = 0;
     const int result = sd_bus_message_read(response, "u", &code);
     if (result < 0) {
-        return errnoError("cannot read the portal's answer", result);
+        return dbus::errnoError("cannot read the portal's answer", result);
     }
     if (code != 0) {
         return responseError(code);
@@ -61,20 +62,16 @@ std::string requestPath(std::string_view uniqueName, std::string_view handleToke
 }
 
 bool portalReachable() {
-    if (!runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal")) {
+    const Result<dbus::BusPtr> bus = dbus::openSessionBus("the portal");
+    if (!bus) {
         return false;
     }
-    sd_bus* raw = nullptr;
-    if (sd_bus_open_user(&raw) < 0) {
-        return false;
-    }
-    const BusPtr bus(raw);
-    BusError error;
+    dbus::BusError error;
     sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    if (sd_bus_call_method(bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "ListActivatableNames", error.get(), &reply,
                            "") >= 0) {
-        const MessagePtr names(reply);
+        const dbus::MessagePtr names(reply);
         char** list = nullptr;
         if (sd_bus_message_read_strv(reply, &list) >= 0 && list != nullptr) {
             bool found = false;
@@ -89,29 +86,24 @@ bool portalReachable() {
         }
     }
     reply = nullptr;
-    BusError ownerError;
-    if (sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    dbus::BusError ownerError;
+    if (sd_bus_call_method(bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "NameHasOwner", ownerError.get(), &reply, "s",
                            portalService) < 0) {
         return false;
     }
-    const MessagePtr owned(reply);
+    const dbus::MessagePtr owned(reply);
     int hasOwner = 0;
     return sd_bus_message_read(reply, "b", &hasOwner) >= 0 && hasOwner != 0;
 }
 
 Result<std::unique_ptr<PortalBus>>
 PortalBus::connectToSessionBus(std::shared_ptr<const WakeSignal> giveUp) {
-    if (Status loaded = runtime::requireLibrary(runtime::RuntimeLibrary::systemd, "the portal");
-        !loaded) {
-        return loaded.error();
+    Result<dbus::BusPtr> bus = dbus::openSessionBus("the portal");
+    if (!bus) {
+        return bus.error();
     }
-    sd_bus* bus = nullptr;
-    const int result = sd_bus_open_user(&bus);
-    if (result < 0) {
-        return errnoError("cannot connect to the session bus", result);
-    }
-    return std::unique_ptr<PortalBus>(new PortalBus(BusPtr(bus), std::move(giveUp)));
+    return std::unique_ptr<PortalBus>(new PortalBus(std::move(bus.value()), std::move(giveUp)));
 }
 
 bool PortalBus::givenUp() const {
@@ -125,13 +117,13 @@ bool PortalBus::givenUp() const {
 Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
     const int fd = sd_bus_get_fd(bus());
     if (fd < 0) {
-        return errnoError("lost the session bus while waiting for the desktop", fd,
-                          ErrorKind::displayGone);
+        return dbus::errnoError("lost the session bus while waiting for the desktop", fd,
+                                ErrorKind::displayGone);
     }
     const int events = sd_bus_get_events(bus());
     if (events < 0) {
-        return errnoError("lost the session bus while waiting for the desktop", events,
-                          ErrorKind::displayGone);
+        return dbus::errnoError("lost the session bus while waiting for the desktop", events,
+                                ErrorKind::displayGone);
     }
     // sd-bus may want to run again by a time of its own (a method call's timeout), given on the
     // monotonic clock in microseconds: steady_clock's clock.
@@ -148,46 +140,46 @@ Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
     const auto milliseconds = (limit.count() + 999) / 1000;
     if (::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000))) < 0 &&
         errno != EINTR) {
-        return errnoError("lost the session bus while waiting for the desktop", -errno,
-                          ErrorKind::displayGone);
+        return dbus::errnoError("lost the session bus while waiting for the desktop", -errno,
+                                ErrorKind::displayGone);
     }
     return Done{};
 }
 
-Result<MessagePtr> PortalBus::newCall(const char* path, const char* interface, const char* method,
-                                      const ArgumentWriter& arguments) {
+Result<dbus::MessagePtr> PortalBus::newCall(const char* path, const char* interface,
+                                            const char* method, const ArgumentWriter& arguments) {
     sd_bus_message* raw = nullptr;
     int result =
         sd_bus_message_new_method_call(bus(), &raw, portalService, path, interface, method);
-    MessagePtr message(raw);
+    dbus::MessagePtr message(raw);
     if (result >= 0) {
         result = arguments(message.get());
     }
     if (result < 0) {
-        return errnoError("cannot build " + std::string(interface) + "." + method, result);
+        return dbus::errnoError("cannot build " + std::string(interface) + "." + method, result);
     }
     return message;
 }
 
-Result<MessagePtr> PortalBus::call(const char* path, const char* interface, const char* method,
-                                   const ArgumentWriter& arguments) {
+Result<dbus::MessagePtr> PortalBus::call(const char* path, const char* interface,
+                                         const char* method, const ArgumentWriter& arguments) {
     const std::string what = std::string(interface) + "." + method;
-    Result<MessagePtr> message = newCall(path, interface, method, arguments);
+    Result<dbus::MessagePtr> message = newCall(path, interface, method, arguments);
     if (!message) {
         return message;
     }
-    BusError error;
+    dbus::BusError error;
     sd_bus_message* reply = nullptr;
     int result = sd_bus_call(bus(), message->get(), callTimeoutMicroseconds, error.get(), &reply);
     if (result < 0) {
-        return busCallError(what, result, error);
+        return dbus::busCallError(what, result, error);
     }
-    return MessagePtr(reply);
+    return dbus::MessagePtr(reply);
 }
 
 Status PortalBus::send(const char* path, const char* interface, const char* method,
                        const ArgumentWriter& arguments) {
-    Result<MessagePtr> message = newCall(path, interface, method, arguments);
+    Result<dbus::MessagePtr> message = newCall(path, interface, method, arguments);
     if (!message) {
         return message.error();
     }
@@ -199,14 +191,14 @@ Status PortalBus::send(const char* path, const char* interface, const char* meth
         result = sd_bus_flush(bus());
     }
     if (result < 0) {
-        return errnoError("cannot send " + std::string(interface) + "." + method, result);
+        return dbus::errnoError("cannot send " + std::string(interface) + "." + method, result);
     }
     return Done{};
 }
 
 Result<PortalResults> PortalBus::request(const char* interface, const char* method,
-                                         const ArgumentWriter& leadingArguments, Options options,
-                                         std::chrono::milliseconds timeout) {
+                                         const ArgumentWriter& leadingArguments,
+                                         dbus::Options options, std::chrono::milliseconds timeout) {
     if (givenUp()) {
         return portalError(stoppedWaitingText, ErrorKind::stoppedWaiting);
     }
@@ -223,11 +215,11 @@ Result<PortalResults> PortalBus::request(const char* interface, const char* meth
 
 Result<std::unique_ptr<PortalBus::PendingRequest>>
 PortalBus::sendRequest(const char* interface, const char* method,
-                       const ArgumentWriter& leadingArguments, Options options) {
+                       const ArgumentWriter& leadingArguments, dbus::Options options) {
     const char* uniqueName = nullptr;
     const int named = sd_bus_get_unique_name(bus(), &uniqueName);
     if (named < 0) {
-        return errnoError("cannot learn this program's bus name", named);
+        return dbus::errnoError("cannot learn this program's bus name", named);
     }
     const std::string token = newToken();
     auto pending = std::make_unique<PendingRequest>();
@@ -236,17 +228,18 @@ PortalBus::sendRequest(const char* interface, const char* method,
         return watched.error();
     }
     options.push_back({"handle_token", token});
-    Result<MessagePtr> reply = call(portalPath, interface, method, [&](sd_bus_message* message) {
-        const int written = leadingArguments(message);
-        return written < 0 ? written : appendOptions(message, options);
-    });
+    Result<dbus::MessagePtr> reply =
+        call(portalPath, interface, method, [&](sd_bus_message* message) {
+            const int written = leadingArguments(message);
+            return written < 0 ? written : dbus::appendOptions(message, options);
+        });
     if (!reply) {
         return reply.error();
     }
     const char* handle = nullptr;
     const int read = sd_bus_message_read(reply->get(), "o", &handle);
     if (read < 0) {
-        return errnoError("cannot read the portal's request handle", read);
+        return dbus::errnoError("cannot read the portal's request handle", read);
     }
     // A portal older than the handle_token convention picks its own path: watch that one.
     if (pending->path != handle) {
@@ -262,7 +255,7 @@ Status PortalBus::subscribe(PendingRequest& pending, std::string path) {
     const int result = sd_bus_match_signal(bus(), &slot, nullptr, path.c_str(), requestInterface,
                                            "Response", keepResponse, &pending.response);
     if (result < 0) {
-        return errnoError("cannot watch the portal's answer", result);
+        return dbus::errnoError("cannot watch the portal's answer", result);
     }
     pending.path = std::move(path);
     pending.watch.reset(slot);
@@ -274,8 +267,8 @@ Status PortalBus::awaitResponse(PendingRequest& pending, std::chrono::millisecon
     while (!pending.response) {
         const int processed = sd_bus_process(bus(), nullptr);
         if (processed < 0) {
-            return errnoError("lost the session bus while waiting for the desktop", processed,
-                              ErrorKind::displayGone);
+            return dbus::errnoError("lost the session bus while waiting for the desktop", processed,
+                                    ErrorKind::displayGone);
         }
         if (processed > 0) {
             continue;
@@ -303,12 +296,12 @@ void PortalBus::cancel(const PendingRequest& pending) {
 }
 
 Result<std::uint32_t> PortalBus::interfaceVersion(const char* interface) {
-    BusError error;
+    dbus::BusError error;
     std::uint32_t version = 0;
     const int result = sd_bus_get_property_trivial(bus(), portalService, portalPath, interface,
                                                    "version", error.get(), 'u', &version);
     if (result < 0) {
-        return busCallError(std::string("the version of ") + interface, result, error);
+        return dbus::busCallError(std::string("the version of ") + interface, result, error);
     }
     return version;
 }
@@ -318,7 +311,7 @@ Status PortalBus::dispatchPending() {
     while ((result = sd_bus_process(bus(), nullptr)) > 0) {
     }
     if (result < 0) {
-        return errnoError("lost the session bus", result, ErrorKind::displayGone);
+        return dbus::errnoError("lost the session bus", result, ErrorKind::displayGone);
     }
     return Done{};
 }

@@ -6,8 +6,9 @@
 
 #include "capture/common/wake_signal.h"
 #include "capture/result.h"
-#include "capture/wayland/portal/bus_owners.h"
-#include "capture/wayland/portal/vardict.h"
+#include "capture/wayland/dbus/bus_owners.h"
+#include "capture/wayland/dbus/vardict.h"
+#include "capture/wayland/portal/portal_results.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,12 +39,12 @@ class PortalBus {
     // success, or no answer in time (or before the give-up signal) is an error value; a request
     // left unanswered is closed, so its dialog goes away.
     Result<PortalResults> request(const char* interface, const char* method,
-                                  const ArgumentWriter& leadingArguments, Options options,
+                                  const ArgumentWriter& leadingArguments, dbus::Options options,
                                   std::chrono::milliseconds timeout);
 
     // Calls a method that answers at once, and gives its reply.
-    Result<MessagePtr> call(const char* path, const char* interface, const char* method,
-                            const ArgumentWriter& arguments);
+    Result<dbus::MessagePtr> call(const char* path, const char* interface, const char* method,
+                                  const ArgumentWriter& arguments);
 
     // Calls a method whose answer nobody needs: the call is written out before this returns,
     // without waiting for the portal to act on it.
@@ -64,15 +65,15 @@ class PortalBus {
     // Response once it came. Held by pointer: the match keeps the address of `response`.
     struct PendingRequest {
         std::string path;
-        SlotPtr watch;
-        MessagePtr response;
+        dbus::SlotPtr watch;
+        dbus::MessagePtr response;
     };
 
     // The request pattern's steps: call the method with a handle_token, watching the path the
     // Response will come on; wait for it; close a request nobody answered.
     Result<std::unique_ptr<PendingRequest>> sendRequest(const char* interface, const char* method,
                                                         const ArgumentWriter& leadingArguments,
-                                                        Options options);
+                                                        dbus::Options options);
     // Watches `path` for the request's Response (replacing an earlier watch).
     Status subscribe(PendingRequest& pending, std::string path);
     // Waits for the Response until `timeout` passes or the give-up signal comes; then closes the
@@ -82,17 +83,17 @@ class PortalBus {
     void cancel(const PendingRequest& pending);
 
     // A method call to the portal with its arguments written, not yet sent.
-    Result<MessagePtr> newCall(const char* path, const char* interface, const char* method,
-                               const ArgumentWriter& arguments);
+    Result<dbus::MessagePtr> newCall(const char* path, const char* interface, const char* method,
+                                     const ArgumentWriter& arguments);
 
-    PortalBus(BusPtr bus, std::shared_ptr<const WakeSignal> giveUp)
+    PortalBus(dbus::BusPtr bus, std::shared_ptr<const WakeSignal> giveUp)
         : bus_(std::move(bus)), giveUp_(std::move(giveUp)) {}
 
     bool givenUp() const;
     // Waits until the bus has something to process, the give-up signal comes or `limit` passes.
     Status waitForBus(std::chrono::microseconds limit) const;
 
-    BusPtr bus_;
+    dbus::BusPtr bus_;
     std::shared_ptr<const WakeSignal> giveUp_;
     std::uint64_t nextToken_ = 0;
 };

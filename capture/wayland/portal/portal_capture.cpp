@@ -185,7 +185,8 @@ Status PortalCapture::ensureCombinedSession(bool* askedUser) {
     return Done{};
 }
 
-Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(const Rect& area) {
+Result<std::shared_ptr<const pipewire::PipeWireConsumer>>
+PortalCapture::monitorStream(const Rect& area) {
     const Status ready = ensureScreen();
     if (!ready) {
         return ready.error();
@@ -205,18 +206,19 @@ Result<std::shared_ptr<const PipeWireConsumer>> PortalCapture::monitorStream(con
     if (!remote) {
         return remote.error();
     }
-    Result<std::unique_ptr<PipeWireConsumer>> consumer =
-        PipeWireConsumer::connect(std::move(remote.value()), stream->nodeId);
+    Result<std::unique_ptr<pipewire::PipeWireConsumer>> consumer =
+        pipewire::PipeWireConsumer::connect(std::move(remote.value()), stream->nodeId,
+                                            "the portal");
     if (!consumer) {
         return consumer.error();
     }
-    std::shared_ptr<const PipeWireConsumer> shared = std::move(consumer.value());
+    std::shared_ptr<const pipewire::PipeWireConsumer> shared = std::move(consumer.value());
     consumers_.emplace(stream->nodeId, shared);
     return shared;
 }
 
 Result<ImageRef> PortalCapture::grab(const Rect& area) {
-    Result<std::shared_ptr<const PipeWireConsumer>> consumer = monitorStream(area);
+    Result<std::shared_ptr<const pipewire::PipeWireConsumer>> consumer = monitorStream(area);
     if (!consumer) {
         return consumer.error();
     }

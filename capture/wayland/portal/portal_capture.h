@@ -9,8 +9,8 @@
 // command thread); frames arrive on the consumers' own threads.
 
 #include "capture/diagnostics.h"
+#include "capture/wayland/pipewire/pipewire_consumer.h"
 #include "capture/wayland/portal/monitor_streams.h"
-#include "capture/wayland/portal/pipewire_consumer.h"
 #include "capture/wayland/portal/remote_desktop_session.h"
 #include "capture/wayland/portal/restore_token_store.h"
 #include "capture/wayland/portal/screen_cast_session.h"
@@ -66,7 +66,7 @@ class PortalCapture {
     Result<ImageRef> grab(const Rect& area);
     // The consumer of the monitor's stream, for a live stream to read frames from. A holder may
     // keep it after the session ends: it then reports the stream's end as its failure.
-    Result<std::shared_ptr<const PipeWireConsumer>> monitorStream(const Rect& area);
+    Result<std::shared_ptr<const pipewire::PipeWireConsumer>> monitorStream(const Rect& area);
 
     // Scrolls at (x, y) of the monitor at `area`, in its pixels. None when the wheel turned; else
     // why input was not delivered (no grant, the user refused, the portal failed): scrolling
@@ -115,7 +115,7 @@ class PortalCapture {
     std::optional<RemoteDesktopSession> combined_;
     // The consumers are declared after the sessions, so they are destroyed first: the streams end
     // before the session that carries them.
-    std::map<std::uint32_t, std::shared_ptr<const PipeWireConsumer>> consumers_;
+    std::map<std::uint32_t, std::shared_ptr<const pipewire::PipeWireConsumer>> consumers_;
     // The pointer's own session, where the screen's session holds no pointer.
     std::optional<RemoteDesktopSession> remoteDesktop_;
     std::optional<std::uint32_t> remoteDesktopVersion_;

@@ -1,15 +1,13 @@
 #pragma once
 
-// Errors of the desktop portal path (D-Bus and PipeWire) as values naming what failed.
+// Errors of the desktop portal's own requests as values naming what failed; the bus's and the
+// stream's errors are dbus/bus_error.h's and pipewire/pipewire_error.h's.
 
 #include "capture/result.h"
 
 #include <string>
-#include <string_view>
 
 namespace zentu::portal {
-
-class BusError;
 
 // The domain of every error this module makes.
 inline constexpr const char* portalDomain = "Portal";
@@ -29,12 +27,5 @@ inline constexpr const char* stoppedWaitingText =
 // An error with a text a user understands; `code` is the portal's response code or a negative
 // errno where there is one.
 Error portalError(std::string text, ErrorKind kind = ErrorKind::failed, int code = -1);
-
-// "<what>: <D-Bus error name>: <message>", or the errno text when the call failed locally
-// (negative return of an sd-bus function).
-Error busCallError(std::string_view what, int result, const BusError& error);
-
-// "<what>: <errno text>" for a negative sd-bus or PipeWire return value.
-Error errnoError(std::string_view what, int result, ErrorKind kind = ErrorKind::failed);
 
 } // namespace zentu::portal

@@ -38,7 +38,7 @@ class PortalSession {
     PortalBus* bus_;
     std::string handle_;
     std::unique_ptr<bool> closed_;
-    SlotPtr closedWatch_;
+    dbus::SlotPtr closedWatch_;
 };
 
 // Appends the session handle as the call's first argument.

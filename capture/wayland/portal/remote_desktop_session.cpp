@@ -23,7 +23,7 @@ Result<RemoteDesktopSession> RemoteDesktopSession::start(PortalBus& bus,
     if (!session) {
         return session.error();
     }
-    Options devices = {{"types", pointerDevice}};
+    dbus::Options devices = {{"types", pointerDevice}};
     if (request.portalVersion >= 2) {
         devices.push_back({"persist_mode", persistUntilRevoked});
         if (request.restoreToken) {
@@ -37,7 +37,7 @@ Result<RemoteDesktopSession> RemoteDesktopSession::start(PortalBus& bus,
     }
     // The monitors are chosen through the ScreenCast interface on the same session; the grant is
     // remembered through SelectDevices alone (the portal refuses persistence here).
-    Options sources = {{"types", monitorSource}, {"multiple", true}};
+    dbus::Options sources = {{"types", monitorSource}, {"multiple", true}};
     if (request.forCapture) {
         sources.push_back({"cursor_mode", hiddenCursor});
     }
@@ -59,11 +59,11 @@ Result<FileDescriptor> RemoteDesktopSession::openPipeWireRemote() const {
 }
 
 Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& values) const {
-    Result<MessagePtr> reply = session_.bus().call(
+    Result<dbus::MessagePtr> reply = session_.bus().call(
         portalPath, remoteDesktopInterface, method, [&](sd_bus_message* message) {
             int result = sessionArgument(session_)(message);
             if (result >= 0) {
-                result = appendOptions(message, {});
+                result = dbus::appendOptions(message, {});
             }
             return result < 0 ? result : values(message);
         });

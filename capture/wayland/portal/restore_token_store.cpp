@@ -4,6 +4,7 @@
 #include "capture/wayland/portal/portal_error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@ namespace {
 constexpr std::size_t maxTokenBytes = 256;
 
 Error fileError(const std::string& what, const std::filesystem::path& path) {
-    return errnoError(what + " " + path.string(), errno);
+    const int code = errno;
+    return portalError(what + " " + path.string() + ": " + std::strerror(code), ErrorKind::failed,
+                       code);
 }
 
 // Makes the directory and any missing parents private to this user (0700), and refuses one that

@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/screen_cast_session.h"
 
+#include "capture/wayland/dbus/bus_error.h"
 #include "capture/wayland/portal/portal_error.h"
 
 #include <fcntl.h>
@@ -21,10 +22,10 @@ Result<ScreenCastSession> ScreenCastSession::start(PortalBus& bus,
     if (!session) {
         return session.error();
     }
-    Options sources = {{"types", monitorSource},
-                       {"multiple", true},
-                       {"cursor_mode", hiddenCursor},
-                       {"persist_mode", persistUntilRevoked}};
+    dbus::Options sources = {{"types", monitorSource},
+                             {"multiple", true},
+                             {"cursor_mode", hiddenCursor},
+                             {"persist_mode", persistUntilRevoked}};
     if (restoreToken) {
         sources.push_back({"restore_token", *restoreToken});
     }
@@ -45,10 +46,10 @@ Result<ScreenCastSession> ScreenCastSession::start(PortalBus& bus,
 }
 
 Result<FileDescriptor> openSessionPipeWireRemote(const PortalSession& session) {
-    Result<MessagePtr> reply = session.bus().call(
+    Result<dbus::MessagePtr> reply = session.bus().call(
         portalPath, screenCastInterface, "OpenPipeWireRemote", [&](sd_bus_message* message) {
             const int result = sessionArgument(session)(message);
-            return result < 0 ? result : appendOptions(message, {});
+            return result < 0 ? result : dbus::appendOptions(message, {});
         });
     if (!reply) {
         return reply.error();
@@ -56,12 +57,12 @@ Result<FileDescriptor> openSessionPipeWireRemote(const PortalSession& session) {
     int fd = -1;
     const int result = sd_bus_message_read_basic(reply->get(), 'h', &fd);
     if (result < 0) {
-        return errnoError("cannot read the PipeWire descriptor", result);
+        return dbus::errnoError("cannot read the PipeWire descriptor", result);
     }
     // The descriptor belongs to the message: keep a copy of our own.
     FileDescriptor owned(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
     if (!owned.valid()) {
-        return errnoError("cannot keep the PipeWire descriptor", errno);
+        return dbus::errnoError("cannot keep the PipeWire descriptor", errno);
     }
     return owned;
 }
