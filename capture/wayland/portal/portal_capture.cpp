@@ -16,6 +16,15 @@ bool askingIsNoUse(const Error& error) {
     return error.kind == ErrorKind::notGranted || error.kind == ErrorKind::stoppedWaiting;
 }
 
+// A dialog that asked for the pointer and was refused or left unanswered: the pointer is what
+// was not granted, whatever the portal's words ("... (the user refused)" stays).
+Error pointerNotGranted(const Error& refused) {
+    const std::string said = refused.localizedDescription();
+    const std::string_view screen = notGrantedText;
+    const std::string rest = said.starts_with(screen) ? said.substr(screen.size()) : "";
+    return portalError(pointerNotGrantedText + rest, ErrorKind::notGranted, refused.code);
+}
+
 } // namespace
 
 Result<std::unique_ptr<PortalCapture>>
@@ -275,7 +284,7 @@ Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
         // The dialog asked for the pointer: refused or unanswered, it is the pointer that was not
         // granted (the screen may well be shared already).
         if (started.error().kind == ErrorKind::notGranted) {
-            return portalError(pointerNotGrantedText, ErrorKind::notGranted, started.error().code);
+            return pointerNotGranted(started.error());
         }
         return started.error();
     }
