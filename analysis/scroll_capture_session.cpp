@@ -3,6 +3,7 @@
 #include "analysis/content_area.h"
 #include "analysis/seam_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -25,12 +26,23 @@ bool unchanged(const ImageView& earlier, const ImageView& later, const ContentAr
     return true;
 }
 
+// Shifts worth trying on the first turn: where the bands register, or, when none registers at a
+// positive shift (repeated blocks, dark faint text), every shift that fits the whole frame well.
+std::vector<int> firstShiftCandidates(const ImageView& earlier, const ImageView& later) {
+    std::vector<int> shifts = bandShiftCandidates(earlier, later, wholeFrame(later));
+    if (std::none_of(shifts.begin(), shifts.end(), [](int shift) { return shift > 0; })) {
+        shifts = exhaustiveShiftCandidates(earlier, later, wholeFrame(later),
+                                           later.height - minOverlapRows);
+    }
+    return shifts;
+}
+
 // The first turn: the content area is not known yet, so every positive shift a band suggests is
 // tried with the area it implies, and the best verified one wins.
 std::optional<std::pair<Seam, ContentArea>> firstSeam(const ImageView& earlier,
                                                       const ImageView& later) {
     std::optional<std::pair<Seam, ContentArea>> best;
-    for (const int shift : bandShiftCandidates(earlier, later, wholeFrame(later))) {
+    for (const int shift : firstShiftCandidates(earlier, later)) {
         if (shift <= 0) {
             continue;
         }
@@ -72,7 +84,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
     Measurement measured;
     measured.frame = frame;
     if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
-        measured.seam = Seam{SeamFit{0, 1.0}, true};
+        measured.seam = Seam{SeamFit{0, 1.0}, true, {}};
     } else if (!area) {
         if (auto found = firstSeam(earlier, later)) {
             measured.seam = found->first;
@@ -80,11 +92,22 @@ Measurement measure(const Image& reference, const ImageRef& frame,
         }
     } else {
         std::vector<int> candidates = bandShiftCandidates(earlier, later, *area);
+        const bool bandsRegistered =
+            std::any_of(candidates.begin(), candidates.end(), [](int shift) { return shift > 0; });
         candidates.push_back(0);
         if (step.expectedShift > 0) {
             candidates.push_back(step.expectedShift);
         }
         measured.seam = findSeam(earlier, later, *area, candidates);
+        if (!measured.seam.verified && !bandsRegistered) {
+            // Repeated or faint content and a turn that moved other than planned (the last one,
+            // short of the end): every shift that fits well is tried.
+            for (const int shift : exhaustiveShiftCandidates(earlier, later, *area,
+                                                             area->height() - minOverlapRows)) {
+                candidates.push_back(shift);
+            }
+            measured.seam = findSeam(earlier, later, *area, candidates);
+        }
     }
     return measured;
 }
@@ -99,6 +122,21 @@ bool worthAnotherLook(const Measurement& measured, const ScrollStep& step, int l
         return true;
     }
     return step.expectedShift > 0 ? measured.seam.fit.shift < step.expectedShift : look == 0;
+}
+
+// The most a turn may move so that the page rows under each floating part come into view again
+// above it in the next frame: its distance from the top of the area. Parts in the top fifth are
+// left to the frames before (their rows were shown lower down already).
+std::optional<int> shiftRevealingFloatingParts(const std::vector<ViewRect>& floating,
+                                               const ContentArea& area) {
+    std::optional<int> ceiling;
+    for (const ViewRect& part : floating) {
+        const int above = part.top - area.top;
+        if (above >= area.height() / 5) {
+            ceiling = std::min(ceiling.value_or(above), above);
+        }
+    }
+    return ceiling;
 }
 
 // The last stitched frame before the newest, and the shift the newest was stitched with.
@@ -134,6 +172,7 @@ class CaptureRun {
                               seam.fit.shift,
                               seam.fit.equalFraction,
                               measured->recovery,
+                              static_cast<int>(seam.floating.size()),
                               0,
                               {}};
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
@@ -236,7 +275,7 @@ class CaptureRun {
             // Nothing stitched yet: the capture starts again from the frame found, which the next
             // turn's seam checks as it checked the first frame.
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true};
+            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true, {}};
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -250,14 +289,14 @@ class CaptureRun {
             findSeam(earlier_->frame->view(), measured.frame->view(), *area_, candidates);
         stitcher_->dropLast();
         if (fromEarlier.verified && fromEarlier.fit.shift > 0) {
-            if (Result<int> appended =
-                    stitcher_->append(measured.frame->view(), fromEarlier.fit.shift);
+            if (Result<int> appended = stitcher_->append(
+                    measured.frame->view(), fromEarlier.fit.shift, fromEarlier.floating);
                 !appended) {
                 return appended.error();
             }
             earlier_->shift = fromEarlier.fit.shift;
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
+            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -265,7 +304,7 @@ class CaptureRun {
         earlier_.reset();
         if (fromEarlier.verified) {
             // Back exactly at the frame stitched before: the capture goes on from there.
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true};
+            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
         }
         measured.recovery = Recovery::lastRowsDropped;
         return measured;
@@ -282,11 +321,13 @@ class CaptureRun {
             stitcher_.emplace(std::move(started).value());
             controller_.setContentHeight(area_->height());
         }
-        if (Result<int> appended =
-                stitcher_->append(measured.frame->view(), measured.seam.fit.shift);
+        if (Result<int> appended = stitcher_->append(
+                measured.frame->view(), measured.seam.fit.shift, measured.seam.floating);
             !appended) {
             return appended.error();
         }
+        lastFloating_ = measured.seam.floating;
+        controller_.setShiftCeiling(shiftRevealingFloatingParts(lastFloating_, *area_));
         earlier_ = EarlierStitch{reference_, measured.seam.fit.shift};
         reference_ = measured.frame;
         if (stitcher_->full()) {
@@ -295,7 +336,35 @@ class CaptureRun {
         return Done{};
     }
 
+    // What floated over the last stitched frame's own rows stays in the picture unless a frame
+    // at the same place shows them free: one with the pointer moved away, for what it made show
+    // (a link's address bubble). A banner that stays is kept where the last frame shows it.
+    Status retakeLastCovered() {
+        if (!stitcher_ || !stitcher_->anyCovered() || lastFloating_.empty()) {
+            return Done{};
+        }
+        Result<ImageRef> frame = view_.movePointerAway();
+        if (!frame) {
+            return frame.error();
+        }
+        if (frame->get() == reference_.get()) {
+            return Done{};
+        }
+        if ((*frame)->width() != first_->width() || (*frame)->height() != first_->height()) {
+            return sizeChanged();
+        }
+        const SeamFit samePlace =
+            fitAtShift(reference_->view(), (*frame)->view(), *area_, 0, 1, lastFloating_);
+        if (samePlace.equalFraction >= 1.0) {
+            stitcher_->retakeCovered((*frame)->view());
+        }
+        return Done{};
+    }
+
     Result<ScrollCapture> finish() {
+        if (Status retaken = retakeLastCovered(); !retaken) {
+            return retaken.error();
+        }
         if (!stitcher_) {
             // Nothing moved, or the first turn could not be verified: the frame as it is.
             Result<ScrollStitcher> started = ScrollStitcher::begin(
@@ -328,6 +397,8 @@ class CaptureRun {
     ImageRef reference_;
     std::optional<EarlierStitch> earlier_;
     std::optional<ContentArea> area_;
+    // The floating parts of the last stitched seam.
+    std::vector<ViewRect> lastFloating_;
     std::optional<ScrollStitcher> stitcher_;
 };
 
@@ -371,7 +442,13 @@ std::string describe(const StepReport& report) {
                         : report.recovery == Recovery::pointerMoved
                             ? ", once the pointer moved away"
                             : "";
-    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after;
+    const std::string floating =
+        report.floatingParts == 0
+            ? ""
+            : ", " + std::to_string(report.floatingParts) +
+                  (report.floatingParts == 1 ? " floating part" : " floating parts") + " left out";
+    return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after +
+           floating;
 }
 
 std::string describe(const ScrollCapture& capture) {

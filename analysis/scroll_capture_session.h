@@ -55,6 +55,8 @@ struct StepReport {
     int shift = 0;
     double equalFraction = 0.0;
     Recovery recovery = Recovery::none;
+    // Parts found floating over the content at the seam, left out of it.
+    int floatingParts = 0;
     // Rows stitched once the turn was taken, and the newest of them (valid during the report).
     int rows = 0;
     ImageView newestRows;

@@ -25,15 +25,24 @@ Result<ScrollStitcher> ScrollStitcher::begin(const ImageView& first, const Conte
     if (Status started = sink.start(area.width, capacity); !started) {
         return started.error();
     }
-    if (Status taken = sink.takeRows(first, 0, area.bottom); !taken) {
+    // The header is final at once; the content is held, as a floating part over it is only
+    // found with the next frame.
+    if (Status taken = sink.takeRows(first, 0, area.top); !taken) {
         return taken.error();
     }
+    held->appendRows(first, area.top, area.height());
     ScrollStitcher stitcher(std::move(held).value(), area, footerRows, capacity, sink);
-    stitcher.finalRows_ = area.bottom;
+    stitcher.finalRows_ = area.top;
+    stitcher.heldViewTop_ = area.top;
     return stitcher;
 }
 
-Result<int> ScrollStitcher::append(const ImageView& frame, int shift) {
+Result<int> ScrollStitcher::append(const ImageView& frame, int shift,
+                                   std::span<const ViewRect> floating) {
+    // The frame before showed the floating parts too: its held rows under them are taken from
+    // this frame where it shows them free.
+    noteCovered(floating);
+    uncoverFrom(frame, shift, floating);
     // The rows appended before can no longer be taken back.
     if (Status passed = passHeldRows(); !passed) {
         return passed.error();
@@ -47,12 +56,60 @@ Result<int> ScrollStitcher::append(const ImageView& frame, int shift) {
     // The new content is the bottom `wanted` rows of the content area; at the limit only the
     // upper ones of them fit.
     held_.appendRows(frame, area_.bottom - wanted, rows);
+    heldViewTop_ = area_.bottom - wanted;
+    heldFirstFrame_ = false;
+    noteCovered(floating);
     return rows;
 }
 
 void ScrollStitcher::dropLast() {
+    if (heldFirstFrame_) {
+        return;
+    }
     held_.truncate(0);
     full_ = false;
+    covered_.clear();
+    heldViewTop_.reset();
+}
+
+void ScrollStitcher::noteCovered(std::span<const ViewRect> floating) {
+    if (!heldViewTop_) {
+        return;
+    }
+    for (const ViewRect& rect : floating) {
+        const int from = std::max(rect.top, *heldViewTop_);
+        const int to = std::min(rect.bottom, *heldViewTop_ + held_.rows());
+        for (int y = from; y < to; ++y) {
+            covered_.push_back({y - *heldViewTop_, rect.left, std::min(rect.right, area_.width)});
+        }
+    }
+}
+
+void ScrollStitcher::uncoverFrom(const ImageView& frame, int shift,
+                                 std::span<const ViewRect> floating) {
+    if (!heldViewTop_) {
+        return;
+    }
+    std::vector<CoveredSpan> still;
+    for (const CoveredSpan& span : covered_) {
+        const int y = *heldViewTop_ + span.row - shift;
+        if (y < area_.top || y >= area_.bottom) {
+            still.push_back(span);
+            continue;
+        }
+        int x = span.left;
+        for (const ColumnSpan& free : uncoveredSpans(floating, y, span.left, span.right)) {
+            if (free.left > x) {
+                still.push_back({span.row, x, free.left});
+            }
+            held_.overwrite(span.row, frame.row(y), free.left, free.right);
+            x = free.right;
+        }
+        if (x < span.right) {
+            still.push_back({span.row, x, span.right});
+        }
+    }
+    covered_ = std::move(still);
 }
 
 Status ScrollStitcher::passHeldRows() {
@@ -62,6 +119,8 @@ Status ScrollStitcher::passHeldRows() {
     }
     finalRows_ += held.height;
     held_.truncate(0);
+    // What is still covered goes as it is: no later frame can show it.
+    covered_.clear();
     return Done{};
 }
 

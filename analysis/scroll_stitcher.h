@@ -3,6 +3,11 @@
 #include "analysis/pixel_match.h"
 #include "analysis/stitch_canvas.h"
 #include "analysis/stitched_row_sink.h"
+#include "analysis/view_rect.h"
+
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace zentu::analysis {
 
@@ -10,7 +15,9 @@ namespace zentu::analysis {
 // (from the first frame), the content as it scrolled by, the frozen footer once at the bottom
 // (from the last frame), and never the scrollbar columns. Rows go to a sink as soon as nothing
 // can take them back: only the last append's rows are held here, so a page of any length costs
-// one content area of memory.
+// one content area of memory. What floats over the content (a button, a banner) is kept out:
+// held pixels a frame showed under a floating part are taken again from the next frame where
+// they show uncovered, so a floating part stays only where no frame showed the page free.
 class ScrollStitcher {
   public:
     // Starts with the first frame's header and content, handed to the sink at once. The image
@@ -20,14 +27,22 @@ class ScrollStitcher {
                                         int maxRows, StitchedRowSink& sink);
 
     // Appends the content rows a later frame shows below what is stitched so far, the content
-    // having moved up by `shift` rows since the frame appended before it. Gives the number of rows
+    // having moved up by `shift` rows since the frame appended before it, with the parts that
+    // float over the content of both frames (view coordinates). Gives the number of rows
     // appended: fewer than shift only when the height limit was reached (then full()). Fails when
     // the sink does, as it takes the rows of the append before.
-    Result<int> append(const ImageView& frame, int shift);
+    Result<int> append(const ImageView& frame, int shift, std::span<const ViewRect> floating = {});
 
     // Takes back the rows the last append added (nothing when there was none since begin or the
     // last dropLast): a later look showed they held something that was not the page.
     void dropLast();
+
+    // Whether some held pixels still show a floating part of the frame they came from.
+    bool anyCovered() const { return !covered_.empty(); }
+
+    // Takes the held pixels still covered from a frame at the newest frame's position in which
+    // nothing floats over them any more (the pointer moved off what it made show).
+    void retakeCovered(const ImageView& samePlace) { uncoverFrom(samePlace, 0, {}); }
 
     // True once the height limit has been reached.
     bool full() const { return full_; }
@@ -47,6 +62,18 @@ class ScrollStitcher {
           sink_(&sink) {}
     Status passHeldRows();
 
+    // Columns [left, right) of a held row that a floating part covered in its frame.
+    struct CoveredSpan {
+        int row = 0;
+        int left = 0;
+        int right = 0;
+    };
+    // Notes the held pixels that lie under the floating parts in the newest frame.
+    void noteCovered(std::span<const ViewRect> floating);
+    // Takes the covered held pixels from a frame whose content moved up by `shift` rows since the
+    // newest frame, where it shows them uncovered; the rest stay covered.
+    void uncoverFrom(const ImageView& frame, int shift, std::span<const ViewRect> floating);
+
     StitchCanvas held_;
     ContentArea area_;
     int footerRows_;
@@ -54,6 +81,11 @@ class ScrollStitcher {
     StitchedRowSink* sink_;
     int finalRows_ = 0;
     bool full_ = false;
+    // The newest frame's view row of held row 0; none after dropLast.
+    std::optional<int> heldViewTop_;
+    // The held rows are the first frame's content, which dropLast leaves.
+    bool heldFirstFrame_ = true;
+    std::vector<CoveredSpan> covered_;
 };
 
 } // namespace zentu::analysis

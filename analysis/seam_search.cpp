@@ -1,5 +1,6 @@
 #include "analysis/seam_search.h"
 
+#include "analysis/difference_shapes.h"
 #include "analysis/registration_planes.h"
 #include "analysis/translation_registration.h"
 
@@ -13,10 +14,56 @@ constexpr int bandCount = 5;
 constexpr int screeningRowStep = 3;
 constexpr int refineRadius = 2;
 
+// The columns of the later frame's row y that no floating part covers there, nor in the earlier
+// frame's row y + shift it is compared with.
+std::vector<ColumnSpan> uncoveredInBoth(std::span<const ViewRect> floating, int y, int shift,
+                                        int width) {
+    std::vector<ViewRect> covering;
+    for (ViewRect rect : floating) {
+        if (rect.containsRow(y + shift)) {
+            rect.top = y;
+            rect.bottom = y + 1;
+        }
+        covering.push_back(rect);
+    }
+    return uncoveredSpans(covering, y, 0, width);
+}
+
+// The whole-overlap fits of the shifts around `centre`; the ends only serve as neighbours.
+std::vector<SeamFit> fitsAround(const ImageView& earlier, const ImageView& later,
+                                const ContentArea& area, int centre,
+                                std::span<const ViewRect> floating) {
+    std::vector<SeamFit> around;
+    for (int shift = centre - refineRadius - 1; shift <= centre + refineRadius + 1; ++shift) {
+        around.push_back(fitAtShift(earlier, later, area, shift, 1, floating));
+    }
+    return around;
+}
+
+// The best refined fit of `around`, verified when it fits well enough and uniquely: every other
+// shift within three rows fits worse. An overlap that fits equally at neighbouring shifts (blank,
+// one flat colour, or sparse content whose few marks lie where several shifts agree) pins down
+// none of them: the first of a plateau would be stitched a row or two off.
+Seam bestOf(const std::vector<SeamFit>& around) {
+    std::size_t best = 1;
+    for (std::size_t i = 2; i + 1 < around.size(); ++i) {
+        if (around[i].equalFraction > around[best].equalFraction) {
+            best = i;
+        }
+    }
+    Seam seam;
+    seam.fit = around[best];
+    const bool stands = std::none_of(around.begin(), around.end(), [&](const SeamFit& other) {
+        return other.shift != seam.fit.shift && other.equalFraction >= seam.fit.equalFraction;
+    });
+    seam.verified = seam.fit.equalFraction >= verifiedEqualFraction && stands;
+    return seam;
+}
+
 } // namespace
 
 SeamFit fitAtShift(const ImageView& earlier, const ImageView& later, const ContentArea& area,
-                   int shift, int rowStep) {
+                   int shift, int rowStep, std::span<const ViewRect> floating) {
     SeamFit fit{shift, -1.0};
     const int width = std::min({area.width, earlier.width, later.width});
     const int bottom = std::min({area.bottom, earlier.height, later.height});
@@ -27,10 +74,20 @@ SeamFit fitAtShift(const ImageView& earlier, const ImageView& later, const Conte
     std::int64_t compared = 0;
     std::int64_t differing = 0;
     for (int y = top; y + shift < bottom; y += std::max(rowStep, 1)) {
-        differing += differingPixels(later.row(y), earlier.row(y + shift), width);
-        compared += width;
+        if (floating.empty()) {
+            differing += differingPixels(later.row(y), earlier.row(y + shift), width);
+            compared += width;
+            continue;
+        }
+        for (const ColumnSpan& span : uncoveredInBoth(floating, y, shift, width)) {
+            differing += differingPixels(later.row(y) + std::ptrdiff_t{4} * span.left,
+                                         earlier.row(y + shift) + std::ptrdiff_t{4} * span.left,
+                                         span.right - span.left);
+            compared += span.right - span.left;
+        }
     }
-    fit.equalFraction = 1.0 - static_cast<double>(differing) / static_cast<double>(compared);
+    fit.equalFraction =
+        compared == 0 ? 0.0 : 1.0 - static_cast<double>(differing) / static_cast<double>(compared);
     return fit;
 }
 
@@ -58,6 +115,36 @@ std::vector<int> bandShiftCandidates(const ImageView& earlier, const ImageView& 
     return shifts;
 }
 
+std::vector<int> exhaustiveShiftCandidates(const ImageView& earlier, const ImageView& later,
+                                           const ContentArea& area, int maxShift) {
+    // Screened shifts may differ at four times the share a verified seam may.
+    constexpr double screenedDifferingShare = 4.0 * (1.0 - verifiedEqualFraction);
+    const int width = std::min({area.width, earlier.width, later.width});
+    const int bottom = std::min({area.bottom, earlier.height, later.height});
+    const int top = std::max(area.top, 0);
+    std::vector<SeamFit> fits;
+    for (int shift = 1; shift <= std::min(maxShift, bottom - top - minOverlapRows); ++shift) {
+        const int rows = (bottom - shift - top + screeningRowStep - 1) / screeningRowStep;
+        const auto allowed = static_cast<std::int64_t>(screenedDifferingShare * rows * width);
+        std::int64_t differing = 0;
+        for (int y = top; y + shift < bottom && differing <= allowed; y += screeningRowStep) {
+            differing += differingPixels(later.row(y), earlier.row(y + shift), width);
+        }
+        if (differing <= allowed) {
+            fits.push_back({shift, 1.0 - static_cast<double>(differing) /
+                                             static_cast<double>(std::int64_t{rows} * width)});
+        }
+    }
+    std::stable_sort(fits.begin(), fits.end(), [](const SeamFit& a, const SeamFit& b) {
+        return a.equalFraction > b.equalFraction;
+    });
+    std::vector<int> shifts;
+    for (std::size_t i = 0; i < std::min(fits.size(), maxExhaustiveCandidates); ++i) {
+        shifts.push_back(fits[i].shift);
+    }
+    return shifts;
+}
+
 Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
               std::span<const int> candidates) {
     std::vector<int> distinct(candidates.begin(), candidates.end());
@@ -76,29 +163,22 @@ Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentAre
         seam.fit.equalFraction = 0.0;
         return seam;
     }
-    // Whole-overlap fits around the screened best; index refineRadius is the screened shift.
-    std::vector<SeamFit> around;
-    for (int shift = screened.shift - refineRadius - 1; shift <= screened.shift + refineRadius + 1;
-         ++shift) {
-        around.push_back(fitAtShift(earlier, later, area, shift));
+    seam = bestOf(fitsAround(earlier, later, area, screened.shift, {}));
+    if (seam.fit.equalFraction >= 1.0 || seam.fit.shift <= 0) {
+        return seam;
     }
-    // The ends of `around` only serve as neighbours of the refined candidates.
-    std::size_t best = 1;
-    for (std::size_t i = 2; i + 1 < around.size(); ++i) {
-        if (around[i].equalFraction > around[best].equalFraction) {
-            best = i;
-        }
+    // Something differs: what floats is left out, what looks like an object refuses the seam.
+    DifferenceShapes shapes = shapeDifferences(earlier, later, area, seam.fit.shift);
+    if (shapes.objectShaped) {
+        seam.verified = false;
+        return seam;
     }
-    seam.fit = around[best];
-    // A shift fits uniquely when every other shift within three rows of it fits worse. An overlap
-    // that fits equally at neighbouring shifts (blank, one flat colour, or sparse content whose
-    // few marks lie where several shifts agree) pins down none of them: the first of a plateau
-    // would be stitched a row or two off.
-    const bool stands = std::none_of(around.begin(), around.end(), [&](const SeamFit& other) {
-        return other.shift != seam.fit.shift && other.equalFraction >= seam.fit.equalFraction;
-    });
-    seam.verified = seam.fit.equalFraction >= verifiedEqualFraction && stands;
-    return seam;
+    if (shapes.floating.empty()) {
+        return seam;
+    }
+    Seam masked = bestOf(fitsAround(earlier, later, area, seam.fit.shift, shapes.floating));
+    masked.floating = std::move(shapes.floating);
+    return masked;
 }
 
 } // namespace zentu::analysis

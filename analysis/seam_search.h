@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/pixel_match.h"
+#include "analysis/view_rect.h"
 
 #include <optional>
 #include <span>
@@ -20,6 +21,9 @@ struct SeamFit {
 struct Seam {
     SeamFit fit;
     bool verified = false;
+    // What floats over the content at that shift (view coordinates), left out of the fit: it
+    // covers the content in both frames.
+    std::vector<ViewRect> floating;
 };
 
 // A seam is verified when at least this fraction of its overlap is equal...
@@ -28,10 +32,10 @@ inline constexpr double verifiedEqualFraction = 0.995;
 inline constexpr int minOverlapRows = 16;
 
 // The fit at `shift` (content moved up by that many rows from earlier to later), over every
-// row of the overlap, or every `rowStep`-th row. Shifts outside [0, area height - minOverlapRows]
-// fit nowhere (fraction -1).
+// row of the overlap, or every `rowStep`-th row, leaving out the pixels that lie under a floating
+// part in either frame. Shifts outside [0, area height - minOverlapRows] fit nowhere (fraction -1).
 SeamFit fitAtShift(const ImageView& earlier, const ImageView& later, const ContentArea& area,
-                   int shift, int rowStep = 1);
+                   int shift, int rowStep = 1, std::span<const ViewRect> floating = {});
 
 // Shifts worth trying for two frames: where each of five bands of the later frame's content area
 // registers in the earlier one. Bands that do not register (no texture, ambiguous, content that
@@ -39,10 +43,21 @@ SeamFit fitAtShift(const ImageView& earlier, const ImageView& later, const Conte
 std::vector<int> bandShiftCandidates(const ImageView& earlier, const ImageView& later,
                                      const ContentArea& area);
 
+// Shifts in [1, maxShift] at which the overlap (every third row) fits nearly as well as a seam
+// must, best first and at most maxExhaustiveCandidates: for content whose bands register
+// ambiguously (repeated blocks, line-numbered code, a dark theme's faint text), where each band
+// fits many places alike. A shift stops being tried as soon as it cannot fit well enough.
+std::vector<int> exhaustiveShiftCandidates(const ImageView& earlier, const ImageView& later,
+                                           const ContentArea& area, int maxShift);
+inline constexpr std::size_t maxExhaustiveCandidates = 8;
+
 // The best shift among the candidates (screened on every third row), refined by trying its
 // neighbours within two rows over the whole overlap. Verified when it fits well enough and
 // strictly better than every other shift within three rows: an overlap that fits equally at
-// several shifts (blank, one flat colour, sparse marks) pins down none of them.
+// several shifts (blank, one flat colour, sparse marks) pins down none of them. What differs at
+// the best shift is sorted by shape: floating parts are left out of the fit (and named in the
+// seam), and a difference shaped like an object that nothing explains refuses the seam however
+// small its share of the overlap.
 Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
               std::span<const int> candidates);
 

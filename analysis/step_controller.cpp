@@ -55,7 +55,9 @@ int StepController::wantedClicks() const {
     if (phase_ == Phase::singleClick || !pixelsPerClick_ || *pixelsPerClick_ <= 0.0) {
         return 1;
     }
-    const double budget = maxShiftFraction * contentHeight_;
+    const double budget =
+        std::min(maxShiftFraction * contentHeight_,
+                 shiftCeiling_ ? static_cast<double>(*shiftCeiling_) : double(contentHeight_));
     const int clicks = static_cast<int>(std::floor(budget / *pixelsPerClick_));
     return std::clamp(clicks, 1, clickCeiling_);
 }

@@ -63,6 +63,10 @@ class StepController {
     // The content height the clicks per turn are planned for, once the frozen strips are known.
     void setContentHeight(int rows) { contentHeight_ = rows > 0 ? rows : 1; }
 
+    // The most a turn should move, in rows, while something floats over the content: the rows
+    // a floating part hid must come into view again (none: only the fraction of the height).
+    void setShiftCeiling(std::optional<int> rows) { shiftCeiling_ = rows; }
+
     // Ends the capture from outside (the height limit was reached, the host asked).
     void stop(StopReason reason) { stop_ = reason; }
 
@@ -85,6 +89,7 @@ class StepController {
     int returnsLeft_ = maxReturnsInARow;
     bool firstTurnRetried_ = false;
     std::optional<double> pixelsPerClick_;
+    std::optional<int> shiftCeiling_;
     std::optional<StopReason> stop_;
 };
 

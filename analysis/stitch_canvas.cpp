@@ -72,6 +72,17 @@ void StitchCanvas::appendRows(const ImageView& source, int from, int count) {
     rows_ += count;
 }
 
+void StitchCanvas::overwrite(int row, const std::uint8_t* sourceRow, int left, int right) {
+    const int from = std::max(left, 0);
+    const int to = std::min(right, width_);
+    if (row < 0 || row >= rows_ || to <= from) {
+        return;
+    }
+    std::uint8_t* target = pixels_ + static_cast<std::size_t>(row) * width_ * 4;
+    std::memcpy(target + std::size_t{4} * from, sourceRow + std::size_t{4} * from,
+                std::size_t{4} * static_cast<std::size_t>(to - from));
+}
+
 void StitchCanvas::truncate(int rows) {
     rows_ = std::clamp(rows, 0, rows_);
 }

@@ -38,6 +38,9 @@ class StitchCanvas {
     // capacityRows()).
     void appendRows(const ImageView& source, int from, int count);
 
+    // Copies columns [left, right) of a source row over the same columns of a written row.
+    void overwrite(int row, const std::uint8_t* sourceRow, int left, int right);
+
     // Forgets the rows from `rows` on (fewer than written so far), so they can be written again.
     void truncate(int rows);
 

@@ -21,6 +21,9 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
     case ImmediateAction::checkAccessibility:
         writeAll(outputFd, connect().isInputTrusted() ? "trusted\n" : "not-trusted\n");
         return 0;
+    case ImmediateAction::capabilities:
+        writeAll(outputFd, capabilityReportJson(connect().capabilities()) + "\n");
+        return 0;
     case ImmediateAction::help:
         writeAll(outputFd, usageText());
         return 0;

@@ -78,6 +78,9 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
         } else if (arg == "--check-accessibility") {
             scan.action = ImmediateAction::checkAccessibility;
             return scan;
+        } else if (arg == "--capabilities") {
+            scan.action = ImmediateAction::capabilities;
+            return scan;
         } else if (arg == "--displaylist") {
             options.isDisplayListMode = true;
         } else if (arg == "--help") {

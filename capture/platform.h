@@ -8,6 +8,7 @@
 // capture/make_platform.cpp picks the one the process runs on. Nothing above capture/ includes a
 // header of a platform's own.
 
+#include "capture/capability_report.h"
 #include "capture/common/rect.h"
 #include "capture/content.h"
 #include "capture/image.h"
@@ -71,6 +72,9 @@ class ScreenSource {
     // platform. The server calls it when its input ends, so no task keeps the process waiting
     // for an answer nobody needs any more.
     virtual void stopWaitingForTheUser() {}
+    // What this desktop lets the program do, found out without showing a dialog and without
+    // injecting anything.
+    virtual CapabilityReport capabilities() = 0;
 };
 
 // The pointer's place: a root point of one screen.

@@ -2,6 +2,7 @@
 
 #include "protocol/line_reader.h"
 #include "protocol/line_splitter.h"
+#include "server/capabilities_command.h"
 #include "server/capture_request.h"
 #include "server/scroll_capture_command.h"
 #include "server/scroll_capture_session_commands.h"
@@ -33,7 +34,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 14> commands{{
+constexpr std::array<Command, 15> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -48,6 +49,7 @@ constexpr std::array<Command, 14> commands{{
     {"scrollcapturestatus", handleScrollCaptureStatus},
     {"scrollcapturestop", handleScrollCaptureStop},
     {"scrollcapturewait", handleScrollCaptureWait},
+    {"capabilities", handleCapabilities},
 }};
 
 } // namespace

@@ -14,14 +14,21 @@
 // - pager: a man page in less, in xterm on Xvfb and in foot on sway, three lines per wheel click;
 //   the terminal is started again between runs, so that less shows the top. The prompt's row is
 //   left out of the comparison (it names the line at the top).
+// - pages: the test pages that behave like real sites (a floating button, a chat bubble and a
+//   consent banner; a table whose head sticks; pictures that fade in as they load; a dark
+//   line-numbered listing; animated widgets) in the same Chromium window on Xvfb, against the same
+//   page in a window as tall as the page; what floats over the last screen is left out of the
+//   comparison, and animated widgets show another moment in the reference.
 // The runs alternate between pages, applications and platforms so that the machine's load falls
 // on all alike. The capture runs in this process, as the server runs it.
-//   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]
-//       (default 5 runs per page and platform, all three applications)
+//   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager,pages]
+//       (default 5 runs per page and platform, the first three applications)
+// Peak memory is the bench process's peak resident size once the capture has run (it holds
+// every page's decoded reference too).
 
+#include "capture/display_screenshot.h"
 #include "capture/encode/png_encoder.h"
 #include "capture/make_platform.h"
-#include "capture/display_screenshot.h"
 #include "scrolling/scroll_capture.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/real_app_windows.h"
@@ -42,6 +49,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -144,6 +152,23 @@ Result<test::DecodedImage> referenceRendering(const std::string& url) {
     test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
     test::ChromiumPage browser(tall.display(), url, windowWidth, 6100);
     return wholeTallPage(tall, "chromium");
+}
+
+// Drawn before any animated widget of a test page: waited on until it stays the same.
+constexpr test::RootRect testPageStillPart{0, 0, 1000, 500};
+
+// A test page in a window as tall as the page (so that what is fixed to the bottom of the window
+// lies over the page's last rows, as in the scrolled window), once its still part settled.
+Result<test::DecodedImage> testPageReference(const std::string& url) {
+    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
+    test::ChromiumPage browser(tall.display(), url, windowWidth, pageRows);
+    if (!test::waitForStillContent(tall.display(), testPageStillPart,
+                                   std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
+        return Error::own("chromium did not show the tall test page");
+    }
+    RecordingDiagnostics log;
+    const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
+    return wholeScreen(*platform);
 }
 
 // The man page whole in xterm on a very tall screen, and where its window is there.
@@ -321,8 +346,9 @@ Status connectToXvfb(Page& page, DiagnosticSink& platformLog) {
     return Done{};
 }
 
-Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
-    Result<test::DecodedImage> reference = referenceRendering(page.url);
+// Chromium on its Xvfb showing the page, compared with the reference given.
+Status showChromiumOnXvfbAgainst(Page& page, DiagnosticSink& platformLog,
+                                 Result<test::DecodedImage> reference, test::RootRect stillArea) {
     if (!reference) {
         return reference.error();
     }
@@ -331,7 +357,7 @@ Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
         std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "x24"});
     page.browser = std::make_unique<test::ChromiumPage>(page.xvfb->display(), page.url, windowWidth,
                                                         windowHeight);
-    if (!test::waitForStillContent(page.xvfb->display(), pageArea, std::chrono::milliseconds(1500),
+    if (!test::waitForStillContent(page.xvfb->display(), stillArea, std::chrono::milliseconds(1500),
                                    std::chrono::seconds(90))) {
         return Error::own("chromium did not show the page");
     }
@@ -347,6 +373,22 @@ Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
         (void)platform.movePointer(windowWidth / 2.0, windowHeight / 2.0);
     };
     return Done{};
+}
+
+Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    return showChromiumOnXvfbAgainst(page, platformLog, referenceRendering(page.url), pageArea);
+}
+
+// Rows at the bottom of a test page with floating parts left out of the comparison: what floats
+// over the last screen shows in the tall reference there, and a capture may leave it out.
+constexpr int floatingRowsSkipped = 360;
+
+Status showTestPageOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    if (page.url.find("floating_parts") != std::string::npos) {
+        page.comparedRows = pageRows - floatingRowsSkipped;
+    }
+    return showChromiumOnXvfbAgainst(page, platformLog, testPageReference(page.url),
+                                     testPageStillPart);
 }
 
 // Firefox on the page's Xvfb (the one before it ended first) showing the page's top.
@@ -624,6 +666,16 @@ struct Choice {
     bool firefox = false;
     bool pager = true;
     bool x11Only = false;
+    bool testPages = false;
+};
+
+// The test pages that behave like real sites, as (name, file and fragment).
+constexpr std::pair<const char*, const char*> testPages[] = {
+    {"floating button, chat bubble, banner", "floating_parts.html#always"},
+    {"sticky table head", "sticky_table.html"},
+    {"lazy pictures fading in", "lazy_images.html"},
+    {"dark line-numbered code", "dark_code.html"},
+    {"ticker, spinner, progress bar", "animations.html"},
 };
 
 std::vector<Page> pagesOf(const Choice& choice) {
@@ -653,6 +705,13 @@ std::vector<Page> pagesOf(const Choice& choice) {
 #endif
     if (choice.pager) {
         pages.push_back(pageOf("xterm + less, X11", "man page", "", showPagerOnXvfb, restartXterm));
+    }
+    if (choice.testPages) {
+        for (const auto& [name, file] : testPages) {
+            pages.push_back(pageOf("Chromium, X11", name,
+                                   std::string("file://") + ZENTU_TEST_PAGES + "/" + file,
+                                   showTestPageOnXvfb, scrollToTop));
+        }
     }
 #ifdef ZENTU_BENCH_ON_SWAY
     if (choice.pager && !choice.x11Only) {
@@ -689,11 +748,14 @@ bool timeOneCapture(Page& page, int run) {
         std::fprintf(stderr, "%s, %s, run %d: rows %d-%d differ\n", page.app, page.name, run, first,
                      last);
     }
-    std::printf("| %s | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f | %.2f |\n",
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("| %s | %s | %d | %s | %d | %d of %d (%.2f%%) | %d | %.2f | %.0f | %.2f | %ld |\n",
                 page.app, page.name, run,
                 std::string(analysis::reasonKey(captured->stoppedBecause)).c_str(), captured->rows,
                 equal, compared, 100.0 * equal / compared, captured->steps, seconds(stats.total),
-                captured->rows / seconds(stats.total), seconds(stats.settling));
+                captured->rows / seconds(stats.total), seconds(stats.settling),
+                usage.ru_maxrss / 1024);
     std::fflush(stdout);
     return true;
 }
@@ -712,8 +774,8 @@ int run(int runs, const Choice& choice) {
     }
 
     std::printf("| app, platform | page | run | stopped because | rows | rows equal to the "
-                "reference | turns | seconds | rows/s | settling s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                "reference | turns | seconds | rows/s | settling s | peak MiB |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int round = 0; round < runs; ++round) {
         for (Page& page : pages) {
             if (!page.backToTop(page)) {
@@ -731,7 +793,7 @@ int run(int runs, const Choice& choice) {
 
 // "chromium,firefox,pager" as the applications chosen; none when a name is not one of them.
 std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
-    Choice choice{false, false, false, x11Only};
+    Choice choice{false, false, false, x11Only, false};
     std::istringstream names(list);
     std::string name;
     while (std::getline(names, name, ',')) {
@@ -741,6 +803,8 @@ std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
             choice.firefox = true;
         } else if (name == "pager") {
             choice.pager = true;
+        } else if (name == "pages") {
+            choice.testPages = true;
         } else {
             return std::nullopt;
         }
@@ -749,8 +813,8 @@ std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
 }
 
 constexpr const char* usage =
-    "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager]\n"
-    "       (default: all three; Firefox when it is installed)\n";
+    "usage: bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager,pages]\n"
+    "       (default: the first three; Firefox when it is installed)\n";
 
 } // namespace
 } // namespace zentu::bench

@@ -71,8 +71,10 @@ class FakePlatform final : public Platform {
     Status postScroll(double x, double y, std::int32_t amount) override;
     Status movePointer(double x, double y) override;
     std::optional<PointerPosition> pointerPosition() override;
+    CapabilityReport capabilities() override { return report; }
 
     // Script, set before the code under test runs.
+    CapabilityReport report = reportOf("fake", "fake");
     std::uint32_t mainDisplay = 1;
     ShareableContent content;
     ContentOutcome contentOutcome = ContentOutcome::content;

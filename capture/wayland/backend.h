@@ -45,6 +45,9 @@ class Backend {
     // Platform::stopWaitingForTheUser; the one call made without the platform's lock (it must
     // reach a wait that holds it).
     virtual void stopWaitingForTheUser() {}
+    // Fills the report's backend name, the versions of what it uses, and its capabilities:
+    // single shot, window list, input injection and streams. Shows no dialog, injects nothing.
+    virtual void describe(CapabilityReport& report) = 0;
 };
 
 } // namespace zentu::wayland

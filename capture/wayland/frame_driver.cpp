@@ -35,8 +35,13 @@ void flipRows(const ShmBuffer& buffer) {
 
 } // namespace
 
+BufferMaker sharedBuffers(wl_shm* shm) {
+    return [shm](const BufferLayout& layout) { return ShmBuffer::create(shm, layout); };
+}
+
 Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, bool withDamage,
-                       wl_shm* shm, std::unique_ptr<ShmBuffer>& buffer, const EventWait& wait) {
+                       const BufferMaker& makeBuffer, std::unique_ptr<ShmBuffer>& buffer,
+                       const EventWait& wait) {
     const std::unique_ptr<FrameCopy> frame = source.requestCopy(region);
     Result<bool> described = waitUntil(wait, [&] { return frame->described(); });
     if (!described || !*described) {
@@ -47,7 +52,7 @@ Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, b
         return layout.error();
     }
     if (!buffer || buffer->layout() != *layout) {
-        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(shm, *layout);
+        Result<std::unique_ptr<ShmBuffer>> made = makeBuffer(*layout);
         if (!made) {
             return made.error();
         }

@@ -3,6 +3,7 @@
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
 #include "capture/wayland/connected_desktop.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/wayland_error.h"
 
 #include <algorithm>
@@ -171,6 +172,22 @@ class WaylandPlatform final : public Platform {
             return refreshed;
         }
         return desktop_->backend->movePointer(x, y);
+    }
+
+    CapabilityReport capabilities() override {
+        const std::lock_guard lock(mutex_);
+        CapabilityReport report = reportOf("wayland", "");
+        const Status refreshed = refreshOutputs();
+        desktop_->backend->describe(report);
+        addOfferedVersions(*desktop_->connection,
+                           {"wl_compositor", "wl_shm", "wl_seat", "wl_output",
+                            "zxdg_output_manager_v1", "kde_output_device_v2",
+                            "kde_output_device_registry_v2"},
+                           report);
+        report.displayList = capabilityOf(refreshed);
+        report.excludeHostWindows = missing(cannotExcludeNotice);
+        report.scrollCapture = scrollCaptureFrom(report.streams, report.inputInjection);
+        return report;
     }
 
     void stopWaitingForTheUser() override {

@@ -14,6 +14,12 @@ namespace zentu::x11 {
 
 namespace {
 
+// An extension's name and its "major.minor" version from its version reply, for the report.
+template <class Reply>
+std::pair<std::string, std::string> versionOf(const char* name, const Reply& reply) {
+    return {name, std::to_string(reply.major_version) + "." + std::to_string(reply.minor_version)};
+}
+
 // Asks every extension's version with one round trip.
 Extensions queryExtensions(xcb_connection_t* connection) {
     // Prefetching lets the QueryExtension requests of all four travel together.
@@ -51,6 +57,7 @@ Extensions queryExtensions(xcb_connection_t* connection) {
     if (hasRandr) {
         if (auto reply = replyOrNull(connection, xcb_randr_query_version_reply, randrCookie)) {
             const auto version = reply->major_version * 100 + reply->minor_version;
+            extensions.versions.push_back(versionOf("RANDR", *reply));
             extensions.randr = version >= 102;
             extensions.randrMonitors = version >= 105;
         }
@@ -58,17 +65,21 @@ Extensions queryExtensions(xcb_connection_t* connection) {
     if (hasShm) {
         if (auto reply = replyOrNull(connection, xcb_shm_query_version_reply, shmCookie)) {
             extensions.shm = true;
+            extensions.versions.push_back(versionOf("MIT-SHM", *reply));
             extensions.shmFd = (reply->major_version > 1 ||
                                 (reply->major_version == 1 && reply->minor_version >= 2));
         }
     }
     if (hasXtest) {
-        extensions.xtest =
-            replyOrNull(connection, xcb_test_get_version_reply, xtestCookie) != nullptr;
+        if (auto reply = replyOrNull(connection, xcb_test_get_version_reply, xtestCookie)) {
+            extensions.xtest = true;
+            extensions.versions.push_back(versionOf("XTEST", *reply));
+        }
     }
     if (hasComposite) {
         if (auto reply =
                 replyOrNull(connection, xcb_composite_query_version_reply, compositeCookie)) {
+            extensions.versions.push_back(versionOf("Composite", *reply));
             extensions.composite = reply->major_version > 0 || reply->minor_version >= 2;
         }
     }

@@ -8,6 +8,8 @@
 #include "capture/x11/atoms.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -21,6 +23,8 @@ struct Extensions {
     bool shmFd = false;         // MIT-SHM 1.2: segments passed as file descriptors (memfd)
     bool xtest = false;         // XTEST: synthetic pointer and wheel input
     bool composite = false;     // Composite 0.2 or later: window pixmaps under covering windows
+    // The name and version ("1.6") of each of these the server answered for, for the report.
+    std::vector<std::pair<std::string, std::string>> versions;
 };
 
 // Owns an xcb connection; closes it on destruction.

@@ -92,13 +92,10 @@ OwnedPixmap namePixmap(xcb_connection_t* c, xcb_window_t topLevel) {
 // Redirects the client's top-level and waits until the client has painted what was hidden.
 Result<std::unique_ptr<WindowRedirect>> redirectForCapture(const Connection& connection,
                                                            const ClientWindow& client,
-                                                           std::int64_t frameBorder) {
-    const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(client.screen)];
-    const ExclusionScene scene = readExclusionScene(connection, client.screen, {});
+                                                           std::int64_t frameBorder,
+                                                           std::vector<Rect> hidden) {
     Result<std::unique_ptr<WindowRedirect>> started = WindowRedirect::start(
-        connection, client.frame, client.bounds, frameBorder,
-        hiddenParts(scene, client.frame, client.bounds,
-                    Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels}));
+        connection, client.frame, client.bounds, frameBorder, std::move(hidden));
     if (!started) {
         return started.error();
     }
@@ -106,6 +103,30 @@ Result<std::unique_ptr<WindowRedirect>> redirectForCapture(const Connection& con
         return painted.error();
     }
     return started;
+}
+
+// `area` of the top-level's Composite pixmap. A window already redirected (by a compositing
+// manager, or by this process's own redirect) has its whole content there; otherwise it is
+// redirected for this grab alone, and the redirect is undone when this returns.
+Result<std::shared_ptr<Image>> grabFromPixmap(const Connection& connection, ShmGrabber& grabber,
+                                              const ClientWindow& client, std::int64_t frameBorder,
+                                              std::vector<Rect> hidden, const Rect& area) {
+    xcb_connection_t* c = connection.get();
+    OwnedPixmap pixmap = namePixmap(c, client.frame);
+    std::unique_ptr<WindowRedirect> redirect;
+    if (!pixmap) {
+        Result<std::unique_ptr<WindowRedirect>> started =
+            redirectForCapture(connection, client, frameBorder, std::move(hidden));
+        if (!started) {
+            return started.error();
+        }
+        redirect = std::move(started.value());
+        pixmap = namePixmap(c, client.frame);
+        if (!pixmap) {
+            return x11Error("it has no pixmap even when redirected");
+        }
+    }
+    return grabber.grabImage(pixmap.get(), area);
 }
 
 } // namespace
@@ -126,31 +147,27 @@ Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grab
     if (!frame) {
         return frame.error();
     }
-    // A window already redirected (by a compositing manager, or by this process's own redirect)
-    // has its whole content in its pixmap; otherwise it is redirected for this capture alone.
-    OwnedPixmap pixmap = namePixmap(c, client->frame);
-    std::unique_ptr<WindowRedirect> redirect;
-    if (!pixmap) {
-        Result<std::unique_ptr<WindowRedirect>> started =
-            redirectForCapture(connection, *client, (*frame)->border_width);
-        if (!started) {
-            return x11Error("window " + id + ": " + started.error().localizedDescription());
-        }
-        redirect = std::move(started.value());
-        pixmap = namePixmap(c, client->frame);
-        if (!pixmap) {
-            return x11Error("window " + id + " has no pixmap even when redirected");
-        }
-    }
-    Result<Rect> area = withFrame
-                            ? Result<Rect>(Rect{0, 0, client->bounds.width, client->bounds.height})
-                            : clientArea(c, *client, (*frame)->border_width);
+    const Result<Rect> area =
+        withFrame ? Result<Rect>(Rect{0, 0, client->bounds.width, client->bounds.height})
+                  : clientArea(c, *client, (*frame)->border_width);
     if (!area) {
         return area.error();
     }
-    Result<std::shared_ptr<Image>> image = grabber.grabImage(pixmap.get(), *area);
+    const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(client->screen)];
+    std::vector<Rect> hidden =
+        hiddenParts(readExclusionScene(connection, client->screen, {}), client->frame,
+                    client->bounds, Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels});
+    Result<std::shared_ptr<Image>> image =
+        // Nothing covers it and it lies on the screen: the screen shows its own pixels, unless it
+        // is translucent (32 bits deep) and a compositing manager blends it over what is beneath.
+        hidden.empty() && (*frame)->depth != 32
+            ? grabber.grabImage(screen.root,
+                                Rect{client->bounds.x + area->x, client->bounds.y + area->y,
+                                     area->width, area->height})
+            : grabFromPixmap(connection, grabber, *client, (*frame)->border_width,
+                             std::move(hidden), *area);
     if (!image) {
-        return image.error();
+        return x11Error("window " + id + ": " + image.error().localizedDescription());
     }
     return ImageRef(std::move(image.value()));
 }

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long the client must draw nothing more once every hidden part is drawn: a toolkit that
 // paints a background first and its content after sends both within this spell.
-constexpr std::chrono::milliseconds quietSpell{30};
+constexpr std::chrono::milliseconds quietSpell{10};
 
 void roundTrip(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -69,6 +69,11 @@ bool WindowRedirect::takeDamage() {
 }
 
 Status WindowRedirect::awaitRepaint(std::chrono::milliseconds patience) {
+    // Nothing was hidden: the server filled the new pixmap from the screen, and there is nothing
+    // the client must paint.
+    if (unpainted_.empty()) {
+        return Done{};
+    }
     const Clock::time_point deadline = Clock::now() + patience;
     Clock::time_point lastDamage = Clock::now();
     while (true) {

@@ -47,6 +47,30 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
     return entry;
 }
 
+// What an open X connection offers: everything but what its missing extensions take away.
+CapabilityReport describeX11(const Connection& connection, CapabilityReport report) {
+    const Extensions& extensions = connection.extensions();
+    report.versions = extensions.versions;
+    const Status format = connection.pixelFormat();
+    report.singleShot = format ? works() : missing(format.error().localizedDescription());
+    report.streams = report.singleShot;
+    report.excludeHostWindows =
+        !format ? report.singleShot
+        : extensions.composite
+            ? works()
+            : missing("the X server has no Composite extension: what lies under the host's "
+                      "windows cannot be shown");
+    report.windowList = works();
+    report.displayList = works();
+    if (!extensions.randr) {
+        report.displayList.reason = "the X server has no RandR 1.2: each screen is one display";
+    }
+    report.inputInjection =
+        extensions.xtest ? works() : missing("the X server has no XTEST extension");
+    report.scrollCapture = scrollCaptureFrom(report.streams, report.inputInjection);
+    return report;
+}
+
 // Every method takes the one lock for its whole run: the command loop and task threads share one
 // connection, and xcb replies must be collected by the thread that asked for them in order.
 class X11Platform final : public Platform {
@@ -216,6 +240,20 @@ class X11Platform final : public Platform {
         const std::lock_guard lock(mutex_);
         Connection* connection = openConnection();
         return connection ? queryPointer(*connection) : std::nullopt;
+    }
+
+    CapabilityReport capabilities() override {
+        const std::lock_guard lock(mutex_);
+        CapabilityReport report = reportOf("x11", "x11");
+        Connection* connection = openConnection();
+        if (!connection) {
+            const Capability none = missing(failure().localizedDescription());
+            report.singleShot = report.excludeHostWindows = report.windowList = none;
+            report.displayList = report.inputInjection = report.streams = report.scrollCapture =
+                none;
+            return report;
+        }
+        return describeX11(*connection, std::move(report));
     }
 
   private:

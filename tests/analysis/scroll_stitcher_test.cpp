@@ -100,7 +100,9 @@ TEST(ScrollStitcher, RowsReachTheSinkOnlyOnceNothingCanTakeThemBack) {
     auto stitcher =
         ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 10000, sink);
     ASSERT_TRUE(stitcher);
-    EXPECT_EQ(sink.view().height, 190) << "header and first content at once";
+    // The first content is held until the next frame tells what floats over it.
+    EXPECT_EQ(sink.view().height, 20) << "the header at once";
+    EXPECT_EQ(stitcher->rows(), 190);
     ASSERT_TRUE(stitcher->append(scrolledFrame(*page, layout, 100)->view(), 100));
     EXPECT_EQ(sink.view().height, 190) << "the newest rows are held";
     EXPECT_EQ(stitcher->heldRows().height, 100);

@@ -115,3 +115,53 @@ TEST(Seam, FitCountsOnlyTheContentArea) {
 
 } // namespace
 } // namespace zentu::analysis
+
+namespace zentu::analysis {
+namespace {
+
+// A listing of one block of lines over and over, each repeat numbered by a mark of its own width
+// at the left, as line numbers are: every band of it fits a block further up or down nearly as
+// well as where it is.
+std::shared_ptr<Image> repeatedListing(int width, int height, int blockRows) {
+    const auto block = testing::textPage(width, blockRows, 71);
+    auto page = testing::solidFrame(width, height, 255);
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(block->view().row(y % blockRows), std::size_t{4} * width, page->mutableRow(y));
+    }
+    for (int repeat = 0; repeat * blockRows < height; ++repeat) {
+        for (int y = repeat * blockRows + 2; y < std::min(height, repeat * blockRows + 12); ++y) {
+            for (int x = 0; x < 4 + 3 * (repeat % 9); ++x) {
+                testing::setGrey(*page, x, y, 40);
+            }
+        }
+    }
+    return page;
+}
+
+struct RepeatCase {
+    const char* name;
+    int shift;
+};
+
+class SeamOfRepeatedContent : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(SeamOfRepeatedContent, EveryWellFittingShiftFindsTheTrueOne) {
+    const auto page = repeatedListing(frameWidth, 3000, 60);
+    const auto earlier = viewOf(*page, 400, frameHeight);
+    const auto later = viewOf(*page, 400 + GetParam().shift, frameHeight);
+    const std::vector<int> candidates =
+        exhaustiveShiftCandidates(earlier->view(), later->view(), wholeFrame, frameHeight - 16);
+    EXPECT_LE(candidates.size(), maxExhaustiveCandidates);
+    const Seam seam = findSeam(earlier->view(), later->view(), wholeFrame, candidates);
+    EXPECT_TRUE(seam.verified);
+    EXPECT_EQ(seam.fit.shift, GetParam().shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SeamOfRepeatedContent,
+                         ::testing::Values(RepeatCase{"lessThanABlock", 23},
+                                           RepeatCase{"exactlyABlock", 60},
+                                           RepeatCase{"threeBlocksAndABit", 187}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zentu::analysis

@@ -166,6 +166,16 @@ TEST_P(WindowCapture, HalfCoveredWindowComesOutAsItsOwnContent) {
     EXPECT_EQ(half->at(140, 10), test::Rgb::fromHex(0x000000));
 }
 
+// Nothing covers it: the screen shows the window's own pixels and they are taken from there.
+TEST_P(WindowCapture, UncoveredWindowComesOutAsItsOwnContent) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const auto window = patternWindow("300x200+40+60");
+    const auto aside = cover("100x100+500+300");
+    const auto content = shot({"--window-id", std::to_string(window->id()), "--window-content"});
+    ASSERT_TRUE(content);
+    EXPECT_EQ(patternDifferences(*content, 0, 0), "");
+}
+
 TEST_P(WindowCapture, PartlyOffScreenWindowComesOutWhole) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     // Openbox keeps a window's placement when the client asks for it, off the edge too.

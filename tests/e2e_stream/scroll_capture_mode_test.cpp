@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,8 +30,10 @@ constexpr int scrollbarColumns = 15;
 constexpr int contentWidth = windowWidth - scrollbarColumns;
 constexpr int stitchedRows = headerRows + pageRows + footerRows;
 
-std::vector<std::string> pageArguments(int height, int smoothFrames) {
-    return {"--geometry",
+std::vector<std::string> pageArguments(int height, int smoothFrames, int redrawDelayMs = 0) {
+    return {"--redraw-delay",
+            std::to_string(redrawDelayMs),
+            "--geometry",
             std::to_string(windowWidth) + "x" + std::to_string(height) + "+10+10",
             "--class",
             "Reader",
@@ -133,6 +136,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModePages,
                                          PageCase{"smoothScrollOverSixFrames", 6, false},
                                          PageCase{"windowUnderThePointer", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An application that redraws late after each wheel click: the capture waits for it, or says it
+// could not tell, but never hands back part of the page as the whole.
+class ScrollCaptureModeLateRedraws : public ScrollCaptureMode,
+                                     public testing::WithParamInterface<int> {};
+
+TEST_P(ScrollCaptureModeLateRedraws, WholePageOrAnHonestEnd) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, GetParam()));
+    const CaptureRun run =
+        runCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    const auto record = test::pngText(run.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << run.err;
+    const auto stitched = test::decodePng(run.out);
+    ASSERT_TRUE(stitched) << run.err;
+    std::printf("%s\n%s", record->c_str(), run.err.c_str());
+    if (record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) {
+        EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
+        ASSERT_EQ(stitched->height, stitchedRows) << run.err;
+        EXPECT_EQ(differingRows(*stitched, reference), 0) << run.err;
+    } else {
+        EXPECT_EQ(run.status, test::exitCode(2)) << *record << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws, testing::Values(300, 600),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 TEST_F(ScrollCaptureMode, MaxStepsEndsEarlyWithThePageSoFar) {
     ZENTU_REQUIRE_CAPTURE_BINARY();

@@ -9,6 +9,7 @@
 #include "tests/support/decoded_image.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,46 @@ TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {
     const BinaryRun check = run({"--check-accessibility"});
     EXPECT_EQ(check.status, exitCode(0));
     EXPECT_EQ(check.out, "not-trusted\n") << check.err;
+}
+
+// The capability report asks the portal nothing that shows a dialog: before a grant it says the
+// screen needs one; after the grant it says the grant is remembered.
+TEST_F(BinaryOnGnome, CapabilityReportShowsNoDialogAndTellsTheRememberedGrant) {
+    const auto report = [] {
+        const BinaryRun run = BinaryOnGnome::run({"--capabilities"});
+        EXPECT_EQ(run.status, exitCode(0)) << run.err;
+        // Kept in the test's XML output (--gtest_output), for the documentation's examples.
+        RecordProperty("report", run.out);
+        return nlohmann::json::parse(run.out);
+    };
+    std::future<bool> dialogShown = answerDialog([](ShareDialog& d) { return d.appears(3000ms); });
+    const nlohmann::json before = report();
+    EXPECT_FALSE(dialogShown.get()) << "the report showed a dialog";
+    EXPECT_EQ(before["platform"], "wayland");
+    EXPECT_EQ(before["backend"], "gnome portal");
+    for (const char* interface :
+         {"org.freedesktop.portal.ScreenCast", "org.freedesktop.portal.RemoteDesktop"}) {
+        ASSERT_TRUE(before["versions"].contains(interface)) << before;
+        EXPECT_GE(std::stoi(before["versions"][interface].get<std::string>()), 1) << interface;
+    }
+    const nlohmann::json& asked = before["capabilities"];
+    for (const char* name : {"singleShot", "streams", "inputInjection", "scrollCapture"}) {
+        EXPECT_EQ(asked[name]["works"], true) << name << " " << asked;
+        EXPECT_EQ(asked[name]["needsDialog"], true) << name;
+        EXPECT_EQ(asked[name]["grantRemembered"], false) << name;
+    }
+    EXPECT_EQ(asked["displayList"]["works"], true);
+    EXPECT_EQ(asked["displayList"]["needsDialog"], false);
+    EXPECT_EQ(asked["windowList"]["works"], false);
+    EXPECT_EQ(asked["excludeHostWindows"]["works"], false);
+
+    grantScreenCast();
+    ASSERT_FALSE(HasFailure());
+    const nlohmann::json after = report();
+    const nlohmann::json& granted = after["capabilities"];
+    EXPECT_EQ(granted["singleShot"]["needsDialog"], false) << granted;
+    EXPECT_EQ(granted["singleShot"]["grantRemembered"], true);
+    EXPECT_EQ(granted["streams"]["grantRemembered"], true);
 }
 
 TEST_F(BinaryOnGnome, GrantOfAnEarlierVersionThatMayLackThePointerIsNotTrustedAndGoes) {

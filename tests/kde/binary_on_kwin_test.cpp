@@ -63,6 +63,49 @@ TEST_F(BinaryOnKWin, AuthorisedInputIsTrusted) {
     EXPECT_EQ(check.err, "");
 }
 
+// The capability report before and after KWin authorises the binary: the portal's path with its
+// dialogs, then KWin's own interfaces with none.
+TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
+    const auto report = [](const char* state) {
+        const KWinRun run = BinaryOnKWin::run({"--capabilities"});
+        EXPECT_EQ(run.status, exitCode(0)) << run.err;
+        // Kept in the test's XML output (--gtest_output), for the documentation's examples.
+        RecordProperty(state, run.out);
+        return nlohmann::json::parse(run.out);
+    };
+    // KWin 5 names its outputs through kde_output_device_v2, KWin 6 through the registry.
+    const auto hasKWinOutputs = [](const nlohmann::json& versions) {
+        return versions.contains("kde_output_device_v2") ||
+               versions.contains("kde_output_device_registry_v2");
+    };
+    authorised(false);
+    const nlohmann::json portal = report("unauthorised");
+    EXPECT_EQ(portal["platform"], "wayland");
+    EXPECT_EQ(portal["backend"], "kwin via portal");
+    EXPECT_TRUE(hasKWinOutputs(portal["versions"])) << portal;
+    EXPECT_FALSE(portal["versions"].contains("org_kde_kwin_fake_input")) << portal;
+    EXPECT_TRUE(portal["versions"].contains("org.freedesktop.portal.ScreenCast")) << portal;
+    EXPECT_EQ(portal["capabilities"]["singleShot"]["needsDialog"], true) << portal;
+    EXPECT_EQ(portal["capabilities"]["windowList"]["works"], false);
+
+    authorised(true);
+    const nlohmann::json own = report("authorised");
+    EXPECT_EQ(own["backend"], "kwin");
+    EXPECT_TRUE(hasKWinOutputs(own["versions"])) << own;
+    for (const char* global : {"org_kde_kwin_fake_input", "org_kde_plasma_window_management",
+                               "zkde_screencast_unstable_v1"}) {
+        EXPECT_TRUE(own["versions"].contains(global)) << global << " " << own;
+    }
+    // KWin 5.27 offers version 4, KWin 6.7 version 6.
+    EXPECT_GE(std::stoi(own["versions"].value("org_kde_kwin_fake_input", "0")), 4) << own;
+    for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection", "streams",
+                             "scrollCapture"}) {
+        EXPECT_EQ(own["capabilities"][name]["works"], true) << name << " " << own;
+        EXPECT_EQ(own["capabilities"][name]["needsDialog"], false) << name;
+    }
+    EXPECT_EQ(own["capabilities"]["excludeHostWindows"]["works"], false);
+}
+
 TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
     authorised(true);
     const ListedWindow window = openWindow(green, 400, 300, "shot");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -62,6 +63,10 @@ class TestWindow {
             while (EventPtr event{xcb_poll_for_event(connection_)}) {
                 handleEvent(*event);
             }
+            if (moveDue_ && Clock::now() >= *moveDue_) {
+                startDueMove();
+                advanceScroll();
+            }
             if (xcb_connection_has_error(connection_)) {
                 std::fputs("zentu-testwin: lost the X connection\n", stderr);
                 return 1;
@@ -70,13 +75,13 @@ class TestWindow {
             // Commands wait until the window is on screen, so each one acts on a shown window.
             const nfds_t watched = readySaid_ ? 2 : 1;
             fds[1].revents = 0;
-            // A smooth move draws its next frame after one frame interval of quiet.
-            const int timeoutMs = framesLeft_ > 0 ? smoothFrameIntervalMs : -1;
+            const int timeoutMs = pollTimeoutMs();
             const int ready = poll(fds, watched, timeoutMs);
             if (ready < 0 && errno != EINTR) {
                 return 1;
             }
             if (ready == 0) {
+                startDueMove();
                 advanceScroll();
                 continue;
             }
@@ -100,6 +105,27 @@ class TestWindow {
     }
 
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // A move not started yet starts when it is due; a smooth move draws its next frame after one
+    // frame interval of quiet.
+    int pollTimeoutMs() const {
+        if (moveDue_) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*moveDue_ - Clock::now());
+            return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        return framesLeft_ > 0 ? smoothFrameIntervalMs : -1;
+    }
+
+    // Starts the move a late redraw held back, once its time has come.
+    void startDueMove() {
+        if (moveDue_ && Clock::now() >= *moveDue_) {
+            moveDue_.reset();
+            framesLeft_ = options_.page->smoothFrames;
+        }
+    }
+
     void drawContent() {
         if (page_) {
             painter_.drawPage(*page_, *header_, *options_.page, offsetPx_);
@@ -152,6 +178,14 @@ class TestWindow {
             const int maxOffset = std::max(0, page_->height() - viewHeight);
             const int step = press.detail == 5 ? options_.page->stepPx : -options_.page->stepPx;
             targetOffsetPx_ = std::clamp(targetOffsetPx_ + step, 0, maxOffset);
+            if (options_.page->redrawDelayMs > 0) {
+                // Clicks that come while a late move waits join it.
+                if (!moveDue_) {
+                    moveDue_ =
+                        Clock::now() + std::chrono::milliseconds(options_.page->redrawDelayMs);
+                }
+                return;
+            }
             framesLeft_ = options_.page->smoothFrames;
             advanceScroll();
         }
@@ -208,7 +242,8 @@ class TestWindow {
     std::optional<PageModel> header_;
     int offsetPx_ = 0;
     int targetOffsetPx_ = 0;
-    int framesLeft_ = 0; // frames until a smooth move reaches its target
+    int framesLeft_ = 0;                       // frames until a smooth move reaches its target
+    std::optional<Clock::time_point> moveDue_; // when a late move starts
     bool readySaid_ = false;
 };
 

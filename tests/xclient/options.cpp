@@ -85,8 +85,10 @@ const char* usageText() {
            "  --client-shadow PX         client-side decorations: own shadow in a PX margin\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
            "  --page H --step S [--header PX] [--footer PX] [--scrollbar PX] [--scroll-arrows]\n"
-           "      [--smooth FRAMES]      scrollable page; the footer is a prompt whose bar shows\n"
-           "                             the position; --smooth spreads each click over frames\n"
+           "      [--smooth FRAMES] [--redraw-delay MS]\n"
+           "                             scrollable page; the footer is a prompt whose bar shows\n"
+           "                             the position; --smooth spreads each click over frames,\n"
+           "                             --redraw-delay starts each move MS after its click\n"
            "stdin: 'color RRGGBB', 'hide' (unmap; each answers 'done'), 'quit'\n";
 }
 
@@ -184,7 +186,8 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
         } else if (word == "--scroll-arrows") {
             page.scrollArrows = true;
         } else if (word == "--page" || word == "--step" || word == "--header" ||
-                   word == "--footer" || word == "--scrollbar" || word == "--smooth") {
+                   word == "--footer" || word == "--scrollbar" || word == "--smooth" ||
+                   word == "--redraw-delay") {
             const auto n = intValue();
             if (!n || *n < 0) {
                 return word + " needs a number of pixels";
@@ -200,6 +203,8 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
                 page.footerPx = *n;
             } else if (word == "--smooth") {
                 page.smoothFrames = std::max(1, *n);
+            } else if (word == "--redraw-delay") {
+                page.redrawDelayMs = *n;
             } else {
                 page.scrollbarPx = *n;
             }

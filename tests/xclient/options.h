@@ -12,7 +12,7 @@ enum class WindowType { normal, dock, desktop, menu, tooltip, notification, dial
 
 // The tall scrollable page shown through the window: page height, pixels per wheel click, the
 // frozen header and footer strips and the scrollbar (with arrow buttons at both ends when asked),
-// and over how many frames each click's move is spread (1: at once).
+// over how many frames each click's move is spread (1: at once), and how late it starts.
 struct PageOptions {
     int heightPx = 0;
     int stepPx = 0;
@@ -21,6 +21,8 @@ struct PageOptions {
     int scrollbarPx = 0;
     bool scrollArrows = false;
     int smoothFrames = 1;
+    // How long after a wheel click the page starts to move: an application slow to redraw.
+    int redrawDelayMs = 0;
 };
 
 // Everything the command line asks of the window.

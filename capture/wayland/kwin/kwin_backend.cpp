@@ -9,6 +9,7 @@
 #include "capture/wayland/kwin/kwin_stream_loop.h"
 #include "capture/wayland/kwin/plasma_window_list.h"
 #include "capture/wayland/kwin/screenshot_service.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/wayland_error.h"
 
@@ -31,7 +32,7 @@ class KWinBackend final : public Backend {
     Result<ImageRef> grabDisplay(const Display& display) override {
         const OutputInfo* info = outputs_.infoOf(display);
         if (!info) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
         Result<kwin::ScreenshotService*> service = screenshots();
         if (!service) {
@@ -124,6 +125,23 @@ class KWinBackend final : public Backend {
             inputInjected_->notify();
         }
         return scrolled;
+    }
+
+    void describe(CapabilityReport& report) override {
+        report.backend = "kwin";
+        addOfferedVersions(
+            connection_,
+            {kwin::screencastGlobal, kwin::windowManagementGlobal, kwin::fakeInputGlobal}, report);
+        // KWin's screenshot service answers the program its .desktop file authorises; a grab is
+        // the only way to ask it, and a report takes none.
+        report.singleShot = works();
+        report.streams = works();
+        report.windowList =
+            connection_.find(kwin::windowManagementGlobal)
+                ? works()
+                : missing(std::string("KWin does not offer ") + kwin::windowManagementGlobal +
+                          " to this program; " + kwin::howToAuthorise(kwin::ownExecutable()));
+        report.inputInjection = capabilityOf(inputPermitted());
     }
 
   private:

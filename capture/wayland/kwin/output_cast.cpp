@@ -1,5 +1,6 @@
 #include "capture/wayland/kwin/output_cast.h"
 
+#include "capture/common/interruptible_wait.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
@@ -46,12 +47,10 @@ Result<std::unique_ptr<OutputCast>> OutputCast::start(const wayland::Connection&
     zkde_screencast_stream_unstable_v1_add_listener(cast->stream_, &listener, cast.get());
     const Clock::time_point deadline = Clock::now() + timeout;
     while (!cast->created_ && !cast->closed_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
+        if (Clock::now() >= deadline) {
             return wayland::waylandError("KWin did not start the screen cast in time");
         }
-        if (Status dispatched = connection.dispatchOrWake(-1, static_cast<int>(left.count()));
+        if (Status dispatched = connection.dispatchOrWake(-1, pollMillisecondsUntil(deadline));
             !dispatched) {
             return dispatched.error();
         }

@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin/screenshot_service.h"
 
 #include "capture/common/file_descriptor.h"
+#include "capture/common/interruptible_wait.h"
 #include "capture/wayland/dbus/bus_error.h"
 #include "capture/wayland/dbus/session_bus.h"
 #include "capture/wayland/dbus/vardict.h"
@@ -52,11 +53,8 @@ Pipe makePipe() {
 Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd readable{fd, POLLIN, 0};
-        const int ready =
-            ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        const int ready = ::poll(&readable, 1, pollMillisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }

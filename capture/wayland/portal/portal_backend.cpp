@@ -107,6 +107,25 @@ class PortalBackend final : public Backend {
         }
     }
 
+    void describe(CapabilityReport& report) override {
+        report.backend = desktop_ == PortalDesktop::kwin ? "kwin via portal" : "gnome portal";
+        report.windowList = capabilityOf(windows().error());
+        Result<portal::PortalCapture*> service = capture();
+        if (!service) {
+            report.singleShot = report.streams = report.inputInjection =
+                missing(service.error().localizedDescription());
+            return;
+        }
+        const portal::PortalGrants grants = (*service)->grants();
+        report.versions.emplace_back("org.freedesktop.portal.ScreenCast",
+                                     std::to_string(grants.screenCastVersion));
+        report.versions.emplace_back("org.freedesktop.portal.RemoteDesktop",
+                                     std::to_string(grants.remoteDesktopVersion));
+        report.singleShot = portal::screenCapability(grants);
+        report.streams = report.singleShot;
+        report.inputInjection = portal::pointerCapability(grants);
+    }
+
   private:
     // The portal service, connected on first need.
     Result<portal::PortalCapture*> capture() {

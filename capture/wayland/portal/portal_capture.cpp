@@ -330,6 +330,29 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
     return std::nullopt;
 }
 
+PortalGrants PortalCapture::grants() {
+    // A Closed signal that came since the last command ends a grant; a bus that fails here
+    // shows in the versions, which read as 0.
+    (void)bus_->dispatchPending();
+    PortalGrants grants;
+    const Result<std::uint32_t> screenCast = bus_->interfaceVersion(screenCastInterface);
+    grants.screenCastVersion = screenCast ? screenCast.value() : 0;
+    grants.remoteDesktopVersion = remoteDesktopVersion();
+    grants.canRemember = tokens_.has_value();
+    grants.screenHeld = screenSessionAlive();
+    grants.pointerHeld =
+        (combined_ && !combined_->session().closedByDesktop() && combined_->pointerGranted()) ||
+        (remoteDesktop_ && !remoteDesktop_->session().closedByDesktop());
+    const bool screenAndPointer = storedToken(screenAndPointerTokenName).has_value();
+    if (combinesGrants()) {
+        grants.screenRemembered = screenAndPointer || storedToken(screenOnlyTokenName);
+        grants.pointerRemembered = screenAndPointer || storedToken(pointerTokenName);
+    } else {
+        grants.screenRemembered = storedToken(screenCastTokenName).has_value();
+    }
+    return grants;
+}
+
 Status PortalCapture::inputPermitted() {
     // A Closed signal that came since the last command ends the grant.
     if (Status dispatched = bus_->dispatchPending(); !dispatched) {

@@ -11,6 +11,7 @@
 #include "capture/diagnostics.h"
 #include "capture/wayland/pipewire/pipewire_consumer.h"
 #include "capture/wayland/portal/monitor_streams.h"
+#include "capture/wayland/portal/portal_capabilities.h"
 #include "capture/wayland/portal/remote_desktop_session.h"
 #include "capture/wayland/portal/restore_token_store.h"
 #include "capture/wayland/portal/screen_cast_session.h"
@@ -75,6 +76,9 @@ class PortalCapture {
     // Done while a grant with the pointer is held, or where the portal can persist one, a stored
     // grant with the pointer can restore it without a dialog; else why input is not permitted.
     Status inputPermitted();
+    // The portal's interface versions and the grants held or remembered, read without opening
+    // a session: no dialog shows.
+    PortalGrants grants();
 
   private:
     PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,

@@ -80,7 +80,7 @@ Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
     const std::unique_ptr<FrameSource> source = capture.sourceFor(output);
     std::unique_ptr<ShmBuffer> buffer;
     Result<bool> copied =
-        copyFrame(*source, std::nullopt, false, capture.shm(), buffer, [&]() -> Result<bool> {
+        copyFrame(*source, std::nullopt, false, sharedBuffers(capture.shm()), buffer, [&]() -> Result<bool> {
             if (Status dispatched = connection.dispatchOnce(); !dispatched) {
                 return dispatched.error();
             }

@@ -2,6 +2,7 @@
 
 #include "capture/common/threaded_live_stream.h"
 #include "capture/wayland/connection.h"
+#include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wlroots/capture_method.h"
@@ -48,7 +49,7 @@ class WlrootsBackend final : public Backend {
         }
         wl_output* output = outputs_.outputOf(display);
         if (!output) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
         Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *capture_, output);
         if (!copied) {
@@ -128,6 +129,30 @@ class WlrootsBackend final : public Backend {
             return ready;
         }
         return pointer_->moveTo(layoutBoxOf(outputs_.displays()), x, y);
+    }
+
+    void describe(CapabilityReport& report) override {
+        report.backend = "wlroots";
+        addOfferedVersions(connection_,
+                           {screencopyGlobal, imageCopyCaptureGlobal, outputCaptureSourceGlobal,
+                            foreignToplevelGlobal, virtualPointerGlobal},
+                           report);
+        report.singleShot =
+            offersOutputCapture(connection_)
+                ? works()
+                : missing(
+                      missingGlobal("take a screenshot", screencopyGlobal).localizedDescription());
+        report.streams = report.singleShot;
+        report.windowList =
+            connection_.find(foreignToplevelGlobal)
+                ? works()
+                : missing(
+                      missingGlobal("list windows", foreignToplevelGlobal).localizedDescription());
+        if (report.windowList.works && !swaySocket_) {
+            report.windowList.reason = "windows are placed on their outputs' bounds, in the "
+                                       "order the compositor announced them (no sway IPC)";
+        }
+        report.inputInjection = capabilityOf(inputPermitted());
     }
 
   private:

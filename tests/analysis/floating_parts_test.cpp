@@ -1,0 +1,202 @@
+// Floating parts (a fixed button, a chat bubble) against differences that are the page's own
+// fault (something that appeared or went in one frame): what the seam leaves out, what refuses
+// it, and a capture under a fixed button that keeps the button out of the page.
+
+#include "analysis/difference_shapes.h"
+#include "analysis/scroll_capture_session.h"
+#include "analysis/seam_search.h"
+#include "analysis/stitched_row_sink.h"
+#include "tests/analysis/scrolled_frames.h"
+#include "tests/analysis/synthetic_frames.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zentu::analysis {
+namespace {
+
+using testing::textPage;
+using testing::viewOf;
+
+constexpr int frameWidth = 360;
+constexpr int frameHeight = 260;
+const ContentArea wholeFrame{0, frameHeight, frameWidth};
+
+// A block of one colour, as a button or a bubble is drawn.
+struct Block {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+void paint(Image& image, const Block& block) {
+    for (int y = block.y; y < block.y + block.height; ++y) {
+        for (int x = block.x; x < block.x + block.width; ++x) {
+            std::uint8_t* pixel = image.mutableRow(y) + std::ptrdiff_t{4} * x;
+            pixel[0] = 0xE8, pixel[1] = 0x73, pixel[2] = 0x1A;
+        }
+    }
+}
+
+bool covers(const std::vector<ViewRect>& rects, const Block& block) {
+    return std::any_of(rects.begin(), rects.end(), [&](const ViewRect& rect) {
+        return rect.left <= block.x && rect.right >= block.x + block.width && rect.top <= block.y &&
+               rect.bottom >= block.y + block.height;
+    });
+}
+
+struct ShapeCase {
+    const char* name;
+    int shift;
+    Block block;
+    bool inEarlier;
+    bool inLater;
+    bool floating;
+    bool objectShaped;
+};
+
+class DifferenceShapesOf : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(DifferenceShapesOf, SortsWhatDiffers) {
+    const ShapeCase& c = GetParam();
+    const auto page = textPage(frameWidth, 2000, 61);
+    const auto earlier = viewOf(*page, 300, frameHeight);
+    const auto later = viewOf(*page, 300 + c.shift, frameHeight);
+    if (c.inEarlier) {
+        paint(*earlier, c.block);
+    }
+    if (c.inLater) {
+        paint(*later, c.block);
+    }
+    const DifferenceShapes shapes =
+        shapeDifferences(earlier->view(), later->view(), wholeFrame, c.shift);
+    EXPECT_EQ(covers(shapes.floating, c.block), c.floating);
+    EXPECT_EQ(shapes.objectShaped, c.objectShaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DifferenceShapesOf,
+    ::testing::Values(
+        // A button that stays put low in the view: only the earlier frame's rows compared with it.
+        ShapeCase{"fixedLowInTheView", 60, {300, 210, 24, 24}, true, true, true, false},
+        // High in the view: the later frame's rows compared with it.
+        ShapeCase{"fixedHighInTheView", 60, {40, 20, 24, 24}, true, true, true, false},
+        // Taller than the shift: both frames' rows in one difference.
+        ShapeCase{"fixedTallerThanTheShift", 12, {100, 100, 24, 40}, true, true, true, false},
+        // A shift of more than half the view: rows 80-180 are compared in neither frame.
+        ShapeCase{
+            "fixedWhereNeitherFrameIsCompared", 180, {40, 110, 30, 30}, true, true, true, false},
+        // Something that appeared or went: the page's own fault however small.
+        ShapeCase{"appearedInTheLaterFrame", 60, {200, 100, 12, 12}, false, true, false, true},
+        ShapeCase{"wentFromTheEarlierFrame", 60, {200, 150, 12, 12}, true, false, false, true},
+        // A text caret's thin line that blinked: no object.
+        ShapeCase{"caretLine", 60, {200, 100, 2, 16}, false, true, false, false},
+        // A panel over a third of the view does not leave enough of the content to tell.
+        ShapeCase{"panelTooLargeToTell", 40, {0, 30, 130, 200}, true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SeamWithFloatingParts, ASmallObjectThatAppearedRefusesTheSeam) {
+    const auto page = textPage(frameWidth, 2000, 62);
+    const auto earlier = viewOf(*page, 300, frameHeight);
+    const auto later = viewOf(*page, 340, frameHeight);
+    // 144 pixels of an overlap of 360 x 220: 99.8% equal, above the share a seam may differ by.
+    paint(*later, {100, 100, 12, 12});
+    const int candidates[] = {40};
+    const Seam seam = findSeam(earlier->view(), later->view(), wholeFrame, candidates);
+    EXPECT_GE(seam.fit.equalFraction, verifiedEqualFraction);
+    EXPECT_FALSE(seam.verified);
+}
+
+TEST(SeamWithFloatingParts, AFixedButtonIsLeftOutOfAVerifiedSeam) {
+    const auto page = textPage(frameWidth, 2000, 63);
+    const auto earlier = viewOf(*page, 300, frameHeight);
+    const auto later = viewOf(*page, 340, frameHeight);
+    const Block button{300, 190, 40, 40};
+    paint(*earlier, button);
+    paint(*later, button);
+    const int candidates[] = {40};
+    const Seam seam = findSeam(earlier->view(), later->view(), wholeFrame, candidates);
+    EXPECT_TRUE(seam.verified);
+    EXPECT_EQ(seam.fit.shift, 40);
+    EXPECT_DOUBLE_EQ(seam.fit.equalFraction, 1.0);
+    EXPECT_TRUE(covers(seam.floating, button));
+}
+
+// A window over a page with a button fixed in the view, scrolled by whole clicks.
+class ViewWithAFixedButton final : public ScrolledView {
+  public:
+    ViewWithAFixedButton(const Image& page, const testing::WindowLayout& layout, Block button)
+        : page_(page), layout_(layout), button_(button) {}
+
+    Result<ImageRef> scrollAndSettle(const ScrollStep& step) override {
+        const int maxOffset = page_.height() - layout_.contentHeight();
+        offset_ = std::clamp(offset_ + (step.towardsLaterContent ? 1 : -1) * step.clicks * 40, 0,
+                             maxOffset);
+        return current();
+    }
+    Result<std::optional<ImageRef>> awaitFurtherChange() override {
+        return std::optional<ImageRef>();
+    }
+    Result<ImageRef> awaitOverlayGone() override { return current(); }
+    Result<ImageRef> movePointerAway() override { return current(); }
+
+    ImageRef current() const {
+        auto frame = testing::scrolledFrame(page_, layout_, offset_);
+        paint(*frame, button_);
+        return frame;
+    }
+    int offset() const { return offset_; }
+
+  private:
+    const Image& page_;
+    testing::WindowLayout layout_;
+    Block button_;
+    int offset_ = 0;
+};
+
+struct CaptureCase {
+    const char* name;
+    Block button;
+};
+
+class CaptureUnderAFixedButton : public ::testing::TestWithParam<CaptureCase> {};
+
+// The page comes out whole with the button nowhere but where the first frame shows it (the page
+// rows it hides there never come into view anywhere else) or the last one does.
+TEST_P(CaptureUnderAFixedButton, ShowsThePageWhereTheButtonFloated) {
+    const testing::WindowLayout layout{400, 300, 0, 0, 0};
+    const auto page = textPage(layout.contentWidth(), 1600, 64);
+    ViewWithAFixedButton view(*page, layout, GetParam().button);
+    KeptRows kept;
+    const Result<ScrollCapture> capture =
+        runScrollCapture(view, view.current(), 100, 1 << 20, kept, [](const StepReport&) {});
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->reason, StopReason::endOfContent);
+    const ImageView stitched = kept.view();
+    ASSERT_EQ(stitched.height, page->height());
+    const Block& button = GetParam().button;
+    const int lastScreenTop = page->height() - layout.height;
+    int differing = 0;
+    for (int y = 0; y < stitched.height; ++y) {
+        const bool underFirstButton = y >= button.y && y < button.y + button.height;
+        const bool underLastButton =
+            y >= lastScreenTop + button.y && y < lastScreenTop + button.y + button.height;
+        if (!underFirstButton && !underLastButton &&
+            differingPixels(stitched.row(y), page->view().row(y), stitched.width) != 0) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureUnderAFixedButton,
+                         ::testing::Values(CaptureCase{"nearTheBottomRight", {340, 230, 40, 40}},
+                                           CaptureCase{"midHeightLeft", {20, 140, 60, 30}},
+                                           CaptureCase{"nearTheTop", {150, 30, 48, 48}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zentu::analysis
