@@ -2,6 +2,7 @@
 // falls back to the portal path and says how to authorise it; with the file every mode works
 // through KWin's own interfaces, with no dialog.
 
+#include "tests/gnome/bus_names.h"
 #include "tests/kde/binary_on_kwin.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
@@ -107,6 +108,7 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
 }
 
 TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const ListedWindow window = openWindow(green, 400, 300, "shot");
     ASSERT_FALSE(HasFailure());
@@ -148,6 +150,7 @@ std::string listedId(const std::string& windowList, const std::string& title) {
 // KWin's ScreenShot2 gives the window's own pixels: a green window under a larger orange one
 // comes out green, every pixel, at its own size, though the screen shows orange over it.
 TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const ListedWindow window = openWindow(green, 400, 300, "covered");
     const ListedWindow cover = openWindow(orange, 1000, 600, "cover");
@@ -191,6 +194,7 @@ TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
 }
 
 TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const KWinRun shot =
         run({"--display-id", displayIdAt(kdeOutputWidth), "--width", "640", "--height", "360"});
@@ -277,6 +281,13 @@ TEST_F(BinaryOnKWin, ScrollThroughFakeInputTurnsWholeClicks) {
 // a smooth value of the same number: the helper sends what a real click gives, one call a click.
 // (One output: with two, KWin 5.27's portal delivered no pointer event at all here.)
 TEST_F(BinaryOnOneOutputKWin, ScrollThroughThePortalTurnsWholeClicks) {
+    // KDE's RemoteDesktop 1 (Plasma 5.27) grants the pointer with no dialog; version 2 (Plasma 6)
+    // asks for the screen and the pointer in one dialog, which a test can answer only by seeing
+    // it, in pictures KWin gives only where it composites with OpenGL.
+    if (remoteDesktopPortalVersion() >= 2 && kwinCompositingType() == "qpainter") {
+        GTEST_SKIP() << "KDE's portal asks in a dialog, and KWin composites with QPainter here: "
+                        "the dialog cannot be seen to be answered";
+    }
     // Found through the window list while authorised; it stays where KWin put it.
     authorised(true);
     const ListedWindow window = openWindow(blue, 400, 300, "portal wheel");
@@ -286,6 +297,7 @@ TEST_F(BinaryOnOneOutputKWin, ScrollThroughThePortalTurnsWholeClicks) {
 }
 
 TEST_F(BinaryOnKWin, StreamTakesScreenshotsWhereTheCastSendsNothingAndFollowsChanges) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const ListedWindow window = openWindow(green, 200, 160, "stream");
     ASSERT_FALSE(HasFailure());
