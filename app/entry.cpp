@@ -7,12 +7,28 @@
 #include "app/stop_signals.h"
 #include "app/usage.h"
 #include "app/window_list.h"
+#include "capture/desktop_authorisation.h"
 #include "capture/fd_write.h"
 #include "server/command_server.h"
 
 #include <optional>
 
 namespace zentu {
+
+namespace {
+
+// What an option that changes something did, as a line on standard output (exit 0), or why it
+// did not, as one on standard error (exit 1).
+int reportDone(const Result<std::string>& done, int outputFd, DiagnosticSink& log) {
+    if (!done) {
+        log.line(done.error().localizedDescription());
+        return 1;
+    }
+    writeAll(outputFd, *done + "\n");
+    return 0;
+}
+
+} // namespace
 
 int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
                int outputFd, DiagnosticSink& log) {
@@ -24,6 +40,10 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
     case ImmediateAction::capabilities:
         writeAll(outputFd, capabilityReportJson(connect().capabilities()) + "\n");
         return 0;
+    case ImmediateAction::installKdeAuthorisation:
+        return reportDone(installDesktopAuthorisation(), outputFd, log);
+    case ImmediateAction::removeKdeAuthorisation:
+        return reportDone(removeDesktopAuthorisation(), outputFd, log);
     case ImmediateAction::help:
         writeAll(outputFd, usageText());
         return 0;

@@ -81,6 +81,12 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
         } else if (arg == "--capabilities") {
             scan.action = ImmediateAction::capabilities;
             return scan;
+        } else if (arg == "--install-kde-authorisation") {
+            scan.action = ImmediateAction::installKdeAuthorisation;
+            return scan;
+        } else if (arg == "--remove-kde-authorisation") {
+            scan.action = ImmediateAction::removeKdeAuthorisation;
+            return scan;
         } else if (arg == "--displaylist") {
             options.isDisplayListMode = true;
         } else if (arg == "--help") {

@@ -70,7 +70,7 @@ OutputCapture::~OutputCapture() {
 
 std::unique_ptr<FrameSource> OutputCapture::sourceFor(wl_output* output) const {
     if (method_ == CaptureMethod::imageCopyCapture) {
-        return std::make_unique<ImageCopySource>(imageCopy_, outputSources_, output);
+        return ImageCopySource::ofOutput(imageCopy_, outputSources_, output);
     }
     return std::make_unique<ScreencopySource>(screencopy_, output);
 }

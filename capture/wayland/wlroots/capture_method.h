@@ -18,11 +18,6 @@ struct ext_output_image_capture_source_manager_v1;
 
 namespace zentu::wayland {
 
-// The globals of ext-image-copy-capture's output capture.
-inline constexpr const char* imageCopyCaptureGlobal = "ext_image_copy_capture_manager_v1";
-inline constexpr const char* outputCaptureSourceGlobal =
-    "ext_output_image_capture_source_manager_v1";
-
 // How outputs are copied on one connection.
 enum class CaptureMethod { imageCopyCapture, screencopy };
 

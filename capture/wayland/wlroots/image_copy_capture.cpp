@@ -52,12 +52,19 @@ struct ImageCopySource::Listener {
 };
 
 ImageCopySource::ImageCopySource(ext_image_copy_capture_manager_v1* manager,
-                                 ext_output_image_capture_source_manager_v1* sources,
-                                 wl_output* output)
-    : source_(ext_output_image_capture_source_manager_v1_create_source(sources, output)),
+                                 ext_image_capture_source_v1* source, const char* what)
+    : source_(source),
       // Without the paint_cursors option the pointer is left out, as with screencopy's 0.
-      session_(ext_image_copy_capture_manager_v1_create_session(manager, source_, 0)) {
+      session_(ext_image_copy_capture_manager_v1_create_session(manager, source_, 0)), what_(what) {
     ext_image_copy_capture_session_v1_add_listener(session_, &Listener::table, this);
+}
+
+std::unique_ptr<ImageCopySource>
+ImageCopySource::ofOutput(ext_image_copy_capture_manager_v1* manager,
+                          ext_output_image_capture_source_manager_v1* sources, wl_output* output) {
+    return std::make_unique<ImageCopySource>(
+        manager, ext_output_image_capture_source_manager_v1_create_source(sources, output),
+        "the output");
 }
 
 ImageCopySource::~ImageCopySource() {
@@ -66,7 +73,7 @@ ImageCopySource::~ImageCopySource() {
 }
 
 std::unique_ptr<FrameCopy> ImageCopySource::requestCopy(const std::optional<Rect>&) {
-    return std::make_unique<ImageCopyFrame>(session_, constraints_);
+    return std::make_unique<ImageCopyFrame>(session_, constraints_, what_);
 }
 
 struct ImageCopyFrame::Listener {
@@ -94,8 +101,9 @@ struct ImageCopyFrame::Listener {
 };
 
 ImageCopyFrame::ImageCopyFrame(ext_image_copy_capture_session_v1* session,
-                               const ImageCopyConstraints& constraints)
-    : frame_(ext_image_copy_capture_session_v1_create_frame(session)), constraints_(constraints) {
+                               const ImageCopyConstraints& constraints, const char* what)
+    : frame_(ext_image_copy_capture_session_v1_create_frame(session)), constraints_(constraints),
+      what_(what) {
     ext_image_copy_capture_frame_v1_add_listener(frame_, &Listener::table, this);
 }
 
@@ -105,7 +113,10 @@ ImageCopyFrame::~ImageCopyFrame() {
 
 Result<BufferLayout> ImageCopyFrame::bgrxLayout() const {
     if (constraints_.stopped) {
-        return waylandError("the compositor stopped the capture of the output");
+        return waylandError(std::string("the compositor stopped the capture of ") + what_);
+    }
+    if (constraints_.width <= 0 || constraints_.height <= 0) {
+        return waylandError(std::string("the compositor gives no size for ") + what_);
     }
     if (!constraints_.bgrxFormat) {
         return waylandError(constraints_.otherFormat

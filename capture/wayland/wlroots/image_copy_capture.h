@@ -1,10 +1,10 @@
 #pragma once
 
-// The ext-image-copy-capture protocol as a capture method: a session on an output's capture
-// source tells once which buffer size and shared-memory formats it fills, then copies the whole
-// output into one client buffer per frame. After a session's first frame the compositor answers
-// a copy only once the output changed, so a stream's frames follow the damage. The protocol
-// knows no region: a copy is always the whole output, and the reader crops.
+// The ext-image-copy-capture protocol as a capture method: a session on an image capture source
+// (an output's, a window's) tells once which buffer size and shared-memory formats it fills, then
+// copies the whole source into one client buffer per frame. After a session's first frame the
+// compositor answers a copy only once the source changed, so a stream's frames follow the damage.
+// The protocol knows no region: a copy is always the whole source, and the reader crops.
 
 #include "capture/wayland/frame_copy.h"
 
@@ -32,12 +32,18 @@ struct ImageCopyConstraints {
     bool stopped = false;
 };
 
-// One capture session of one output: the source, the session and its constraints. Copies come
-// one at a time, as the protocol allows.
+// One capture session of one image capture source (an output's, a toplevel's): the source, the
+// session and its constraints. Copies come one at a time, as the protocol allows.
 class ImageCopySource final : public FrameSource {
   public:
-    ImageCopySource(ext_image_copy_capture_manager_v1* manager,
-                    ext_output_image_capture_source_manager_v1* sources, wl_output* output);
+    // A session on `source`, which this object owns from now on and destroys after the session;
+    // `what` names what is copied ("the output", "the window") in its errors.
+    ImageCopySource(ext_image_copy_capture_manager_v1* manager, ext_image_capture_source_v1* source,
+                    const char* what);
+    // A session on a capture source of the whole output.
+    static std::unique_ptr<ImageCopySource>
+    ofOutput(ext_image_copy_capture_manager_v1* manager,
+             ext_output_image_capture_source_manager_v1* sources, wl_output* output);
     ~ImageCopySource() override;
     ImageCopySource(const ImageCopySource&) = delete;
     ImageCopySource& operator=(const ImageCopySource&) = delete;
@@ -51,6 +57,7 @@ class ImageCopySource final : public FrameSource {
 
     ext_image_capture_source_v1* source_ = nullptr;
     ext_image_copy_capture_session_v1* session_ = nullptr;
+    const char* what_;
     // The batch being received and the last complete one.
     ImageCopyConstraints pending_;
     ImageCopyConstraints constraints_;
@@ -60,7 +67,7 @@ class ImageCopySource final : public FrameSource {
 class ImageCopyFrame final : public FrameCopy {
   public:
     ImageCopyFrame(ext_image_copy_capture_session_v1* session,
-                   const ImageCopyConstraints& constraints);
+                   const ImageCopyConstraints& constraints, const char* what);
     ~ImageCopyFrame() override;
     ImageCopyFrame(const ImageCopyFrame&) = delete;
     ImageCopyFrame& operator=(const ImageCopyFrame&) = delete;
@@ -80,6 +87,7 @@ class ImageCopyFrame final : public FrameCopy {
     ext_image_copy_capture_frame_v1* frame_ = nullptr;
     // The session's constraints as they stand: a frame made before they came waits for them.
     const ImageCopyConstraints& constraints_;
+    const char* what_;
     bool ready_ = false;
     bool failed_ = false;
 };

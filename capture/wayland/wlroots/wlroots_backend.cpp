@@ -10,6 +10,7 @@
 #include "capture/wayland/wayland_object.h"
 #include "capture/wayland/wlroots/screencopy_loop.h"
 #include "capture/wayland/wlroots/sway_ipc.h"
+#include "capture/wayland/wlroots/toplevel_capture.h"
 #include "capture/wayland/wlroots/toplevels.h"
 #include "capture/wayland/wlroots/virtual_pointer.h"
 #include "capture/wayland/wlroots/window_placement.h"
@@ -70,16 +71,32 @@ class WlrootsBackend final : public Backend {
         return createThreadedLiveStream(settings, std::move(delegate), runScreencopyLoop);
     }
 
-    Result<ImageRef> windowImage(const std::string& /*hostId*/, bool /*withFrame*/) override {
-        const bool offered = connection_.find(toplevelImageCaptureGlobal) != nullptr;
-        return waylandError(
-            std::string("this compositor gives no window's own pixels to this program: ") +
-            (offered ? "it offers " + std::string(toplevelImageCaptureGlobal) +
-                           ", which this version does not use yet"
-                     : "it does not offer " + std::string(toplevelImageCaptureGlobal) +
-                           " (sway 1.12 with wlroots 0.20 does; sway 1.7 to 1.10 do not)") +
-            "; capture the window's rectangle with --region or regioncapture instead, which "
-            "shows whatever covers it");
+    // The toplevel's own buffer: sway's border and title bar are never in it.
+    Result<ImageRef> windowImage(const std::string& hostId, bool /*withFrame*/) override {
+        if (!connection_.find(toplevelImageCaptureGlobal)) {
+            return waylandError(
+                std::string("this compositor gives no window's own pixels to this program: it "
+                            "does not offer ") +
+                toplevelImageCaptureGlobal +
+                " (sway 1.12 with wlroots 0.20 does; sway 1.7 to 1.10 do not); capture the "
+                "window's rectangle with --region or regioncapture instead, which shows whatever "
+                "covers it");
+        }
+        const std::optional<std::vector<SwayWindow>> sway = swayWindows();
+        const auto named = std::find_if(
+            sway ? sway->begin() : std::vector<SwayWindow>::const_iterator{},
+            sway ? sway->end() : std::vector<SwayWindow>::const_iterator{},
+            [&](const SwayWindow& window) { return std::to_string(window.conId) == hostId; });
+        if (!sway || named == sway->end()) {
+            return waylandError("no open window has the id \"" + hostId +
+                                "\"; --windowlist gives the ids of the windows it shows");
+        }
+        Result<std::shared_ptr<Image>> copied =
+            copyToplevel(connection_, named->appId, named->title);
+        if (!copied) {
+            return waylandError("window " + hostId + ": " + copied.error().localizedDescription());
+        }
+        return ImageRef(std::move(copied.value()));
     }
 
     Result<std::vector<PlacedWindow>> windows() override {

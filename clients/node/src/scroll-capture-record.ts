@@ -8,16 +8,18 @@ export const scrollCaptureKeyword = 'zentu-scroll-capture';
 
 /**
  * Why a scrolling capture ended. Only 'endOfContent' means the PNG holds the whole page; the
- * others mean it holds the part seen before the step limit, the height limit, or a seam that
- * could not be verified.
+ * others mean it holds the part seen before the step limit, the height limit, a seam that could
+ * not be verified, or the host's stop.
  */
-export type ScrollCaptureEnd = 'endOfContent' | 'stepLimit' | 'heightLimit' | 'seamUnverified';
+export type ScrollCaptureEnd =
+  'endOfContent' | 'stepLimit' | 'heightLimit' | 'seamUnverified' | 'stoppedByHost';
 
-const ends: readonly ScrollCaptureEnd[] = [
+export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
   'endOfContent',
   'stepLimit',
   'heightLimit',
   'seamUnverified',
+  'stoppedByHost',
 ];
 
 /** A finished scrolling capture. */
@@ -38,7 +40,7 @@ function protocolError(text: string): ZentuError {
 }
 
 /** The text of the first tEXt chunk with the keyword, or undefined. */
-function textChunk(png: Buffer, keyword: string): string | undefined {
+export function textChunk(png: Buffer, keyword: string): string | undefined {
   let at = signature.length;
   while (at + 12 <= png.length) {
     const length = png.readUInt32BE(at);
@@ -70,7 +72,7 @@ export function decodeScrollCapture(png: Buffer): ScrollCaptureResult {
   }
   const { stoppedBecause, steps, rows } = (record ?? {}) as Record<string, unknown>;
   if (
-    !ends.includes(stoppedBecause as ScrollCaptureEnd) ||
+    !scrollCaptureEnds.includes(stoppedBecause as ScrollCaptureEnd) ||
     !Number.isInteger(steps) ||
     !Number.isInteger(rows)
   ) {

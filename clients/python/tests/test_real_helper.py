@@ -167,3 +167,11 @@ def test_calls_from_several_threads_each_get_their_own_reply(helper: zc.Helper) 
     for thread in threads:
         thread.join()
     assert got == {size: {size} for size in sizes}
+
+
+def test_capability_report_on_xvfb_from_the_mode_and_the_session(xvfb: Xvfb, helper: zc.Helper) -> None:
+    report = zc.capabilities(binary_path=BINARY, env=xvfb.env)
+    assert (report.platform, report.backend) == ("x11", "x11")
+    assert report.versions["XTEST"] == "2.2"
+    assert report.scroll_capture == zc.Capability(True, False, False, None)
+    assert helper.capabilities() == report

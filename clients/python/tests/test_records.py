@@ -2,13 +2,14 @@
 
 from __future__ import annotations
 
+import json
 import struct
 import zlib
 
 import pytest
 
 from zentu_capture import ProtocolError
-from zentu_capture.records import decode_scroll_capture, decode_scroll_frame
+from zentu_capture.records import Capability, decode_capability_report, decode_scroll_capture, decode_scroll_frame
 
 IMAGE = b"\x89PNG fake image"
 
@@ -76,3 +77,45 @@ def test_scroll_capture_record_is_read_from_its_chunk() -> None:
 def test_scroll_capture_without_a_readable_record(png: bytes) -> None:
     with pytest.raises(ProtocolError):
         decode_scroll_capture(png)
+
+
+def report_json(**changes: object) -> bytes:
+    entry = {"works": True, "needsDialog": False, "grantRemembered": False}
+    report = {
+        "platform": "wayland",
+        "backend": "gnome portal",
+        "versions": {"org.freedesktop.portal.ScreenCast": "4"},
+        "capabilities": {
+            name: dict(entry)
+            for name in ("singleShot", "excludeHostWindows", "windowList", "displayList",
+                         "inputInjection", "streams", "scrollCapture")
+        },
+    }
+    report["capabilities"]["inputInjection"] = {"works": True, "needsDialog": True,
+                                                "grantRemembered": False, "reason": "asked"}
+    report.update(changes)
+    return json.dumps(report).encode()
+
+
+def test_capability_report_becomes_typed_records() -> None:
+    report = decode_capability_report(report_json())
+    assert (report.platform, report.backend) == ("wayland", "gnome portal")
+    assert report.versions == {"org.freedesktop.portal.ScreenCast": "4"}
+    assert report.single_shot == Capability(True, False, False, None)
+    assert report.input_injection == Capability(True, True, False, "asked")
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        b"not json",
+        b"[]",
+        report_json(platform=None),
+        report_json(versions={"XTEST": 2.2}),
+        report_json(capabilities={"singleShot": {"works": True}}),
+        report_json(capabilities="all"),
+    ],
+)
+def test_capability_report_not_understood(text: bytes) -> None:
+    with pytest.raises(ProtocolError):
+        decode_capability_report(text)

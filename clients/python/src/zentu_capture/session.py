@@ -18,7 +18,14 @@ from .binary_path import PathArg, locate_binary
 from .errors import HelperExited, HelperReplyError, HelperTimeout, ProtocolError
 from .frame_reader import EndOfReplies
 from .helper_process import HelperProcess
-from .records import ScrollCaptureResult, ScrollFrame, decode_scroll_capture, decode_scroll_frame
+from .records import (
+    CapabilityReport,
+    ScrollCaptureResult,
+    ScrollFrame,
+    decode_capability_report,
+    decode_scroll_capture,
+    decode_scroll_frame,
+)
 from .stderr_lines import pick_error_reason, stream_notice_of
 
 DEFAULT_TIMEOUT = 10.0
@@ -186,6 +193,11 @@ class Helper:
         line = commands.scroll_capture_command(display_id, x, y, w, h, max_steps)
         allowed = timeout if timeout is not None else max(self._timeout, DEFAULT_SCROLL_CAPTURE_TIMEOUT)
         return decode_scroll_capture(self._capture(line, allowed))
+
+    def capabilities(self, timeout: Optional[float] = None) -> CapabilityReport:
+        """What this desktop lets the helper do now (grants of this session included); shows
+        no dialog and injects nothing."""
+        return decode_capability_report(self._exchange("capabilities", timeout))
 
     def close(self) -> None:
         """Lets the call in progress finish, ends the helper's input, waits for it to exit, then
