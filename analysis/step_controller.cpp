@@ -15,7 +15,7 @@ std::string describe(StopReason reason) {
     switch (reason) {
     case StopReason::endOfContent:
         return "the content stopped moving";
-    case StopReason::maxSteps:
+    case StopReason::stepLimit:
         return "the step limit was reached";
     case StopReason::heightLimit:
         return "the height limit was reached";
@@ -31,7 +31,7 @@ std::string_view reasonKey(StopReason reason) {
     switch (reason) {
     case StopReason::endOfContent:
         return "endOfContent";
-    case StopReason::maxSteps:
+    case StopReason::stepLimit:
         return "stepLimit";
     case StopReason::heightLimit:
         return "heightLimit";
@@ -47,7 +47,7 @@ StepController::StepController(int contentHeight, int maxSteps)
     : contentHeight_(std::max(contentHeight, 1)), maxSteps_(std::max(maxSteps, 0)),
       clickCeiling_(maxClicksPerStep) {
     if (maxSteps_ == 0) {
-        stop_ = StopReason::maxSteps;
+        stop_ = StopReason::stepLimit;
     }
 }
 
@@ -131,7 +131,7 @@ StepDecision StepController::record(const StepOutcome& outcome) {
         break;
     }
     if (!stop_ && steps_ >= maxSteps_) {
-        stop_ = StopReason::maxSteps;
+        stop_ = StopReason::stepLimit;
     }
     decision.stop = stop_;
     return decision;

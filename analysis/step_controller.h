@@ -7,7 +7,7 @@
 namespace zentu::analysis {
 
 // Why a scrolling capture ended.
-enum class StopReason { endOfContent, maxSteps, heightLimit, seamUnverified, stoppedByHost };
+enum class StopReason { endOfContent, stepLimit, heightLimit, seamUnverified, stoppedByHost };
 
 // The text a closing line gives for a reason.
 std::string describe(StopReason reason);

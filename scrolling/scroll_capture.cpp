@@ -8,6 +8,7 @@
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
+#include "scrolling/whole_row_clicks.h"
 
 #include <cmath>
 #include <future>
@@ -87,11 +88,19 @@ class StreamedRegion final : public analysis::ScrolledView {
                    const SettleTiming& timing)
         : platform_(platform), frames_(frames), wheel_(wheelPoint(area)),
           away_(pointerAwayPoint(area, display)), window_(window), timing_(timing),
-          parked_(platform, wheel_) {}
+          parked_(platform, wheel_), scale_(display.scale),
+          clicksPerStep_(wholeRowClicks(display.scale)) {}
+
+    // A display at a fractional scale shows its clients' buffers resampled.
+    bool resampled() const override { return !isWholeScale(scale_); }
+
+    // Each click the capture plans is this many wheel clicks: as many as move whole rows of the
+    // display's pixels (see whole_row_clicks.h).
+    int clicksPerStep() const { return clicksPerStep_; }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
         const std::uint64_t seen = frames_.latest().count;
-        const std::int32_t units = step.clicks * unitsPerClick;
+        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
         if (Status delivered =
                 platform_.postScroll(wheel_.x, wheel_.y, step.towardsLaterContent ? -units : units);
@@ -177,6 +186,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     std::optional<std::uint32_t> window_;
     SettleTiming timing_;
     ParkedPointer parked_;
+    double scale_;
+    int clicksPerStep_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
 };
@@ -202,7 +213,8 @@ class StreamStopper {
 // The finished PNG, with the record of how the capture ended.
 Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
     Result<SpoolFile> png = sink.finish(
-        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
+        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows,
+                                                  capture.approximateSeams > 0));
     if (!png) {
         return Error::own("PNG encode failed: " + png.error().localizedDescription());
     }
@@ -271,7 +283,10 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
         region, *first, request.maxSteps, maxRows, sink,
         [&](const analysis::StepReport& step) {
-            log.line(analysis::describe(step));
+            // The line tells the wheel clicks turned, which may be groups of the planned ones.
+            analysis::StepReport turned = step;
+            turned.step.clicks *= region.clicksPerStep();
+            log.line(analysis::describe(turned));
             if (control.progress) {
                 control.progress(progressOf(step, png, maxRows));
             }

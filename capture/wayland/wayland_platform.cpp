@@ -142,10 +142,6 @@ class WaylandPlatform final : public Platform {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
-        if (settings.windowId) {
-            return waylandError("streams of one window by its id are made on X11 only; stream "
-                                "the window's rectangle with streamstart instead");
-        }
         const std::lock_guard lock(mutex_);
         if (!settings.excludedApplications.empty()) {
             noticeOnce();

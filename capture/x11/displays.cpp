@@ -184,6 +184,7 @@ std::vector<Display> listDisplays(const Connection& connection) {
     }
     makeDisplayIdsUnique(displays);
     nameScreensApart(displays);
+    markMainDisplayPrimary(displays, connection.defaultScreen());
     return displays;
 }
 
@@ -201,6 +202,21 @@ std::uint32_t mainDisplayId(const std::vector<Display>& displays, int defaultScr
         }
     }
     return first ? first->id : 0;
+}
+
+void markMainDisplayPrimary(std::vector<Display>& displays, int defaultScreen) {
+    for (const Display& display : displays) {
+        if (display.primary) {
+            return;
+        }
+    }
+    const std::uint32_t main = mainDisplayId(displays, defaultScreen);
+    for (Display& display : displays) {
+        if (display.id == main) {
+            display.primary = true;
+            return;
+        }
+    }
 }
 
 } // namespace zentu::x11

@@ -3,8 +3,10 @@
 
 #include "tests/e2e_wayland/wlroots_fixture.h"
 #include "tests/support/decoded_image.h"
+#include "tests/support/reply_frames.h"
 
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <utility>
 
 namespace zentu::wayland_e2e {
@@ -126,6 +128,91 @@ TEST_F(WlrootsWindows, CoveredWindowByIdIsItsOwnBufferOrARefusal) {
         }
     }
     EXPECT_EQ(other, 0) << "pixels of the cover in the window's own buffer";
+}
+
+// How many pixels of the image are not `rgb`.
+int pixelsOtherThan(const test::DecodedImage& image, std::uint32_t rgb) {
+    int other = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            other += image.at(x, y) != test::Rgb::fromHex(rgb);
+        }
+    }
+    return other;
+}
+
+// Polls streamframe until a frame is `rgb` everywhere; the last frame, else none.
+std::optional<test::DecodedImage> frameAllOf(test::Process& server, std::uint32_t rgb) {
+    std::optional<test::DecodedImage> frame;
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        frame = test::decodePng(test::sendCommand(server, "streamframe").value_or(""));
+        if (frame && pixelsOtherThan(*frame, rgb) == 0) {
+            return frame;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return frame;
+}
+
+// A window stream follows the window: moved under a cover and repainted there, its frames show
+// the new paint and never the cover; it ends with a line when the window closes. From sway 1.12
+// on; before, the start fails with the reason.
+TEST_F(WlrootsWindows, WindowStreamFollowsTheWindowAndSaysWhenItCloses) {
+    const OutputLayout& first = twoOutputs()[0];
+    auto window = openWindow(first.name,
+                             {"--app-id", "zentu-followed", "--title", "Followed", "--size",
+                              "320x240", "--color", "30A050"},
+                             320, 240);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-followed\"]", "floating", "enable"}));
+    const auto above =
+        openWindow(first.name,
+                   {"--app-id", "zentu-cover", "--size", "400x400", "--color", "E08020"}, 400, 400);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-cover\"]", "floating", "enable"}));
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-cover\"]", "move", "absolute", "position", "500", "100"}));
+    const Json list = Json::parse(capture({"--windowlist"}).out, nullptr, false);
+    const Json* followed = findByName(list, "zentu-followed");
+    ASSERT_TRUE(followed) << list.dump();
+    const std::string id = followed->value("id", "");
+
+    const std::unique_ptr<test::Process> server = startServer();
+    ASSERT_TRUE(test::isOkReply(
+        test::sendCommand(*server, "windowstreamstart " + id + " 160 120").value_or("")));
+    const auto [major, minor] = swayVersion(*session);
+    if (major == 1 && minor < 12) {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        while (server->stderrSoFar().find("windowstreamstart failed") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            (void)server->readStdoutExactly(std::size_t{1} << 40, std::chrono::milliseconds(20));
+        }
+        EXPECT_NE(server->stderrSoFar().find(
+                      "zentu-capture: windowstreamstart failed: this compositor gives no window's "
+                      "own pixels to this program"),
+                  std::string::npos)
+            << server->stderrSoFar();
+        return;
+    }
+    std::optional<test::DecodedImage> frame = frameAllOf(*server, 0x30A050);
+    ASSERT_TRUE(frame) << server->stderrSoFar();
+    EXPECT_EQ(frame->width, 160);
+    EXPECT_EQ(pixelsOtherThan(*frame, 0x30A050), 0);
+
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-followed\"]", "move", "absolute", "position", "550", "150"}));
+    ASSERT_TRUE(window->writeStdin("color 2040C0\n"));
+    frame = frameAllOf(*server, 0x2040C0);
+    ASSERT_TRUE(frame) << server->stderrSoFar();
+    EXPECT_EQ(pixelsOtherThan(*frame, 0x2040C0), 0) << "the cover shows in the window's stream";
+
+    window.reset();
+    const std::string closed = "zentu-capture: stream error: the window " + id + " closed";
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    while (server->stderrSoFar().find(closed) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        (void)server->readStdoutExactly(std::size_t{1} << 40, std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(server->stderrSoFar().find(closed), std::string::npos) << server->stderrSoFar();
 }
 
 } // namespace

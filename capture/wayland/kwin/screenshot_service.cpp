@@ -35,20 +35,6 @@ Error kwinError(std::string text, ErrorKind kind = ErrorKind::failed) {
     return Error{"KWin", -1, std::move(text), kind};
 }
 
-// The two ends of a new pipe; invalid owners when none can be had.
-struct Pipe {
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
-};
-
-Pipe makePipe() {
-    int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        return {};
-    }
-    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
-}
-
 // Fills `bytes` from the pipe before the deadline; false with the reason otherwise.
 Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
     std::size_t done = 0;
@@ -168,7 +154,7 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
                                             const std::function<int(sd_bus_message*)>& leading,
                                             std::optional<bool> windowDecoration) {
     const std::string what = std::string("KWin's ") + method;
-    Pipe pipe = makePipe();
+    Pipe pipe = Pipe::create();
     if (!pipe.readEnd.valid()) {
         return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
     }

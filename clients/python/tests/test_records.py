@@ -10,6 +10,11 @@ import pytest
 
 from zentu_capture import ProtocolError
 from zentu_capture.records import Capability, decode_capability_report, decode_scroll_capture, decode_scroll_frame
+from zentu_capture.scroll_capture_session import (
+    ScrollCaptureStatus,
+    decode_scroll_capture_preview,
+    decode_scroll_capture_status,
+)
 
 IMAGE = b"\x89PNG fake image"
 
@@ -119,3 +124,33 @@ def test_capability_report_becomes_typed_records() -> None:
 def test_capability_report_not_understood(text: bytes) -> None:
     with pytest.raises(ProtocolError):
         decode_capability_report(text)
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        (b'{"state":"running","steps":3,"rows":1840,"maxRows":245760,"verified":true,"lastShift":612,"encodedBytes":210431}',
+         ScrollCaptureStatus("running", 3, 1840, 245760, True, 612, 210431)),
+        (b'{"state":"ended","steps":5,"rows":900,"stoppedBecause":"stoppedByHost"}',
+         ScrollCaptureStatus("ended", 5, 900, 0, False, 0, 0, stopped_because="stoppedByHost")),
+        (b'{"state":"failed","error":"no display found for id 9"}',
+         ScrollCaptureStatus("failed", 0, 0, 0, False, 0, 0, error="no display found for id 9")),
+        (b'{"state":"none"}', ScrollCaptureStatus("none", 0, 0, 0, False, 0, 0)),
+    ],
+)
+def test_scroll_capture_status(text: bytes, expected: ScrollCaptureStatus) -> None:
+    assert decode_scroll_capture_status(text) == expected
+
+
+@pytest.mark.parametrize("text", [b"nope", b'{"steps":1}', b'{"state":"asleep"}', b'{"state":"ended","stoppedBecause":"bored"}'])
+def test_scroll_capture_status_not_understood(text: bytes) -> None:
+    with pytest.raises(ProtocolError):
+        decode_scroll_capture_status(text)
+
+
+def test_scroll_capture_preview_carries_its_status() -> None:
+    png = png_with(text(b"zentu-scroll-progress", b'{"state":"running","steps":2,"rows":400}'))
+    preview = decode_scroll_capture_preview(png)
+    assert (preview.png, preview.status.steps, preview.status.rows) == (png, 2, 400)
+    with pytest.raises(ProtocolError):
+        decode_scroll_capture_preview(png_with())

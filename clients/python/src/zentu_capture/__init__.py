@@ -17,6 +17,7 @@ from .one_shot import (
     version,
 )
 from .records import Capability, CapabilityReport, DisplayInfo, ScrollCaptureResult, ScrollFrame, WindowInfo
+from .scroll_capture_session import ScrollCapturePreview, ScrollCaptureSession, ScrollCaptureStatus
 from .session import Helper
 
 __all__ = [
@@ -30,7 +31,10 @@ __all__ = [
     "HelperReplyError",
     "HelperTimeout",
     "ProtocolError",
+    "ScrollCapturePreview",
     "ScrollCaptureResult",
+    "ScrollCaptureSession",
+    "ScrollCaptureStatus",
     "ScrollFrame",
     "WindowInfo",
     "ZentuError",

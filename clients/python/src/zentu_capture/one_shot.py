@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import json
 import subprocess
-from typing import Any, Callable, List, Mapping, Optional, Sequence
+from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, TypeVar
 
 from .binary_path import PathArg, locate_binary
 from .commands import INT64, UINT32, format_integer
@@ -13,6 +13,7 @@ from .records import CapabilityReport, DisplayInfo, WindowInfo, decode_capabilit
 from .stderr_lines import line_text
 
 DEFAULT_TIMEOUT = 10.0
+T = TypeVar("T")
 
 
 def run_helper(
@@ -61,7 +62,7 @@ def parse_json(option: str, output: bytes) -> Any:
         raise ProtocolError(f"{option}: output is not JSON") from None
 
 
-def _records(option: str, output: bytes, build: Callable[[dict], Any]) -> list:
+def _records(option: str, output: bytes, build: Callable[[Dict[str, Any]], T]) -> List[T]:
     items = parse_json(option, output)
     if not isinstance(items, list):
         raise ProtocolError(f"{option}: output is not a JSON array")
@@ -84,12 +85,12 @@ def _text(value: object) -> str:
     return value
 
 
-def _window(item: dict) -> WindowInfo:
+def _window(item: Dict[str, Any]) -> WindowInfo:
     rect = {key: _number(item[key]) for key in ("x", "y", "w", "h")}
     return WindowInfo(name=_text(item["name"]), title=_text(item["title"]), **rect)
 
 
-def _display(item: dict) -> DisplayInfo:
+def _display(item: Dict[str, Any]) -> DisplayInfo:
     rect = {key: _number(item[key]) for key in ("x", "y", "w", "h")}
     if not isinstance(item["primary"], bool):
         raise TypeError(item["primary"])

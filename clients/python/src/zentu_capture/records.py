@@ -18,7 +18,13 @@ SCROLLBAR_DETECTED_FLAG = 4
 SCROLL_CAPTURE_KEYWORD = b"zentu-scroll-capture"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 #: How a scrolling capture can end; only "endOfContent" means the PNG holds the whole page.
-SCROLL_CAPTURE_ENDS = ("endOfContent", "stepLimit", "heightLimit", "seamUnverified")
+SCROLL_CAPTURE_ENDS = (
+    "endOfContent",
+    "stepLimit",
+    "heightLimit",
+    "seamUnverified",
+    "stoppedByHost",
+)
 
 
 @dataclass(frozen=True)
@@ -82,7 +88,7 @@ class ScrollCaptureResult:
     rows: int
     #: The wheel turns it took.
     steps: int
-    #: "endOfContent", "stepLimit", "heightLimit" or "seamUnverified".
+    #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "stoppedByHost".
     stopped_because: str
 
     @property
@@ -214,10 +220,13 @@ def decode_scroll_capture(png: bytes) -> ScrollCaptureResult:
     stopped = record.get("stoppedBecause") if isinstance(record, dict) else None
     steps = record.get("steps") if isinstance(record, dict) else None
     rows = record.get("rows") if isinstance(record, dict) else None
-    if stopped not in SCROLL_CAPTURE_ENDS or not _is_int(steps) or not _is_int(rows):
+    if not isinstance(stopped, str) or stopped not in SCROLL_CAPTURE_ENDS:
         raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    # bool is an int subclass; true is no count.
+    counts = (steps, rows)
+    if not all(isinstance(n, int) and not isinstance(n, bool) for n in counts):
+        raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    # For the type checker: the test above made sure of it.
+    assert isinstance(steps, int) and isinstance(rows, int)
     return ScrollCaptureResult(png=bytes(png), rows=rows, steps=steps, stopped_because=stopped)
 
-
-def _is_int(value: object) -> bool:
-    return isinstance(value, int) and not isinstance(value, bool)
