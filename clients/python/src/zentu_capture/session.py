@@ -342,6 +342,8 @@ class Helper:
         self._stream = "none"
         if isinstance(text, str):
             raise HelperReplyError(f"streamstart: {text}", text)
+        if process.stderr.ended:
+            raise self._helper_ended(process, "streamstart: the helper ended before the stream reported")
         raise HelperTimeout(f"streamstart: no report of the stream within {timeout:g} s")
 
     @staticmethod
