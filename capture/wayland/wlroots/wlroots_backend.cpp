@@ -153,7 +153,7 @@ class WlrootsBackend final : public Backend {
         report.backend = "wlroots";
         addOfferedVersions(connection_,
                            {screencopyGlobal, imageCopyCaptureGlobal, outputCaptureSourceGlobal,
-                            foreignToplevelGlobal, virtualPointerGlobal},
+                            foreignToplevelGlobal, virtualPointerGlobal, toplevelImageCaptureGlobal},
                            report);
         report.singleShot =
             offersOutputCapture(connection_)
@@ -171,6 +171,12 @@ class WlrootsBackend final : public Backend {
                                        "order the compositor announced them (no sway IPC)";
         }
         report.inputInjection = capabilityOf(inputPermitted());
+        report.windowCapture = capabilityOf(toplevelCaptureOffered());
+        if (report.windowCapture.works && !swaySocket_) {
+            report.windowCapture = missing("windows are named by sway's container ids, and no "
+                                           "sway IPC socket (SWAYSOCK) is known");
+        }
+        report.windowStreams = report.windowCapture;
     }
 
   private:
