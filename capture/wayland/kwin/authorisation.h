@@ -18,8 +18,9 @@ inline constexpr const char* screencastGlobal = "zkde_screencast_unstable_v1";
 // Globals KWin offers every client, authorised or not, and no other compositor offers: KWin 5
 // announces each output as a kde_output_device_v2, KWin 6 through kde_output_device_registry_v2
 // (and no kde_output_device_v2 global at all); both offer the output management and order.
-inline constexpr const char* kwinOwnGlobals[] = {"kde_output_device_v2",
-                                                 "kde_output_device_registry_v2",
+inline constexpr const char* kwin5OutputGlobal = "kde_output_device_v2";
+inline constexpr const char* kwin6OutputGlobal = "kde_output_device_registry_v2";
+inline constexpr const char* kwinOwnGlobals[] = {kwin5OutputGlobal, kwin6OutputGlobal,
                                                  "kde_output_management_v2", "kde_output_order_v1"};
 
 // True when a compositor offering these globals is KWin: one of KWin's own output globals, or a
