@@ -3,7 +3,6 @@
 #include "capture/wayland/connection.h"
 #include "capture/wayland/kwin/kwin_backend.h"
 #include "capture/wayland/portal/portal_backend.h"
-#include "capture/wayland/wlroots/capture_method.h"
 #include "capture/wayland/wlroots/wlroots_backend.h"
 
 #include <cstdlib>
