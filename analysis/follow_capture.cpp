@@ -60,6 +60,8 @@ class FollowRun {
           reference_(first) {}
 
     Result<ScrollCapture> run() {
+        // The host learns when the region is watched: scrolling before that is not followed.
+        report_(FollowReport{0, 0, 0, true, 1.0, 0, {}});
         while (!full()) {
             Result<std::optional<ImageRef>> next = view_.nextFrame(stop_);
             if (!next) {
@@ -175,6 +177,9 @@ class FollowRun {
 } // namespace
 
 std::string describe(const FollowReport& report) {
+    if (report.movements == 0 && report.verified) {
+        return "follow capture: watching the region; scroll it";
+    }
     if (!report.verified) {
         return "follow capture: a frame fits nowhere near the last placed one (" +
                std::to_string(report.unplacedFrames) +

@@ -21,7 +21,8 @@ class WatchedView {
     virtual Result<std::optional<ImageRef>> nextFrame(std::stop_token stop) = 0;
 };
 
-// What one frame of a followed region brought.
+// What one frame of a followed region brought; the first report, before any frame, says the
+// region is watched (no movement, verified).
 struct FollowReport {
     // Movements stitched so far (from 1), and the frames that could not be placed.
     int movements = 0;

@@ -67,6 +67,8 @@ OptionScan scanOptions(const std::vector<std::string>& args) {
             }
         } else if (arg == "--progress") {
             options.scrollProgress = true;
+        } else if (arg == "--follow") {
+            options.scrollFollow = true;
         } else if (arg == "--pixels") {
             if (const std::string* value = nextValue()) {
                 options.pixels = parsePixelsWord(*value, options.pixels);

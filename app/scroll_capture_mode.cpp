@@ -116,6 +116,7 @@ int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int 
         return 1;
     }
     request->pixels = options.pixels.value_or(request->pixels);
+    request->follow = options.scrollFollow;
     ScrollCaptureControl control{std::move(stop), {}};
     if (options.scrollProgress) {
         control.progress = [&log](const ScrollProgress& progress) {

@@ -89,8 +89,8 @@ TEST(FollowCapture, IrregularStepsForwardsAndBackStitchTheWholePage) {
     EXPECT_EQ(run.result->steps, 10) << "one frame showed no movement";
     EXPECT_EQ(differingRows(run.kept.view(), *expectedStitch(*page, browserLike, end)), 0);
     EXPECT_TRUE(
-        run.lines.at(3).starts_with("follow capture movement 4: up 40 px (seam 100.0% equal), "))
-        << run.lines.at(3);
+        run.lines.at(4).starts_with("follow capture movement 4: up 40 px (seam 100.0% equal), "))
+        << run.lines.at(4);
 }
 
 TEST(FollowCapture, AFlingPastAScreenAndATornFrameAreReportedThenTheCaptureGoesOn) {
@@ -113,8 +113,8 @@ TEST(FollowCapture, AFlingPastAScreenAndATornFrameAreReportedThenTheCaptureGoesO
     follow(run, frames);
     ASSERT_TRUE(run.result) << run.result.error().localizedDescription();
     EXPECT_EQ(differingRows(run.kept.view(), *expectedStitch(*page, browserLike, end)), 0);
-    ASSERT_GE(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines.at(1), "follow capture: a frame fits nowhere near the last placed one (1 "
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines.at(2), "follow capture: a frame fits nowhere near the last placed one (1 "
                                "so far); scroll back to where it was to go on")
         << "told once for the fling and the torn frame after it";
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
