@@ -7,7 +7,7 @@
 namespace zentu::analysis {
 
 // Why a scrolling capture ended.
-enum class StopReason { endOfContent, maxSteps, heightLimit, seamUnverified, stoppedByHost };
+enum class StopReason { endOfContent, stepLimit, heightLimit, seamUnverified, stoppedByHost };
 
 // The text a closing line gives for a reason.
 std::string describe(StopReason reason);
@@ -77,6 +77,11 @@ class StepController {
 
   private:
     enum class Phase { forward, returning, singleClick };
+
+    // What a turn forward (or a single click) and a turn back to the last stitched frame
+    // teach; true when the turn's frame is stitched.
+    bool recordForward(const StepOutcome& outcome, int clicks);
+    bool recordReturn(const StepOutcome& outcome);
 
     int wantedClicks() const;
 

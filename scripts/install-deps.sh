@@ -36,9 +36,9 @@ packages=(
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
 # its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.
 packages+=(chromium)
-# The Python client: its tests (pytest, a virtual environment with pip for the installed wheel)
-# and the wheel's build, offline, with Debian's own tools.
-packages+=(python3-pytest python3-venv python3-build python3-setuptools python3-wheel)
+# The Python client: its tests (pytest, a virtual environment with pip for the installed wheel),
+# its type check (mypy) and the wheel's build, offline, with Debian's own tools.
+packages+=(python3-pytest python3-mypy python3-venv python3-build python3-setuptools python3-wheel)
 # The portable build and its proof make Debian 11 and 13 roots (scripts/portable.sh).
 packages+=(debootstrap)
 # scripts/long-functions.sh measures the production functions.

@@ -9,6 +9,7 @@
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
+#include "scrolling/whole_row_clicks.h"
 
 #include <cmath>
 #include <future>
@@ -103,11 +104,19 @@ class StreamedRegion final : public analysis::ScrolledView {
                    const SettleTiming& timing)
         : platform_(platform), frames_(frames), wheel_(wheelPoint(area)),
           away_(pointerAwayPoint(area, display)), window_(window), timing_(timing),
-          parked_(platform, wheel_) {}
+          parked_(platform, wheel_), scale_(display.scale),
+          clicksPerStep_(wholeRowClicks(display.scale)) {}
+
+    // A display at a fractional scale shows its clients' buffers resampled.
+    bool resampled() const override { return !isWholeScale(scale_); }
+
+    // Each click the capture plans is this many wheel clicks: as many as move whole rows of the
+    // display's pixels (see whole_row_clicks.h).
+    int clicksPerStep() const { return clicksPerStep_; }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
         const std::uint64_t seen = frames_.latest().count;
-        const std::int32_t units = step.clicks * unitsPerClick;
+        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
         if (Status delivered =
                 platform_.postScroll(wheel_.x, wheel_.y, step.towardsLaterContent ? -units : units);
@@ -181,6 +190,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     std::optional<std::uint32_t> window_;
     SettleTiming timing_;
     ParkedPointer parked_;
+    double scale_;
+    int clicksPerStep_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
 };
@@ -268,7 +279,8 @@ class StreamStopper {
 // The finished PNG, with the record of how the capture ended.
 Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
     Result<SpoolFile> png = sink.finish(
-        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
+        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows,
+                                                  capture.approximateSeams > 0));
     if (!png) {
         return Error::own("PNG encode failed: " + png.error().localizedDescription());
     }
@@ -336,16 +348,69 @@ class PageOutput {
     bool shrink_;
 };
 
+// What a capture works on: the display, the stream of the region, where the region lies on the
+// root, and the window under its wheel point.
+struct CapturePlan {
+    Display display;
+    StreamSettings settings;
+    Rect area;
+    std::optional<std::uint32_t> window;
+};
+
+Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& request) {
+    ContentReply reply = platform.shareableContent();
+    if (!reply.content) {
+        return reply.failure();
+    }
+    const ShareableContent& content = *reply.content;
+    const Result<const Display*> display = displayWithId(content.displays, request.displayId);
+    if (!display) {
+        return display.error();
+    }
+    if (Status inside = checkRegion(**display, request); !inside) {
+        return inside.error();
+    }
+    CapturePlan plan;
+    plan.display = **display;
+    plan.settings =
+        regionStreamSettings(content, plan.display, wholePixelRegion(plan.display, request));
+    plan.area = rootAreaOf(plan.display, plan.settings);
+    plan.window = windowAt(content, plan.display.screen, wheelPoint(plan.area));
+    return plan;
+}
+
+// Turns and stitches from the first frame into the page's output.
+Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRef& first,
+                                           const ScrollCaptureRequest& request, PageOutput& output,
+                                           DiagnosticSink& log,
+                                           const ScrollCaptureControl& control) {
+    const int maxRows = analysis::maxStitchedRows(first->width());
+    Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
+        region, first, request.maxSteps, maxRows, output.sink(),
+        [&](const analysis::StepReport& step) {
+            // The line tells the wheel clicks turned, which may be groups of the planned ones.
+            analysis::StepReport turned = step;
+            turned.step.clicks *= region.clicksPerStep();
+            log.line(analysis::describe(turned));
+            if (control.progress) {
+                control.progress(progressOf(step, output.png(), maxRows));
+            }
+        },
+        control.stop);
+    if (capture) {
+        log.line(analysis::describe(*capture));
+    }
+    return capture;
+}
+
 // A follow capture of the streamed region: nothing is injected, every frame is watched until
 // the host stops it.
 Result<ScrolledPage> followRegion(Platform& platform, DiagnosticSink& log,
-                                  const ScrollCaptureRequest& request,
-                                  const StreamSettings& settings,
-                                  std::optional<std::uint32_t> window,
+                                  const ScrollCaptureRequest& request, const CapturePlan& plan,
                                   const ScrollCaptureControl& control) {
     auto frames = std::make_shared<SettlingFrames>();
-    WatchedRegion region(platform, *frames, window);
-    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
+    WatchedRegion region(platform, *frames, plan.window);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan.settings, frames);
     if (!stream) {
         return stream.error();
     }
@@ -354,7 +419,7 @@ Result<ScrolledPage> followRegion(Platform& platform, DiagnosticSink& log,
     if (!first) {
         return first.error();
     }
-    PageOutput output(request, settings);
+    PageOutput output(request, plan.settings);
     const int maxRows = analysis::maxStitchedRows((*first)->width());
     Result<analysis::ScrollCapture> capture = analysis::runFollowCapture(
         region, *first, maxRows, output.sink(),
@@ -379,31 +444,17 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
                                         const SettleTiming& timing, ScrollCaptureStats* stats,
                                         const ScrollCaptureControl& control) {
     const auto started = std::chrono::steady_clock::now();
-    ContentReply reply = platform.shareableContent();
-    if (!reply.content) {
-        return reply.failure();
+    Result<CapturePlan> plan = planCapture(platform, request);
+    if (!plan) {
+        return plan.error();
     }
-    const ShareableContent& content = *reply.content;
-    const Result<const Display*> display = displayWithId(content.displays, request.displayId);
-    if (!display) {
-        return display.error();
-    }
-    if (Status inside = checkRegion(**display, request); !inside) {
-        return inside.error();
-    }
-    const StreamSettings settings =
-        regionStreamSettings(content, **display, wholePixelRegion(**display, request));
-    const Rect area = rootAreaOf(**display, settings);
     if (request.follow) {
-        return followRegion(platform, log, request, settings,
-                            windowAt(content, (*display)->screen, wheelPoint(area)), control);
+        return followRegion(platform, log, request, *plan, control);
     }
-
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.
-    StreamedRegion region(platform, *frames, area, **display,
-                          windowAt(content, (*display)->screen, wheelPoint(area)), timing);
-    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
+    StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan->settings, frames);
     if (!stream) {
         return stream.error();
     }
@@ -412,22 +463,12 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (!first) {
         return first.error();
     }
-
-    PageOutput output(request, settings);
-    const int maxRows = analysis::maxStitchedRows((*first)->width());
-    Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, *first, request.maxSteps, maxRows, output.sink(),
-        [&](const analysis::StepReport& step) {
-            log.line(analysis::describe(step));
-            if (control.progress) {
-                control.progress(progressOf(step, output.png(), maxRows));
-            }
-        },
-        control.stop);
+    PageOutput output(request, plan->settings);
+    Result<analysis::ScrollCapture> capture =
+        stitchPage(region, *first, request, output, log, control);
     if (!capture) {
         return capture.error();
     }
-    log.line(analysis::describe(*capture));
     Result<ScrolledPage> page = output.finish(*capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;

@@ -9,8 +9,8 @@ namespace zentu::wayland {
 
 namespace {
 
-// Waits until `done()`; false when `wait` gave up first.
-template <class Predicate> Result<bool> waitUntil(const EventWait& wait, Predicate done) {
+// Dispatches events until `done()`; false when `wait` gave up first.
+template <class Predicate> Result<bool> dispatchUntil(const EventWait& wait, Predicate done) {
     while (!done()) {
         Result<bool> goOn = wait();
         if (!goOn || !*goOn) {
@@ -43,7 +43,7 @@ Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, b
                        const BufferMaker& makeBuffer, std::unique_ptr<ShmBuffer>& buffer,
                        const EventWait& wait) {
     const std::unique_ptr<FrameCopy> frame = source.requestCopy(region);
-    Result<bool> described = waitUntil(wait, [&] { return frame->described(); });
+    Result<bool> described = dispatchUntil(wait, [&] { return frame->described(); });
     if (!described || !*described) {
         return described;
     }
@@ -59,7 +59,7 @@ Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, b
         buffer = std::move(made.value());
     }
     frame->copyInto(*buffer, withDamage);
-    Result<bool> copied = waitUntil(wait, [&] { return frame->finished(); });
+    Result<bool> copied = dispatchUntil(wait, [&] { return frame->finished(); });
     if (!copied || !*copied) {
         return copied;
     }

@@ -70,8 +70,8 @@ Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLa
     if (!mapping) {
         return mapping.error();
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, mapping->memory.get(),
-                                           static_cast<std::int32_t>(mapping->bytes));
+    wl_shm_pool* pool =
+        wl_shm_create_pool(shm, mapping->memory.get(), static_cast<std::int32_t>(mapping->bytes));
     wl_buffer* buffer =
         wl_shm_pool_create_buffer(pool, 0, layout.width, layout.height,
                                   static_cast<std::int32_t>(layout.strideBytes), layout.format);

@@ -62,6 +62,11 @@ class KWinBackend final : public Backend {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            return waylandError("this version streams no KWin window by its id; take its "
+                                "pictures one by one with windowcapture, or stream the window's "
+                                "rectangle with streamstart");
+        }
         return createThreadedLiveStream(
             settings, std::move(delegate),
             [&log = log_, inputInjected = inputInjected_](

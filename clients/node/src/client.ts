@@ -21,6 +21,7 @@ import {
 } from './command-line.js';
 import { helperExitedError, ZentuError, type HelperExit } from './errors.js';
 import { HelperProcess, type HelperEnd } from './helper-process.js';
+import { decodeCapabilityReport, type CapabilityReport } from './capability-report.js';
 import { decodeScrollCapture, type ScrollCaptureResult } from './scroll-capture-record.js';
 import { ScrollCaptureSession, type ProgressOptions } from './scroll-capture-session.js';
 import { decodeScrollFrame, type ScrollFrame } from './scroll-record.js';
@@ -203,6 +204,13 @@ export class ZentuCapture extends EventEmitter {
   async scrollFrame(args: FrameOptions = {}): Promise<ScrollFrame> {
     return decodeScrollFrame(
       (await this.send(scrollFrameCommand(args.format), args, true)).payload,
+    );
+  }
+
+  /** What this desktop lets the helper do now (this helper's grants included); no dialog, no input. */
+  async capabilities(options: CallOptions = {}): Promise<CapabilityReport> {
+    return decodeCapabilityReport(
+      (await this.send('capabilities', options)).payload.toString('utf8'),
     );
   }
 

@@ -26,6 +26,16 @@ export type {
   ScrollCapturePreview,
   ScrollCaptureStatus,
 } from './scroll-capture-session.js';
-export { checkAccessibility, listDisplays, listWindows, version } from './one-shot.js';
+export {
+  capabilities,
+  checkAccessibility,
+  installKdeAuthorisation,
+  listDisplays,
+  listWindows,
+  removeKdeAuthorisation,
+  version,
+} from './one-shot.js';
+export { capabilityNames } from './capability-report.js';
+export type { Capability, CapabilityName, CapabilityReport } from './capability-report.js';
 export type { DisplayInfo, OneShotOptions, WindowInfo } from './one-shot.js';
 export { binaryPathVariable, locateBinary, platformPackageName } from './binary-path.js';

@@ -1,9 +1,15 @@
 // End to end: the client drives the real helper on a private Xvfb with the project's test windows.
 import assert from 'node:assert/strict';
+import { chmodSync, copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
+  capabilities,
   checkAccessibility,
+  installKdeAuthorisation,
+  removeKdeAuthorisation,
   listDisplays,
   listWindows,
   version,
@@ -67,6 +73,50 @@ test('the one-shot modes: displays, windows, accessibility, version', async () =
       return true;
     },
   );
+});
+
+test('the capability report on Xvfb, from the mode and from the session', async () => {
+  const report = await capabilities({ binaryPath, env: xvfb.env });
+  assert.equal(report.platform, 'x11');
+  assert.equal(report.backend, 'x11');
+  assert.equal(report.versions.XTEST, '2.2');
+  assert.deepEqual(report.capabilities.scrollCapture, {
+    works: true,
+    needsDialog: false,
+    grantRemembered: false,
+  });
+  await using zc = await start();
+  assert.deepEqual(await zc.capabilities(), report);
+});
+
+test('the KDE authorisation calls write and remove the entry, and refuse a binary others may change', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'zentu-kde-'));
+  try {
+    const copy = join(root, 'zentu-capture');
+    copyFileSync(binaryPath, copy);
+    chmodSync(copy, 0o755);
+    const env = { XDG_DATA_HOME: join(root, 'data'), HOME: root };
+    const said = await installKdeAuthorisation({ binaryPath: copy, env });
+    assert.match(
+      said,
+      /^authorised .* for KWin's interfaces: .*zentu-capture-authorised-[0-9a-f]{16}\.desktop$/,
+    );
+    assert.match(
+      await removeKdeAuthorisation({ binaryPath: copy, env }),
+      /^removed the authorisation/,
+    );
+    chmodSync(copy, 0o777);
+    await assert.rejects(
+      installKdeAuthorisation({ binaryPath: copy, env }),
+      (error: ZentuError) => {
+        assert.equal(error.code, 'ERR_HELPER_REPLY');
+        assert.match(error.reason ?? '', /is writable by other users \(mode 0777\)/);
+        return true;
+      },
+    );
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
 });
 
 test('a screenshot decodes to the known colours, at its own size and scaled', async () => {
