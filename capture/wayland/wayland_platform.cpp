@@ -3,7 +3,7 @@
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
 #include "capture/wayland/connected_desktop.h"
-#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/kwin/kwin_backend.h"
 #include "capture/wayland/offered_versions.h"
 #include "capture/wayland/wayland_error.h"
 
@@ -180,7 +180,7 @@ class WaylandPlatform final : public Platform {
         desktop_->backend->describe(report);
         addOfferedVersions(*desktop_->connection,
                            {"wl_compositor", "wl_shm", "wl_seat", "wl_output",
-                            "zxdg_output_manager_v1", kwin::kwinOutputDeviceGlobal},
+                            "zxdg_output_manager_v1", kwinIdentifyingGlobal},
                            report);
         report.displayList = capabilityOf(refreshed);
         report.excludeHostWindows = missing(cannotExcludeNotice);
