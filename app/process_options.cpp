@@ -76,6 +76,13 @@ constexpr ValueOption valueOptions[] = {
      [](ProcessOptions& options, const std::string& value) {
          options.pixels = parsePixelsWord(value, options.pixels);
      }},
+    // An empty id registers nothing, as no id at all.
+    {"--app-id",
+     [](ProcessOptions& options, const std::string& value) {
+         if (!value.empty()) {
+             options.appId = value;
+         }
+     }},
 };
 
 // The entry of `table` named `name`, or null.

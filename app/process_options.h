@@ -34,6 +34,8 @@ struct ProcessOptions {
     // --pixels: what an absent output size stands for (the layout's size or the display's own
     // pixels); none for the mode's own default.
     std::optional<DefaultSize> pixels;
+    // The application the host acts as, for the desktop portal (--app-id).
+    std::optional<std::string> appId;
 };
 
 // An option that answers at once and ends the scan: later arguments are not examined and no

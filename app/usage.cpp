@@ -13,7 +13,7 @@ std::string synopsis() {
            "window.png\n"
            "       zentu-capture --scroll-capture [--region WxH+X+Y] [--max-steps N] [--progress]\n"
            "                     [--follow] > page.png\n"
-           "       zentu-capture --server\n"
+           "       zentu-capture --server [--app-id ID]\n"
            "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
            "       zentu-capture --capabilities\n"
            "       zentu-capture --install-kde-authorisation | --remove-kde-authorisation\n";
@@ -57,6 +57,9 @@ std::string optionList() {
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --pixels native        an absent width or height is the display's own pixels\n"
            "                         (every pixel of a scaled output), not its layout size\n"
+           "  --app-id ID            the application the host is (e.g. com.zentu.app): registered\n"
+           "                         with the desktop portal, where it keeps a host registry,\n"
+           "                         so its dialogs and grants name that application; any mode\n"
            "  --help, --version      this text; the version\n";
 }
 
