@@ -28,12 +28,10 @@ int reportDone(const Result<std::string>& done, int outputFd, DiagnosticSink& lo
     return 0;
 }
 
-} // namespace
-
-int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
-               int outputFd, DiagnosticSink& log) {
-    const OptionScan scan = scanOptions(args);
-    switch (scan.action) {
+// Runs an option that acts at once and ends the process: its exit status, or none for none.
+std::optional<int> runImmediateAction(ImmediateAction action, const PlatformConnector& connect,
+                                      int outputFd, DiagnosticSink& log) {
+    switch (action) {
     case ImmediateAction::checkAccessibility:
         writeAll(outputFd, connect().isInputTrusted() ? "trusted\n" : "not-trusted\n");
         return 0;
@@ -52,6 +50,17 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
         return 0;
     case ImmediateAction::none:
         break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
+               int outputFd, DiagnosticSink& log) {
+    const OptionScan scan = scanOptions(args);
+    if (const std::optional<int> status = runImmediateAction(scan.action, connect, outputFd, log)) {
+        return *status;
     }
     const ProcessOptions& options = scan.options;
     const bool scrollCaptureMode = options.isScrollCaptureMode && !options.isDisplayListMode &&

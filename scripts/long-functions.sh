@@ -16,7 +16,7 @@ git ls-files -- 'app/*.cpp' 'server/*.cpp' 'scrolling/*.cpp' 'stream/*.cpp' 'ana
   while read -r file; do
     mkdir -p "$copies/$(dirname "$file")"
     perl -pe '
-      s/\b(\d)\x27(?=\d)/$1/g;
+      s/(\d)\x27(?=\d)/$1/g;
       if (/^namespace ([\w:]+) \{/) { my @n = split /::/, $1; $_ = join(" ", map { "namespace $_ {" } @n) . "\n"; }
       elsif (/^\} \/\/ namespace ([\w:]+)/) { my @n = split /::/, $1; $_ = ("} " x @n) . "\n"; }
     ' "$file" >"$copies/$file"

@@ -234,13 +234,16 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     return progress;
 }
 
-} // namespace
+// What a capture works on: the display, the stream of the region, where the region lies on the
+// root, and the window under its wheel point.
+struct CapturePlan {
+    Display display;
+    StreamSettings settings;
+    Rect area;
+    std::optional<std::uint32_t> window;
+};
 
-Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
-                                        const ScrollCaptureRequest& request,
-                                        const SettleTiming& timing, ScrollCaptureStats* stats,
-                                        const ScrollCaptureControl& control) {
-    const auto started = std::chrono::steady_clock::now();
+Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& request) {
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
         return reply.failure();
@@ -253,35 +256,30 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (Status inside = checkRegion(**display, request); !inside) {
         return inside.error();
     }
-    const StreamSettings settings =
-        regionStreamSettings(content, **display, wholePixelRegion(**display, request));
-    const Rect area = rootAreaOf(**display, settings);
+    CapturePlan plan;
+    plan.display = **display;
+    plan.settings =
+        regionStreamSettings(content, plan.display, wholePixelRegion(plan.display, request));
+    plan.area = rootAreaOf(plan.display, plan.settings);
+    plan.window = windowAt(content, plan.display.screen, wheelPoint(plan.area));
+    return plan;
+}
 
-    auto frames = std::make_shared<SettlingFrames>();
-    // The pointer is parked before the stream starts, so the first frame shows its effect.
-    StreamedRegion region(platform, *frames, area, **display,
-                          windowAt(content, (*display)->screen, wheelPoint(area)), timing);
-    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
-    if (!stream) {
-        return stream.error();
-    }
-    const StreamStopper stopper(*stream);
-    Result<ImageRef> first = region.firstFrame();
-    if (!first) {
-        return first.error();
-    }
-
-    PngRowSink png;
-    // The capture stitches the display's own pixels; a page asked for at the layout size is
-    // shrunk once it is whole.
+// Turns and stitches from the first frame into the PNG; a page asked for at the layout size is
+// shrunk once it is whole (the capture stitches the display's own pixels).
+Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRef& first,
+                                           const ScrollCaptureRequest& request,
+                                           const StreamSettings& settings, PngRowSink& png,
+                                           DiagnosticSink& log,
+                                           const ScrollCaptureControl& control) {
     LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
     const bool shrink =
         request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
     analysis::StitchedRowSink& sink =
         shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
-    const int maxRows = analysis::maxStitchedRows((*first)->width());
+    const int maxRows = analysis::maxStitchedRows(first->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, *first, request.maxSteps, maxRows, sink,
+        region, first, request.maxSteps, maxRows, sink,
         [&](const analysis::StepReport& step) {
             // The line tells the wheel clicks turned, which may be groups of the planned ones.
             analysis::StepReport turned = step;
@@ -302,6 +300,38 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
             return Error::own("PNG encode failed: " + rows.error().localizedDescription());
         }
         capture->rows = *rows;
+    }
+    return capture;
+}
+
+} // namespace
+
+Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+                                        const ScrollCaptureRequest& request,
+                                        const SettleTiming& timing, ScrollCaptureStats* stats,
+                                        const ScrollCaptureControl& control) {
+    const auto started = std::chrono::steady_clock::now();
+    Result<CapturePlan> plan = planCapture(platform, request);
+    if (!plan) {
+        return plan.error();
+    }
+    auto frames = std::make_shared<SettlingFrames>();
+    // The pointer is parked before the stream starts, so the first frame shows its effect.
+    StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan->settings, frames);
+    if (!stream) {
+        return stream.error();
+    }
+    const StreamStopper stopper(*stream);
+    Result<ImageRef> first = region.firstFrame();
+    if (!first) {
+        return first.error();
+    }
+    PngRowSink png;
+    Result<analysis::ScrollCapture> capture =
+        stitchPage(region, *first, request, plan->settings, png, log, control);
+    if (!capture) {
+        return capture.error();
     }
     Result<ScrolledPage> page = finishPage(png, *capture);
     if (page && stats != nullptr) {

@@ -6,6 +6,7 @@
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -70,6 +71,9 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
     const auto report = [](const char* state) {
         const KWinRun run = BinaryOnKWin::run({"--capabilities"});
         EXPECT_EQ(run.status, exitCode(0)) << run.err;
+        // At most the one line of advice on the portal path: a report asks the portal for no
+        // session, so no grant, refusal or dialog wait has anything to say.
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         // Kept in the test's XML output (--gtest_output), for the documentation's examples.
         RecordProperty(state, run.out);
         return nlohmann::json::parse(run.out);

@@ -147,6 +147,11 @@ class KWinBackend final : public Backend {
                 : missing(std::string("KWin does not offer ") + kwin::windowManagementGlobal +
                           " to this program; " + kwin::howToAuthorise(kwin::ownExecutable()));
         report.inputInjection = capabilityOf(inputPermitted());
+        // By the uuids of the window list.
+        report.windowCapture = report.windowList;
+        report.windowStreams = missing("this version streams no KWin window by its id; take its "
+                                       "pictures one by one with windowcapture, or stream the "
+                                       "window's rectangle with streamstart");
     }
 
   private:

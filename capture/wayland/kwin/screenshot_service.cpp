@@ -119,6 +119,39 @@ Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
     return layout;
 }
 
+// The picture KWin writes into the pipe, in the layout its reply gave, as a BGRX image.
+Result<ImageRef> readPicture(int fd, const RawFrameLayout& layout) {
+    const Result<ChannelOrder> order = checkRawFrame(layout);
+    if (!order) {
+        return order.error();
+    }
+    const int width = static_cast<int>(layout.width);
+    const int height = static_cast<int>(layout.height);
+    std::shared_ptr<Image> image = Image::allocateOnce(width, height);
+    if (!image) {
+        return kwinError("cannot hold a screenshot of " + sizeText(width, height));
+    }
+    const Clock::time_point deadline = Clock::now() + pipeTimeout;
+    const auto stride = static_cast<std::size_t>(layout.strideBytes);
+    if (*order == ChannelOrder::bgra && stride == image->strideBytes()) {
+        // The picture's rows are the image's rows: read them in place.
+        if (Status read = readExactly(fd, image->mutablePixels(),
+                                      stride * static_cast<std::size_t>(height), deadline);
+            !read) {
+            return read.error();
+        }
+        return ImageRef(std::move(image));
+    }
+    std::vector<std::uint8_t> row(stride);
+    for (int y = 0; y < height; ++y) {
+        if (Status read = readExactly(fd, row.data(), stride, deadline); !read) {
+            return read.error();
+        }
+        convertRow(*order, row.data(), image->mutableRow(y), width);
+    }
+    return ImageRef(std::move(image));
+}
+
 } // namespace
 
 Result<std::unique_ptr<ScreenshotService>> ScreenshotService::connect() {
@@ -150,18 +183,13 @@ Result<ImageRef> ScreenshotService::captureWindow(const std::string& uuid, bool 
         withFrame);
 }
 
-Result<ImageRef> ScreenshotService::capture(const char* method,
-                                            const std::function<int(sd_bus_message*)>& leading,
-                                            std::optional<bool> windowDecoration) {
-    const std::string what = std::string("KWin's ") + method;
-    Pipe pipe = Pipe::create();
-    if (!pipe.readEnd.valid()) {
-        return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
-    }
+Result<dbus::MessagePtr>
+ScreenshotService::buildCall(const char* method, const std::function<int(sd_bus_message*)>& leading,
+                             std::optional<bool> windowDecoration, int pictureFd) const {
     sd_bus_message* raw = nullptr;
     int result = sd_bus_message_new_method_call(bus_.get(), &raw, kwinService, screenshotPath,
                                                 screenshotInterface, method);
-    const dbus::MessagePtr call(raw);
+    dbus::MessagePtr call(raw);
     if (result >= 0) {
         result = leading(call.get());
     }
@@ -170,17 +198,20 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
     }
     if (result >= 0) {
         // The message carries a copy of the descriptor.
-        result = sd_bus_message_append(call.get(), "h", pipe.writeEnd.get());
+        result = sd_bus_message_append(call.get(), "h", pictureFd);
     }
     if (result < 0) {
-        return dbus::errnoError("cannot build " + what, result);
+        return dbus::errnoError(std::string("cannot build KWin's ") + method, result);
     }
-    // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
-    pipe.writeEnd.reset();
+    return call;
+}
+
+Result<dbus::MessagePtr> ScreenshotService::callKWin(const std::string& what,
+                                                     sd_bus_message* call) const {
     dbus::BusError error;
     sd_bus_message* answer = nullptr;
-    result = sd_bus_call(bus_.get(), call.get(), callTimeoutMicroseconds, error.get(), &answer);
-    const dbus::MessagePtr reply(answer);
+    const int result = sd_bus_call(bus_.get(), call, callTimeoutMicroseconds, error.get(), &answer);
+    dbus::MessagePtr reply(answer);
     if (result < 0) {
         if (error.isSet() && std::string_view(error.name()) == notAuthorisedError) {
             return kwinError("KWin has not authorised this program to take screenshots: " +
@@ -189,39 +220,33 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
         }
         return dbus::busCallError(what, result, error);
     }
-    Result<RawFrameLayout> layout = readLayout(reply.get());
+    return reply;
+}
+
+Result<ImageRef> ScreenshotService::capture(const char* method,
+                                            const std::function<int(sd_bus_message*)>& leading,
+                                            std::optional<bool> windowDecoration) {
+    const std::string what = std::string("KWin's ") + method;
+    Pipe pipe = Pipe::create();
+    if (!pipe.readEnd.valid()) {
+        return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
+    }
+    Result<dbus::MessagePtr> call =
+        buildCall(method, leading, windowDecoration, pipe.writeEnd.get());
+    if (!call) {
+        return call.error();
+    }
+    // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
+    pipe.writeEnd.reset();
+    Result<dbus::MessagePtr> reply = callKWin(what, call->get());
+    if (!reply) {
+        return reply.error();
+    }
+    Result<RawFrameLayout> layout = readLayout(reply->get());
     if (!layout) {
         return layout.error();
     }
-    const Result<ChannelOrder> order = checkRawFrame(*layout);
-    if (!order) {
-        return order.error();
-    }
-    const int width = static_cast<int>(layout->width);
-    const int height = static_cast<int>(layout->height);
-    std::shared_ptr<Image> image = Image::allocateOnce(width, height);
-    if (!image) {
-        return kwinError("cannot hold a screenshot of " + sizeText(width, height));
-    }
-    const Clock::time_point deadline = Clock::now() + pipeTimeout;
-    const auto stride = static_cast<std::size_t>(layout->strideBytes);
-    if (*order == ChannelOrder::bgra && stride == image->strideBytes()) {
-        // The picture's rows are the image's rows: read them in place.
-        if (Status read = readExactly(pipe.readEnd.get(), image->mutablePixels(),
-                                      stride * static_cast<std::size_t>(height), deadline);
-            !read) {
-            return read.error();
-        }
-        return ImageRef(std::move(image));
-    }
-    std::vector<std::uint8_t> row(stride);
-    for (int y = 0; y < height; ++y) {
-        if (Status read = readExactly(pipe.readEnd.get(), row.data(), stride, deadline); !read) {
-            return read.error();
-        }
-        convertRow(*order, row.data(), image->mutableRow(y), width);
-    }
-    return ImageRef(std::move(image));
+    return readPicture(pipe.readEnd.get(), *layout);
 }
 
 } // namespace zentu::kwin

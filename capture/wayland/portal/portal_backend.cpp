@@ -114,6 +114,8 @@ class PortalBackend final : public Backend {
     void describe(CapabilityReport& report) override {
         report.backend = desktop_ == PortalDesktop::kwin ? "kwin via portal" : "gnome portal";
         report.windowList = capabilityOf(windows().error());
+        report.windowCapture = capabilityOf(windowImage("", true).error());
+        report.windowStreams = report.windowCapture;
         Result<portal::PortalCapture*> service = capture();
         if (!service) {
             report.singleShot = report.streams = report.inputInjection =

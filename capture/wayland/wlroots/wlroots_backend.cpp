@@ -148,7 +148,9 @@ class WlrootsBackend final : public Backend {
     void describe(CapabilityReport& report) override {
         report.backend = "wlroots";
         addOfferedVersions(connection_,
-                           {screencopyGlobal, foreignToplevelGlobal, virtualPointerGlobal}, report);
+                           {screencopyGlobal, foreignToplevelGlobal, virtualPointerGlobal,
+                            toplevelImageCaptureGlobal, imageCopyCaptureGlobal},
+                           report);
         report.singleShot =
             connection_.find(screencopyGlobal)
                 ? works()
@@ -165,6 +167,12 @@ class WlrootsBackend final : public Backend {
                                        "order the compositor announced them (no sway IPC)";
         }
         report.inputInjection = capabilityOf(inputPermitted());
+        report.windowCapture = capabilityOf(toplevelCaptureOffered());
+        if (report.windowCapture.works && !swaySocket_) {
+            report.windowCapture = missing("windows are named by sway's container ids, and no "
+                                           "sway IPC socket (SWAYSOCK) is known");
+        }
+        report.windowStreams = report.windowCapture;
     }
 
   private:
