@@ -180,13 +180,24 @@ class KWinBackend final : public Backend {
 
 } // namespace
 
+namespace {
+
+std::vector<std::string_view> offeredInterfaces(const Connection& connection) {
+    std::vector<std::string_view> names;
+    for (const Global& global : connection.globals()) {
+        names.emplace_back(global.interface);
+    }
+    return names;
+}
+
+} // namespace
+
 bool isKWin(const Connection& connection) {
-    return connection.find(kwin::kwinOutputDeviceGlobal) != nullptr;
+    return kwin::offersKWinGlobals(offeredInterfaces(connection));
 }
 
 bool kwinAuthorised(const Connection& connection) {
-    return connection.find(kwin::fakeInputGlobal) ||
-           connection.find(kwin::windowManagementGlobal) || connection.find(kwin::screencastGlobal);
+    return kwin::grantsRestrictedGlobals(offeredInterfaces(connection));
 }
 
 std::string kwinUnauthorisedLine() {

@@ -17,8 +17,6 @@ namespace zentu::wayland {
 class Connection;
 class Outputs;
 
-// The global that tells KWin from other compositors: KWin offers it to every client.
-inline constexpr const char* kwinIdentifyingGlobal = kwin::kwinOutputDeviceGlobal;
 // True when the compositor on the connection is KWin.
 bool isKWin(const Connection& connection);
 // True when KWin offers this program at least one of its restricted globals: it found a
