@@ -161,6 +161,10 @@ class CaptureRun {
                 controller_.stop(StopReason::stoppedByHost);
                 break;
             }
+            if (const std::optional<StopReason> blocked = view_.prepareTurn()) {
+                controller_.stop(*blocked);
+                break;
+            }
             Result<Measurement> measured = takeTurn(*step);
             if (!measured) {
                 return measured.error();

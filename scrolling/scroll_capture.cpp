@@ -8,6 +8,7 @@
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
+#include "scrolling/wheel_place.h"
 
 #include <cmath>
 #include <future>
@@ -21,16 +22,6 @@ namespace {
 constexpr std::int32_t unitsPerClick = 120;
 // Smaller regions hold too little to measure a scroll in.
 constexpr double minRegionSide = 32;
-
-// The id of the window under a root point, watched while the capture runs.
-std::optional<std::uint32_t> windowAt(const ShareableContent& content, int screen,
-                                      const RootPoint& point) {
-    const Window* window = frontmostWindowAt(content, screen, point.x, point.y);
-    if (!window) {
-        return std::nullopt;
-    }
-    return window->id;
-}
 
 bool windowPresent(const ShareableContent& content, std::uint32_t id) {
     for (const Window& window : content.windows) {
@@ -79,15 +70,38 @@ Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
 // The region as the capture loop sees it: the wheel turned at its wheel point with the pointer
 // parked there, then its frame once it has come to rest; and the window under it watched (by
 // its id, which lasts as long as the window), so that a window closing mid-capture ends the
-// capture with an error instead of stitching the desktop behind it.
+// capture with an error instead of stitching the desktop behind it. Before each turn the wheel
+// point is checked against the window stack: where another window covers it, the wheel moves to
+// a part of the window that shows.
 class StreamedRegion final : public analysis::ScrolledView {
   public:
     StreamedRegion(Platform& platform, const SettlingFrames& frames, const Rect& area,
                    const Display& display, std::optional<std::uint32_t> window,
                    const SettleTiming& timing)
-        : platform_(platform), frames_(frames), wheel_(wheelPoint(area)),
-          away_(pointerAwayPoint(area, display)), window_(window), timing_(timing),
-          parked_(platform, wheel_) {}
+        : platform_(platform), frames_(frames), area_(area), screen_(display.screen),
+          wheel_(wheelPoint(area)), away_(pointerAwayPoint(area, display)), window_(window),
+          timing_(timing), parked_(platform, wheel_) {}
+
+    std::optional<analysis::StopReason> prepareTurn() override {
+        if (!window_) {
+            return std::nullopt;
+        }
+        // Without a window list the wheel stays where it is; a failing one shows at the settle.
+        ContentReply reply = platform_.shareableContent();
+        if (!reply.content) {
+            return std::nullopt;
+        }
+        const std::optional<RootPoint> free =
+            uncoveredWheelPoint(*reply.content, screen_, *window_, area_);
+        if (!free) {
+            return analysis::StopReason::windowCovered;
+        }
+        if (*free != wheel_) {
+            wheel_ = *free;
+            (void)parked_.moveTo(wheel_);
+        }
+        return std::nullopt;
+    }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
         const std::uint64_t seen = frames_.latest().count;
@@ -172,6 +186,8 @@ class StreamedRegion final : public analysis::ScrolledView {
 
     Platform& platform_;
     const SettlingFrames& frames_;
+    Rect area_;
+    int screen_;
     RootPoint wheel_;
     RootPoint away_;
     std::optional<std::uint32_t> window_;
@@ -248,7 +264,7 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.
     StreamedRegion region(platform, *frames, area, **display,
-                          windowAt(content, (*display)->screen, wheelPoint(area)), timing);
+                          scrolledWindow(content, (*display)->screen, area), timing);
     Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
     if (!stream) {
         return stream.error();

@@ -8,16 +8,22 @@ export const scrollCaptureKeyword = 'zentu-scroll-capture';
 
 /**
  * Why a scrolling capture ended. Only 'endOfContent' means the PNG holds the whole page; the
- * others mean it holds the part seen before the step limit, the height limit, or a seam that
- * could not be verified.
+ * others mean it holds the part seen before the step limit, the height limit, a seam that could
+ * not be verified, or other windows that covered every place where the wheel could turn.
  */
-export type ScrollCaptureEnd = 'endOfContent' | 'stepLimit' | 'heightLimit' | 'seamUnverified';
+export type ScrollCaptureEnd =
+  | 'endOfContent'
+  | 'stepLimit'
+  | 'heightLimit'
+  | 'seamUnverified'
+  | 'windowCovered';
 
 const ends: readonly ScrollCaptureEnd[] = [
   'endOfContent',
   'stepLimit',
   'heightLimit',
   'seamUnverified',
+  'windowCovered',
 ];
 
 /** A finished scrolling capture. */

@@ -18,7 +18,13 @@ SCROLLBAR_DETECTED_FLAG = 4
 SCROLL_CAPTURE_KEYWORD = b"zentu-scroll-capture"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 #: How a scrolling capture can end; only "endOfContent" means the PNG holds the whole page.
-SCROLL_CAPTURE_ENDS = ("endOfContent", "stepLimit", "heightLimit", "seamUnverified")
+SCROLL_CAPTURE_ENDS = (
+    "endOfContent",
+    "stepLimit",
+    "heightLimit",
+    "seamUnverified",
+    "windowCovered",
+)
 
 
 @dataclass(frozen=True)
@@ -82,7 +88,7 @@ class ScrollCaptureResult:
     rows: int
     #: The wheel turns it took.
     steps: int
-    #: "endOfContent", "stepLimit", "heightLimit" or "seamUnverified".
+    #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "windowCovered".
     stopped_because: str
 
     @property
