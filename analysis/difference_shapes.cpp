@@ -19,6 +19,8 @@ struct Overlap {
     // The colour most of the later frame shows: a pixel of it that stayed in place says nothing
     // (blank page stays blank wherever it moves).
     std::uint8_t background[4] = {0, 0, 0, 0};
+    // Parts of the later frame seen to change with no scroll.
+    std::span<const ViewRect> changing = {};
 
     const std::uint8_t* laterPixel(int x, int y) const {
         return later.row(y) + std::ptrdiff_t{4} * x;
@@ -40,6 +42,12 @@ struct CellGrid {
     }
 };
 
+bool insideAny(std::span<const ViewRect> rects, int x, int y) {
+    return std::any_of(rects.begin(), rects.end(), [&](const ViewRect& rect) {
+        return rect.containsRow(y) && x >= rect.left && x < rect.right;
+    });
+}
+
 CellGrid differingCells(const Overlap& overlap) {
     CellGrid grid;
     grid.columns = (overlap.width + differenceCellSize - 1) / differenceCellSize;
@@ -50,6 +58,9 @@ CellGrid differingCells(const Overlap& overlap) {
         for (int column = 0; column < grid.columns; ++column) {
             const int x = column * differenceCellSize;
             const int count = std::min(differenceCellSize, overlap.width - x);
+            if (insideAny(overlap.changing, x, y)) {
+                continue;
+            }
             if (differingPixels(overlap.laterPixel(x, y),
                                 overlap.earlierPixel(x, y + overlap.shift), count) != 0) {
                 grid.differs[static_cast<std::size_t>(row * grid.columns + column)] = 1;
@@ -218,10 +229,21 @@ ViewRect grownOverStillParts(const Overlap& overlap, const ContentArea& area, Vi
     return rect;
 }
 
-// Files one group: floating (with where it floats in the view) or, at an object's size, an
-// object that nothing explains.
+bool overlaps(const ViewRect& a, const ViewRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Files one group: part of what changes by itself when it touches such a part (a spinner whose
+// pixels changed only in part between two looks), floating (with where it floats in the view)
+// or, at an object's size, an object that nothing explains.
 void fileGroup(const Overlap& overlap, const ContentArea& area, const Group& group,
                DifferenceShapes& shapes) {
+    const ViewRect rect = withSoftEdges(overlap, area, groupRect(overlap, area, group, 0));
+    if (std::any_of(overlap.changing.begin(), overlap.changing.end(),
+                    [&](const ViewRect& part) { return overlaps(rect, part); })) {
+        shapes.floating.push_back(rect);
+        return;
+    }
     const std::int64_t explained = group.stayedInLater + group.stayedInEarlier;
     if (explained * 2 >= group.differing) {
         if (group.stayedInLater * 4 >= explained) {
@@ -302,7 +324,8 @@ std::int64_t coveredPixels(const std::vector<ViewRect>& rects) {
 } // namespace
 
 DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& later,
-                                  const ContentArea& area, int shift) {
+                                  const ContentArea& area, int shift,
+                                  std::span<const ViewRect> changing) {
     DifferenceShapes shapes;
     Overlap overlap{earlier,
                     later,
@@ -314,6 +337,7 @@ DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& lat
         return shapes;
     }
     findBackground(overlap);
+    overlap.changing = changing;
     const CellGrid grid = differingCells(overlap);
     std::vector<std::uint8_t> visited(grid.differs.size(), 0);
     for (int row = 0; row < grid.rows; ++row) {
@@ -336,6 +360,39 @@ DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& lat
         shapes.objectShaped = true;
     }
     return shapes;
+}
+
+std::vector<ViewRect> changedInPlace(const ImageView& before, const ImageView& after,
+                                     const ContentArea& area) {
+    const Overlap sameplace{before,
+                            after,
+                            std::max(area.top, 0),
+                            std::min({area.bottom, before.height, after.height}),
+                            std::min({area.width, before.width, after.width}),
+                            0};
+    std::vector<ViewRect> changed;
+    if (sameplace.bottom <= sameplace.top || sameplace.width <= 0) {
+        return changed;
+    }
+    const CellGrid grid = differingCells(sameplace);
+    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            if (grid.at(column, row) &&
+                visited[static_cast<std::size_t>(row * grid.columns + column)] == 0) {
+                const Group group = collectGroup(sameplace, grid, column, row, visited);
+                changed.push_back(
+                    withSoftEdges(sameplace, area, groupRect(sameplace, area, group, 0)));
+            }
+        }
+    }
+    const std::int64_t areaPixels =
+        std::int64_t{sameplace.width} * (sameplace.bottom - sameplace.top);
+    if (static_cast<double>(coveredPixels(changed)) >
+        maxFloatingFraction * static_cast<double>(areaPixels)) {
+        changed.clear();
+    }
+    return changed;
 }
 
 } // namespace zentu::analysis

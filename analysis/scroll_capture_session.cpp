@@ -1,6 +1,7 @@
 #include "analysis/scroll_capture_session.h"
 
 #include "analysis/content_area.h"
+#include "analysis/difference_shapes.h"
 #include "analysis/seam_search.h"
 
 #include <algorithm>
@@ -78,7 +79,8 @@ struct Measurement {
 // The shift between the last stitched frame and a new one: within the known content area, or,
 // before it is known, with the area each candidate implies.
 Measurement measure(const Image& reference, const ImageRef& frame,
-                    const std::optional<ContentArea>& area, const ScrollStep& step) {
+                    const std::optional<ContentArea>& area, const ScrollStep& step,
+                    std::span<const ViewRect> changing) {
     const ImageView earlier = reference.view();
     const ImageView later = frame->view();
     Measurement measured;
@@ -98,7 +100,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
         if (step.expectedShift > 0) {
             candidates.push_back(step.expectedShift);
         }
-        measured.seam = findSeam(earlier, later, *area, candidates);
+        measured.seam = findSeam(earlier, later, *area, candidates, changing);
         if (!measured.seam.verified && !bandsRegistered) {
             // Repeated or faint content and a turn that moved other than planned (the last one,
             // short of the end): every shift that fits well is tried.
@@ -106,7 +108,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
                                                              area->height() - minOverlapRows)) {
                 candidates.push_back(shift);
             }
-            measured.seam = findSeam(earlier, later, *area, candidates);
+            measured.seam = findSeam(earlier, later, *area, candidates, changing);
         }
     }
     return measured;
@@ -219,11 +221,12 @@ class CaptureRun {
                                         : recheckLastStitched(std::move(measured).value());
     }
 
-    Result<Measurement> measureFrame(ImageRef frame, const ScrollStep& step) const {
+    Result<Measurement> measureFrame(ImageRef frame, const ScrollStep& step,
+                                     std::span<const ViewRect> changing = {}) const {
         if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        return measure(*reference_, frame, area_, step);
+        return measure(*reference_, frame, area_, step, changing);
     }
 
     // Less movement than planned is the end of the content or an application that paused
@@ -258,7 +261,11 @@ class CaptureRun {
             if (frame->get() == measured.frame.get()) {
                 continue;
             }
-            Result<Measurement> again = measureFrame(std::move(frame).value(), step);
+            // What changed while nothing scrolled (an animated widget) is left out of the seam.
+            const std::vector<ViewRect> changing =
+                area_ ? changedInPlace(measured.frame->view(), (*frame)->view(), *area_)
+                      : std::vector<ViewRect>{};
+            Result<Measurement> again = measureFrame(std::move(frame).value(), step, changing);
             if (!again) {
                 return again;
             }
