@@ -215,10 +215,21 @@ class CaptureRun {
             return looked.error();
         }
         if (measured->seam.verified) {
+            keepNewerLookAtTheSamePlace(*measured, step);
             return measured;
         }
         return step.towardsLaterContent ? recoverForward(std::move(measured).value(), step)
                                         : recheckLastStitched(std::move(measured).value());
+    }
+
+    // A turn back that found the last stitched frame's place again, changed where something
+    // changed by itself since (a button that finished fading in): later turns are measured
+    // against the newer look, so what floats there is found floating.
+    void keepNewerLookAtTheSamePlace(const Measurement& measured, const ScrollStep& step) {
+        if (!step.towardsLaterContent && measured.seam.fit.shift == 0 && area_ &&
+            !unchanged(reference_->view(), measured.frame->view(), *area_)) {
+            reference_ = measured.frame;
+        }
     }
 
     Result<Measurement> measureFrame(ImageRef frame, const ScrollStep& step,
