@@ -88,7 +88,8 @@ class StreamedRegion final : public analysis::ScrolledView {
         }
         // Without a window list the wheel stays where it is; a failing one shows at the settle.
         ContentReply reply = platform_.shareableContent();
-        if (!reply.content) {
+        // A window that went is an error the settle after the turn reports, not a cover.
+        if (!reply.content || !windowPresent(*reply.content, *window_)) {
             return std::nullopt;
         }
         const std::optional<RootPoint> free =
