@@ -3,6 +3,7 @@
 #include "analysis/content_area.h"
 #include "analysis/difference_shapes.h"
 #include "analysis/seam_search.h"
+#include "analysis/sub_row_seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,8 @@ Error sizeChanged() {
 struct Measurement {
     ImageRef frame;
     Seam seam;
+    // Found between two whole shifts (a resampled region).
+    bool approximate = false;
     // Found on the first turn that moved.
     std::optional<ContentArea> area;
     Recovery recovery = Recovery::none;
@@ -86,7 +89,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
     Measurement measured;
     measured.frame = frame;
     if (unchanged(earlier, later, area.value_or(wholeFrame(later)))) {
-        measured.seam = Seam{SeamFit{0, 1.0}, true, {}};
+        measured.seam = Seam::nothingNew(1.0);
     } else if (!area) {
         if (auto found = firstSeam(earlier, later)) {
             measured.seam = found->first;
@@ -180,12 +183,14 @@ class CaptureRun {
                               measured->recovery,
                               static_cast<int>(seam.floating.size()),
                               0,
-                              {}};
+                              {},
+                              measured->approximate};
             const StepDecision decision = controller_.record({seam.verified, seam.fit.shift});
             if (decision.stitch) {
                 if (Status stitched = stitch(*measured); !stitched) {
                     return stitched.error();
                 }
+                approximateSeams_ += measured->approximate ? 1 : 0;
             }
             report_(withProgress(report));
         }
@@ -237,7 +242,19 @@ class CaptureRun {
         if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        return measure(*reference_, frame, area_, step, changing);
+        Measurement measured = measure(*reference_, frame, area_, step, changing);
+        // On a resampled region a move of part of a row (the last turn, which moves what is
+        // left) fits no whole shift; it is looked for between two once the content area is known.
+        if (!measured.seam.verified && area_ && view_.resampled()) {
+            const int centre =
+                measured.seam.fit.shift > 0 ? measured.seam.fit.shift : step.expectedShift;
+            const Seam between = findSubRowSeam(reference_->view(), frame->view(), *area_, centre);
+            if (between.verified) {
+                measured.seam = between;
+                measured.approximate = true;
+            }
+        }
+        return measured;
     }
 
     // Less movement than planned is the end of the content or an application that paused
@@ -297,7 +314,7 @@ class CaptureRun {
             // Nothing stitched yet: the capture starts again from the frame found, which the next
             // turn's seam checks as it checked the first frame.
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, measured.seam.fit.equalFraction}, true, {}};
+            measured.seam = Seam::nothingNew(measured.seam.fit.equalFraction);
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -318,7 +335,7 @@ class CaptureRun {
             }
             earlier_->shift = fromEarlier.fit.shift;
             reference_ = measured.frame;
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
+            measured.seam = Seam::nothingNew(fromEarlier.fit.equalFraction);
             measured.recovery = Recovery::lastRowsRetaken;
             return measured;
         }
@@ -326,7 +343,7 @@ class CaptureRun {
         earlier_.reset();
         if (fromEarlier.verified) {
             // Back exactly at the frame stitched before: the capture goes on from there.
-            measured.seam = Seam{SeamFit{0, fromEarlier.fit.equalFraction}, true, {}};
+            measured.seam = Seam::nothingNew(fromEarlier.fit.equalFraction);
         }
         measured.recovery = Recovery::lastRowsDropped;
         return measured;
@@ -404,6 +421,7 @@ class CaptureRun {
         capture.rows = stitcher_->rows();
         capture.steps = controller_.stepsTaken();
         capture.reason = controller_.stopReason().value_or(StopReason::endOfContent);
+        capture.approximateSeams = approximateSeams_;
         return capture;
     }
 
@@ -422,6 +440,7 @@ class CaptureRun {
     // The floating parts of the last stitched seam.
     std::vector<ViewRect> lastFloating_;
     std::optional<ScrollStitcher> stitcher_;
+    int approximateSeams_ = 0;
 };
 
 std::string percent(double fraction) {
@@ -469,8 +488,9 @@ std::string describe(const StepReport& report) {
             ? ""
             : ", " + std::to_string(report.floatingParts) +
                   (report.floatingParts == 1 ? " floating part" : " floating parts") + " left out";
+    const char* within = report.approximate ? ", to within half a row" : "";
     return head + "moved " + std::to_string(report.shift) + " px " + seam + clicks + after +
-           floating;
+           floating + within;
 }
 
 std::string describe(const ScrollCapture& capture) {

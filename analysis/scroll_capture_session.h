@@ -34,6 +34,10 @@ class ScrolledView {
     // Called when that did not help: moves the pointer off whatever it may hover and gives the
     // frame at rest after that.
     virtual Result<ImageRef> movePointerAway() = 0;
+    // Whether the compositor resamples what the region shows (an output at a fractional scale):
+    // a move no whole shift fits is then stitched at the nearest whole shift, once it is found
+    // between two (analysis/sub_row_seam.h).
+    virtual bool resampled() const { return false; }
 };
 
 // What it took to verify a turn's seam beyond the turn itself, or what became of the last
@@ -63,6 +67,8 @@ struct StepReport {
     // Rows stitched once the turn was taken, and the newest of them (valid during the report).
     int rows = 0;
     ImageView newestRows;
+    // The seam was found between two whole shifts, to within half a row (a resampled region).
+    bool approximate = false;
 };
 
 // The line a step report gives on standard error (without the program's prefix).
@@ -74,6 +80,8 @@ struct ScrollCapture {
     int rows = 0;
     int steps = 0;
     StopReason reason = StopReason::endOfContent;
+    // Seams stitched to within half a row (StepReport::approximate).
+    int approximateSeams = 0;
 };
 
 // The closing line of a capture (without the program's prefix).

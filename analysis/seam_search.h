@@ -24,6 +24,12 @@ struct Seam {
     // What floats over the content at that shift (view coordinates), left out of the fit: it
     // covers the content in both frames.
     std::vector<ViewRect> floating;
+
+    // The seam of a frame that brings nothing new: no shift, taken as verified, the capture
+    // stays where it is; `equalFraction` says how much of the overlap was equal.
+    static Seam nothingNew(double equalFraction) {
+        return Seam{SeamFit{0, equalFraction}, true, {}};
+    }
 };
 
 // A seam is verified when at least this fraction of its overlap is equal...

@@ -15,7 +15,7 @@ std::string describe(StopReason reason) {
     switch (reason) {
     case StopReason::endOfContent:
         return "the content stopped moving";
-    case StopReason::maxSteps:
+    case StopReason::stepLimit:
         return "the step limit was reached";
     case StopReason::heightLimit:
         return "the height limit was reached";
@@ -33,7 +33,7 @@ std::string_view reasonKey(StopReason reason) {
     switch (reason) {
     case StopReason::endOfContent:
         return "endOfContent";
-    case StopReason::maxSteps:
+    case StopReason::stepLimit:
         return "stepLimit";
     case StopReason::heightLimit:
         return "heightLimit";
@@ -51,7 +51,7 @@ StepController::StepController(int contentHeight, int maxSteps)
     : contentHeight_(std::max(contentHeight, 1)), maxSteps_(std::max(maxSteps, 0)),
       clickCeiling_(maxClicksPerStep) {
     if (maxSteps_ == 0) {
-        stop_ = StopReason::maxSteps;
+        stop_ = StopReason::stepLimit;
     }
 }
 
@@ -87,58 +87,59 @@ StepDecision StepController::record(const StepOutcome& outcome) {
         return decision;
     }
     ++steps_;
-    switch (phase_) {
-    case Phase::forward:
-    case Phase::singleClick:
-        if (!outcome.verified) {
-            if (returnsLeft_ == 0) {
-                stop_ = StopReason::seamUnverified;
-                break;
-            }
-            // Back to the last stitched frame; from there one click at a time, and never again
-            // as many clicks as failed (a single click that failed says nothing of the size).
-            --returnsLeft_;
-            phase_ = Phase::returning;
-            returnClicks_ = step->clicks;
-            if (step->clicks > 1) {
-                clickCeiling_ = std::max(1, step->clicks / 2);
-            }
-            break;
-        }
-        if (outcome.shift <= 0) {
-            // A first wheel event can be lost while the application or the desktop is still
-            // setting up the pointer: nothing moving on the very first turn is tried once more
-            // before it counts as the end of the content.
-            if (!pixelsPerClick_ && !firstTurnRetried_) {
-                firstTurnRetried_ = true;
-                break;
-            }
-            stop_ = StopReason::endOfContent;
-            break;
-        }
-        decision.stitch = true;
-        returnsLeft_ = maxReturnsInARow;
-        if (!pixelsPerClick_) {
-            pixelsPerClick_ = static_cast<double>(outcome.shift) / step->clicks;
-        }
-        phase_ = Phase::forward;
-        break;
-    case Phase::returning:
-        // Measured against the last stitched frame: back where it was (shift 0), or short of it
-        // by a verified amount, which is new content to stitch.
-        if (!outcome.verified) {
-            stop_ = StopReason::seamUnverified;
-            break;
-        }
-        decision.stitch = outcome.shift > 0;
-        phase_ = Phase::singleClick;
-        break;
-    }
+    decision.stitch =
+        phase_ == Phase::returning ? recordReturn(outcome) : recordForward(outcome, step->clicks);
     if (!stop_ && steps_ >= maxSteps_) {
-        stop_ = StopReason::maxSteps;
+        stop_ = StopReason::stepLimit;
     }
     decision.stop = stop_;
     return decision;
+}
+
+bool StepController::recordForward(const StepOutcome& outcome, int clicks) {
+    if (!outcome.verified) {
+        if (returnsLeft_ == 0) {
+            stop_ = StopReason::seamUnverified;
+            return false;
+        }
+        // Back to the last stitched frame; from there one click at a time, and never again
+        // as many clicks as failed (a single click that failed says nothing of the size).
+        --returnsLeft_;
+        phase_ = Phase::returning;
+        returnClicks_ = clicks;
+        if (clicks > 1) {
+            clickCeiling_ = std::max(1, clicks / 2);
+        }
+        return false;
+    }
+    if (outcome.shift <= 0) {
+        // A first wheel event can be lost while the application or the desktop is still
+        // setting up the pointer: nothing moving on the very first turn is tried once more
+        // before it counts as the end of the content.
+        if (!pixelsPerClick_ && !firstTurnRetried_) {
+            firstTurnRetried_ = true;
+            return false;
+        }
+        stop_ = StopReason::endOfContent;
+        return false;
+    }
+    returnsLeft_ = maxReturnsInARow;
+    if (!pixelsPerClick_) {
+        pixelsPerClick_ = static_cast<double>(outcome.shift) / clicks;
+    }
+    phase_ = Phase::forward;
+    return true;
+}
+
+bool StepController::recordReturn(const StepOutcome& outcome) {
+    // Measured against the last stitched frame: back where it was (shift 0), or short of it
+    // by a verified amount, which is new content to stitch.
+    if (!outcome.verified) {
+        stop_ = StopReason::seamUnverified;
+        return false;
+    }
+    phase_ = Phase::singleClick;
+    return outcome.shift > 0;
 }
 
 } // namespace zentu::analysis

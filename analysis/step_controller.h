@@ -9,7 +9,7 @@ namespace zentu::analysis {
 // Why a scrolling capture ended.
 enum class StopReason {
     endOfContent,
-    maxSteps,
+    stepLimit,
     heightLimit,
     seamUnverified,
     stoppedByHost,
@@ -85,6 +85,11 @@ class StepController {
 
   private:
     enum class Phase { forward, returning, singleClick };
+
+    // What a turn forward (or a single click) and a turn back to the last stitched frame
+    // teach; true when the turn's frame is stitched.
+    bool recordForward(const StepOutcome& outcome, int clicks);
+    bool recordReturn(const StepOutcome& outcome);
 
     int wantedClicks() const;
 

@@ -191,13 +191,9 @@ Fit runnerUpOf(const std::vector<Fit>& refined, const Fit& winner) {
     return runnerUp;
 }
 
-} // namespace
-
-Result<double> registerBandTranslation(const RegistrationPlanes& previous,
-                                       const RegistrationPlanes& current, int bandTop,
-                                       int bandHeight) {
-    const std::string band =
-        "band at rows " + std::to_string(bandTop) + "-" + std::to_string(bandTop + bandHeight - 1);
+// Done when the band lies inside frames of one width and shows enough texture to register.
+Status checkBand(const RegistrationPlanes& previous, const RegistrationPlanes& current, int bandTop,
+                 int bandHeight, const std::string& band) {
     if (bandHeight <= 0 || bandTop < 0 || bandTop + bandHeight > current.height ||
         current.width != previous.width || current.profileColumns <= 0) {
         return registrationError(band + " does not fit the frames");
@@ -207,7 +203,45 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
         return registrationError(band + " has too little texture to register (" +
                                  std::to_string(detail) + " rows with vertical detail)");
     }
+    return Done{};
+}
 
+// The best of the coarse candidates at full resolution (its top in half rows), when no place
+// clearly apart fits almost as well and it does not lie at the edge of the search.
+Result<Fit> clearWinner(const BandSearch& search, const std::vector<Fit>& candidates,
+                        const std::string& band) {
+    std::vector<Fit> refined; // tops in half rows
+    for (const Fit& candidate : candidates) {
+        refined.push_back(refineAround(search, candidate));
+    }
+    const Fit winner =
+        *std::min_element(refined.begin(), refined.end(),
+                          [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
+    const Fit runnerUp = runnerUpOf(refined, winner);
+    if (runnerUp.difference <
+        uniquenessFactor * winner.difference + uniquenessMarginPerPixel * search.current.width) {
+        return registrationError(
+            band + " is ambiguous: shifts " + halfRowsText(winner.top - 2 * search.bandTop) +
+            " and " + halfRowsText(runnerUp.top - 2 * search.bandTop) + " fit almost equally well");
+    }
+    // A best fit at the edge of the search most likely continues beyond it: the band's content
+    // has (partly) left the previous frame, and the edge is only the nearest place still tried.
+    if (winner.top <= 2 * search.firstTop || winner.top >= 2 * search.lastTop) {
+        return registrationError(band + " fits best at the edge of the previous frame");
+    }
+    return winner;
+}
+
+} // namespace
+
+Result<double> registerBandTranslation(const RegistrationPlanes& previous,
+                                       const RegistrationPlanes& current, int bandTop,
+                                       int bandHeight) {
+    const std::string band =
+        "band at rows " + std::to_string(bandTop) + "-" + std::to_string(bandTop + bandHeight - 1);
+    if (Status fits = checkBand(previous, current, bandTop, bandHeight, band); !fits) {
+        return fits.error();
+    }
     // Coarse search on the row profiles over every place where at least half of the band lies
     // inside the previous frame. Places partly outside let the band at the edge the content
     // scrolls towards take part, and put the true place of a band whose content only partly
@@ -227,27 +261,11 @@ Result<double> registerBandTranslation(const RegistrationPlanes& previous,
     if (candidates.front().difference > maxFitToMedian * median(std::move(coarse))) {
         return registrationError(band + " matches no place in the previous frame");
     }
-
-    std::vector<Fit> refined; // tops in half rows
-    for (const Fit& candidate : candidates) {
-        refined.push_back(refineAround(search, candidate));
+    Result<Fit> winner = clearWinner(search, candidates, band);
+    if (!winner) {
+        return winner.error();
     }
-    const Fit winner =
-        *std::min_element(refined.begin(), refined.end(),
-                          [](const Fit& a, const Fit& b) { return a.difference < b.difference; });
-    const Fit runnerUp = runnerUpOf(refined, winner);
-    if (runnerUp.difference <
-        uniquenessFactor * winner.difference + uniquenessMarginPerPixel * current.width) {
-        return registrationError(
-            band + " is ambiguous: shifts " + halfRowsText(winner.top - 2 * bandTop) + " and " +
-            halfRowsText(runnerUp.top - 2 * bandTop) + " fit almost equally well");
-    }
-    // A best fit at the edge of the search most likely continues beyond it: the band's content
-    // has (partly) left the previous frame, and the edge is only the nearest place still tried.
-    if (winner.top <= 2 * search.firstTop || winner.top >= 2 * search.lastTop) {
-        return registrationError(band + " fits best at the edge of the previous frame");
-    }
-    return (winner.top - 2 * bandTop) / 2.0;
+    return (winner->top - 2 * bandTop) / 2.0;
 }
 
 } // namespace zentu::analysis

@@ -7,6 +7,7 @@
 #include "app/stop_signals.h"
 #include "app/usage.h"
 #include "app/window_list.h"
+#include "capture/desktop_authorisation.h"
 #include "capture/fd_write.h"
 #include "server/command_server.h"
 
@@ -14,16 +15,33 @@
 
 namespace zentu {
 
-int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
-               int outputFd, DiagnosticSink& log) {
-    const OptionScan scan = scanOptions(args);
-    switch (scan.action) {
+namespace {
+
+// What an option that changes something did, as a line on standard output (exit 0), or why it
+// did not, as one on standard error (exit 1).
+int reportDone(const Result<std::string>& done, int outputFd, DiagnosticSink& log) {
+    if (!done) {
+        log.line(done.error().localizedDescription());
+        return 1;
+    }
+    writeAll(outputFd, *done + "\n");
+    return 0;
+}
+
+// Runs an option that acts at once and ends the process: its exit status, or none for none.
+std::optional<int> runImmediateAction(ImmediateAction action, const PlatformConnector& connect,
+                                      int outputFd, DiagnosticSink& log) {
+    switch (action) {
     case ImmediateAction::checkAccessibility:
         writeAll(outputFd, connect().isInputTrusted() ? "trusted\n" : "not-trusted\n");
         return 0;
     case ImmediateAction::capabilities:
         writeAll(outputFd, capabilityReportJson(connect().capabilities()) + "\n");
         return 0;
+    case ImmediateAction::installKdeAuthorisation:
+        return reportDone(installDesktopAuthorisation(), outputFd, log);
+    case ImmediateAction::removeKdeAuthorisation:
+        return reportDone(removeDesktopAuthorisation(), outputFd, log);
     case ImmediateAction::help:
         writeAll(outputFd, usageText());
         return 0;
@@ -32,6 +50,17 @@ int runProcess(const PlatformConnector& connect, const std::vector<std::string>&
         return 0;
     case ImmediateAction::none:
         break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int runProcess(const PlatformConnector& connect, const std::vector<std::string>& args, int inputFd,
+               int outputFd, DiagnosticSink& log) {
+    const OptionScan scan = scanOptions(args);
+    if (const std::optional<int> status = runImmediateAction(scan.action, connect, outputFd, log)) {
+        return *status;
     }
     const ProcessOptions& options = scan.options;
     const bool scrollCaptureMode = options.isScrollCaptureMode && !options.isDisplayListMode &&

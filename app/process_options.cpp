@@ -2,6 +2,8 @@
 
 #include "protocol/number_syntax.h"
 
+#include <string_view>
+
 namespace zentu {
 
 namespace {
@@ -18,73 +20,91 @@ std::optional<DefaultSize> parsePixelsWord(const std::string& word,
     return earlier;
 }
 
+// An option that stands alone and sets one flag.
+struct FlagOption {
+    std::string_view name;
+    bool ProcessOptions::*flag;
+};
+constexpr FlagOption flagOptions[] = {
+    {"--server", &ProcessOptions::isServerMode},
+    {"--windowlist", &ProcessOptions::isWindowListMode},
+    {"--displaylist", &ProcessOptions::isDisplayListMode},
+    {"--scroll-capture", &ProcessOptions::isScrollCaptureMode},
+    {"--window-content", &ProcessOptions::windowContentOnly},
+    {"--progress", &ProcessOptions::scrollProgress},
+};
+
+// An option that ends the scan at once with an action of its own.
+struct ActionOption {
+    std::string_view name;
+    ImmediateAction action;
+};
+constexpr ActionOption actionOptions[] = {
+    {"--check-accessibility", ImmediateAction::checkAccessibility},
+    {"--capabilities", ImmediateAction::capabilities},
+    {"--install-kde-authorisation", ImmediateAction::installKdeAuthorisation},
+    {"--remove-kde-authorisation", ImmediateAction::removeKdeAuthorisation},
+    {"--help", ImmediateAction::help},
+    {"--version", ImmediateAction::version},
+};
+
+// An option that takes the next argument as its value; a value that does not parse leaves the
+// option as it was, and so does a missing one.
+struct ValueOption {
+    std::string_view name;
+    void (*take)(ProcessOptions& options, const std::string& value);
+};
+constexpr ValueOption valueOptions[] = {
+    {"--display-id",
+     [](ProcessOptions& options, const std::string& value) {
+         if (const std::optional<std::uint32_t> id = parseUInt32(value)) {
+             options.displayId = id;
+         }
+     }},
+    {"--width", [](ProcessOptions& options,
+                   const std::string& value) { options.outputWidth = parseInt64(value); }},
+    {"--height", [](ProcessOptions& options,
+                    const std::string& value) { options.outputHeight = parseInt64(value); }},
+    {"--region",
+     [](ProcessOptions& options, const std::string& value) { options.scrollRegion = value; }},
+    {"--window-id",
+     [](ProcessOptions& options, const std::string& value) { options.windowId = value; }},
+    {"--max-steps", [](ProcessOptions& options,
+                       const std::string& value) { options.scrollMaxSteps = parseInt64(value); }},
+    {"--pixels",
+     [](ProcessOptions& options, const std::string& value) {
+         options.pixels = parsePixelsWord(value, options.pixels);
+     }},
+};
+
+// The entry of `table` named `name`, or null.
+template <class Option, std::size_t size>
+const Option* optionNamed(const Option (&table)[size], std::string_view name) {
+    for (const Option& option : table) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 OptionScan scanOptions(const std::vector<std::string>& args) {
     OptionScan scan;
-    ProcessOptions& options = scan.options;
-
-    const auto count = static_cast<std::int64_t>(args.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::string& arg = args[static_cast<std::size_t>(i)];
-        const auto nextValue = [&]() -> const std::string* {
-            ++i;
-            return i < count ? &args[static_cast<std::size_t>(i)] : nullptr;
-        };
-        if (arg == "--server") {
-            options.isServerMode = true;
-        } else if (arg == "--windowlist") {
-            options.isWindowListMode = true;
-        } else if (arg == "--display-id") {
-            if (const std::string* value = nextValue()) {
-                if (const std::optional<std::uint32_t> id = parseUInt32(*value)) {
-                    options.displayId = id;
-                }
-            }
-        } else if (arg == "--width") {
-            if (const std::string* value = nextValue()) {
-                options.outputWidth = parseInt64(*value);
-            }
-        } else if (arg == "--height") {
-            if (const std::string* value = nextValue()) {
-                options.outputHeight = parseInt64(*value);
-            }
-        } else if (arg == "--scroll-capture") {
-            options.isScrollCaptureMode = true;
-        } else if (arg == "--region") {
-            if (const std::string* value = nextValue()) {
-                options.scrollRegion = *value;
-            }
-        } else if (arg == "--window-id") {
-            if (const std::string* value = nextValue()) {
-                options.windowId = *value;
-            }
-        } else if (arg == "--window-content") {
-            options.windowContentOnly = true;
-        } else if (arg == "--max-steps") {
-            if (const std::string* value = nextValue()) {
-                options.scrollMaxSteps = parseInt64(*value);
-            }
-        } else if (arg == "--progress") {
-            options.scrollProgress = true;
-        } else if (arg == "--pixels") {
-            if (const std::string* value = nextValue()) {
-                options.pixels = parsePixelsWord(*value, options.pixels);
-            }
-        } else if (arg == "--check-accessibility") {
-            scan.action = ImmediateAction::checkAccessibility;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (const ActionOption* action = optionNamed(actionOptions, arg)) {
+            scan.action = action->action;
             return scan;
-        } else if (arg == "--capabilities") {
-            scan.action = ImmediateAction::capabilities;
-            return scan;
-        } else if (arg == "--displaylist") {
-            options.isDisplayListMode = true;
-        } else if (arg == "--help") {
-            scan.action = ImmediateAction::help;
-            return scan;
-        } else if (arg == "--version") {
-            scan.action = ImmediateAction::version;
-            return scan;
+        }
+        if (const FlagOption* flag = optionNamed(flagOptions, arg)) {
+            scan.options.*(flag->flag) = true;
+        } else if (const ValueOption* valued = optionNamed(valueOptions, arg)) {
+            // The value is the next argument, taken even when it looks like an option.
+            if (++i < args.size()) {
+                valued->take(scan.options, args[i]);
+            }
         }
     }
     return scan;

@@ -36,7 +36,15 @@ struct ProcessOptions {
 
 // An option that answers at once and ends the scan: later arguments are not examined and no
 // mode runs.
-enum class ImmediateAction { none, checkAccessibility, capabilities, help, version };
+enum class ImmediateAction {
+    none,
+    checkAccessibility,
+    capabilities,
+    installKdeAuthorisation,
+    removeKdeAuthorisation,
+    help,
+    version
+};
 
 struct OptionScan {
     ProcessOptions options;

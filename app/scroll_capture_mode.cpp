@@ -79,43 +79,50 @@ Result<Rect> regionUnderPointer(const ShareableContent& content,
     return boundsOf(*window);
 }
 
-int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
-                         DiagnosticSink& log, std::stop_token stop) {
-    if (refuseTerminal(outputFd, log)) {
-        return 1;
-    }
+namespace {
+
+// The capture the options ask for: the region given (or the window under the pointer), on the
+// display that holds its centre, with the turn limit; the error says why there is none.
+Result<ScrollCaptureRequest> requestOf(Platform& platform, const ProcessOptions& options) {
     // Without --max-steps (or below one turn) the turns are not limited: a long page ends at its
     // end, at the height limit the progress lines tell, or when the host stops it.
     const std::int64_t steps = options.scrollMaxSteps.value_or(maxScrollCaptureSteps);
     const int maxSteps = static_cast<int>(steps < 1 ? maxScrollCaptureSteps
                                                     : std::min(steps, maxScrollCaptureSteps));
-
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
-        log.line(reply.failure().localizedDescription());
-        return 1;
+        return reply.failure();
     }
-    Result<Rect> region = Error::own(std::string());
+    Result<Rect> region = Error::own(regionSyntaxMessage);
     if (options.scrollRegion) {
-        const std::optional<Rect> parsed = parseRegion(*options.scrollRegion);
-        if (!parsed) {
-            log.line(regionSyntaxMessage);
-            return 1;
+        if (const std::optional<Rect> parsed = parseRegion(*options.scrollRegion)) {
+            region = *parsed;
         }
-        region = *parsed;
     } else {
         region = regionUnderPointer(*reply.content, platform.pointerPosition());
     }
     if (!region) {
-        log.line(region.error().localizedDescription());
-        return 1;
+        return region.error();
     }
     Result<ScrollCaptureRequest> request = requestForRegion(*reply.content, *region, maxSteps);
+    if (request) {
+        request->pixels = options.pixels.value_or(request->pixels);
+    }
+    return request;
+}
+
+} // namespace
+
+int runScrollCaptureMode(Platform& platform, const ProcessOptions& options, int outputFd,
+                         DiagnosticSink& log, std::stop_token stop) {
+    if (refuseTerminal(outputFd, log)) {
+        return 1;
+    }
+    Result<ScrollCaptureRequest> request = requestOf(platform, options);
     if (!request) {
         log.line(request.error().localizedDescription());
         return 1;
     }
-    request->pixels = options.pixels.value_or(request->pixels);
     ScrollCaptureControl control{std::move(stop), {}};
     if (options.scrollProgress) {
         control.progress = [&log](const ScrollProgress& progress) {

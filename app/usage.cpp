@@ -2,7 +2,10 @@
 
 namespace zentu {
 
-std::string usageText() {
+namespace {
+
+// The ways to run the program, one line each.
+std::string synopsis() {
     return "usage: zentu-capture [--display-id ID] [--width W] [--height H] [--pixels native]\n"
            "         > shot.png\n"
            "       zentu-capture --region WxH+X+Y [--width W] [--height H] > area.png\n"
@@ -13,8 +16,12 @@ std::string usageText() {
            "       zentu-capture --server\n"
            "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
            "       zentu-capture --capabilities\n"
-           "\n"
-           "Without a mode option, captures one display (the main display unless --display-id\n"
+           "       zentu-capture --install-kde-authorisation | --remove-kde-authorisation\n";
+}
+
+// What each option does.
+std::string optionList() {
+    return "Without a mode option, captures one display (the main display unless --display-id\n"
            "names another) and writes the PNG to standard output.\n"
            "\n"
            "  --server               read commands from standard input, one per line, and\n"
@@ -27,6 +34,11 @@ std::string usageText() {
            "                         versions they use, and what works here, what needs a\n"
            "                         dialog first and which grants are remembered; shows no\n"
            "                         dialog and injects nothing\n"
+           "  --install-kde-authorisation  write the entry that lets KDE Plasma's KWin give\n"
+           "                         this binary (by its real path) its screenshot, window\n"
+           "                         and input interfaces without a dialog, into\n"
+           "                         $XDG_DATA_HOME/applications (hidden from menus)\n"
+           "  --remove-kde-authorisation  remove that entry\n"
            "  --scroll-capture       scroll a region to the end of its content with the wheel and\n"
            "                         write one tall PNG: frozen header and footer once, no\n"
            "                         scrollbar; without --region, the window under the pointer\n"
@@ -43,9 +55,12 @@ std::string usageText() {
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --pixels native        an absent width or height is the display's own pixels\n"
            "                         (every pixel of a scaled output), not its layout size\n"
-           "  --help, --version      this text; the version\n"
-           "\n"
-           "The platform: Wayland when WAYLAND_DISPLAY (in XDG_RUNTIME_DIR) names a\n"
+           "  --help, --version      this text; the version\n";
+}
+
+// Which platform runs, where the rest is told, and what GNOME keeps.
+std::string platformNotes() {
+    return "The platform: Wayland when WAYLAND_DISPLAY (in XDG_RUNTIME_DIR) names a\n"
            "compositor that answers (wlroots compositors such as sway; on sway the window\n"
            "list reads positions from SWAYSOCK), else X11 through DISPLAY. The server\n"
            "commands, reply frames and exit statuses: see the zentu-capture(1) manual page\n"
@@ -54,6 +69,12 @@ std::string usageText() {
            "On GNOME the desktop portal is reached on the session bus\n"
            "(DBUS_SESSION_BUS_ADDRESS): the first capture asks the user, and the grant is kept\n"
            "in $XDG_STATE_HOME/zentu-capture/, else $HOME/.local/state/zentu-capture/.\n";
+}
+
+} // namespace
+
+std::string usageText() {
+    return synopsis() + "\n" + optionList() + "\n" + platformNotes();
 }
 
 std::string versionText() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zentu {
@@ -37,6 +38,11 @@ struct StreamSettings {
     std::int64_t width = 0;
     std::int64_t height = 0;
     double minimumFrameIntervalSeconds = 1.0 / 60.0;
+    // Set: the stream follows the window the window list names so, its own pixels at width x
+    // height wherever it moves and whatever size it takes; the source rectangle is not used.
+    std::optional<std::string> windowId;
+    // With windowId: the window's content without the frame around it.
+    bool windowContentOnly = false;
 };
 
 // Called once when an asynchronous operation ends, with its error if it failed.

@@ -22,19 +22,32 @@ function(zentu_load_at_run_time target)
     endforeach()
 endfunction()
 
-# Finds the codecs' static archives instead of their shared libraries between the two calls.
+# Finds the codecs' static archives instead of their shared libraries between the two calls: only
+# them in the portable build; with ZENTU_STATIC_LINK the archives where Debian ships them (libxcb
+# too), the shared library where it does not (ISA-L).
 macro(zentu_prefer_static_libraries)
+    set(ZENTU_SAVED_LIBRARY_SUFFIXES ${CMAKE_FIND_LIBRARY_SUFFIXES})
     if(ZENTU_PORTABLE)
-        set(ZENTU_SAVED_LIBRARY_SUFFIXES ${CMAKE_FIND_LIBRARY_SUFFIXES})
         set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+    elseif(ZENTU_STATIC_LINK)
+        set(CMAKE_FIND_LIBRARY_SUFFIXES .a .so)
     endif()
 endmacro()
 macro(zentu_end_prefer_static_libraries)
-    if(ZENTU_PORTABLE)
-        set(CMAKE_FIND_LIBRARY_SUFFIXES ${ZENTU_SAVED_LIBRARY_SUFFIXES})
+    set(CMAKE_FIND_LIBRARY_SUFFIXES ${ZENTU_SAVED_LIBRARY_SUFFIXES})
+endmacro()
+
+# libxcb's archive needs what its shared library brings along: libXau and libXdmcp. The portable
+# build keeps the libxcb family shared, as every X11 desktop has it.
+macro(zentu_link_xcb_archives)
+    if(ZENTU_STATIC_LINK AND NOT ZENTU_PORTABLE)
+        find_library(XAU_LIBRARY NAMES Xau REQUIRED)
+        find_library(XDMCP_LIBRARY NAMES Xdmcp REQUIRED)
+        set_property(TARGET PkgConfig::XCB APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+            ${XAU_LIBRARY} ${XDMCP_LIBRARY})
     endif()
 endmacro()
 
-if(ZENTU_PORTABLE)
+if(ZENTU_PORTABLE OR ZENTU_STATIC_LINK)
     add_link_options(-static-libstdc++ -static-libgcc)
 endif()

@@ -32,16 +32,17 @@ packages=(
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk libgl1-mesa-dri libegl-mesa0
   python3-gi gir1.2-glib-2.0
   kwin-wayland xdg-desktop-portal-kde qtwayland5
-  debootstrap
 )
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
 # its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.
 packages+=(chromium)
-# The Python client: its tests (pytest, a virtual environment with pip for the installed wheel)
-# and the wheel's build, offline, with Debian's own tools.
-packages+=(python3-pytest python3-venv python3-build python3-setuptools python3-wheel)
+# The Python client: its tests (pytest, a virtual environment with pip for the installed wheel),
+# its type check (mypy) and the wheel's build, offline, with Debian's own tools.
+packages+=(python3-pytest python3-mypy python3-venv python3-build python3-setuptools python3-wheel)
 # The portable build and its proof make Debian 11 and 13 roots (scripts/portable.sh).
 packages+=(debootstrap)
+# scripts/long-functions.sh measures the production functions.
+packages+=(pmccabe)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 case "${1:-}" in
@@ -58,17 +59,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+source "$(dirname "$0")/lib/as-root.sh"
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+  as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+  as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 [ "${1:-}" != "--run" ] || exit 0
 # A locale with a decimal comma, so the tests can show that number parsing ignores the locale.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   echo "generating the de_DE.UTF-8 locale"
-  "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+  as_root localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

@@ -21,10 +21,9 @@ fail() {
 }
 
 # --- what the build and the check need -------------------------------------------------------
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+source scripts/lib/as-root.sh
 export DEBIAN_FRONTEND=noninteractive
-apt_get() { "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 -qq "$@"; }
+apt_get() { as_root apt-get -o DPkg::Lock::Timeout=600 -qq "$@"; }
 tools=(dpkg-dev lintian man-db xvfb git)
 missing=()
 for p in "${tools[@]}"; do

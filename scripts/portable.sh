@@ -35,12 +35,10 @@ if [ "$mode" = "--pack" ]; then
 fi
 
 # The checkout as it is (changes not yet committed included), copied into the root.
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" rm -rf "$root/build/src"
-"${sudo_cmd[@]}" mkdir -p "$root/build/src"
+as_root rm -rf "$root/build/src"
+as_root mkdir -p "$root/build/src"
 git ls-files -z --cached --others --exclude-standard -- . ':!clients' |
-  tar --null -T - -cf - | "${sudo_cmd[@]}" tar -xf - -C "$root/build/src"
+  tar --null -T - -cf - | as_root tar -xf - -C "$root/build/src"
 
 # -O2 as in the Debian package's build, so the two binaries compare like for like.
 # ZENTU_PORTABLE_JOBS caps the compiler jobs (scripts/test.sh builds with one beside its tests).

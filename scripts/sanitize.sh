@@ -16,8 +16,9 @@ run_with() {
   local name=$1 flags=$2
   local dir=build-$name
   if [ ! -f "$dir/CMakeCache.txt" ]; then
+    # The sanitizers' runtimes want the shared C++ runtime.
     cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTU_BUILD_BENCH=OFF \
-      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DZENTU_STATIC_LINK=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
   fi
   cmake --build "$dir" --parallel "$(nproc)"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the tests of the Python client in clients/python with Debian's interpreter and pytest,
+# Checks the Python client's types (mypy --strict) and runs its tests in clients/python with
+# Debian's interpreter and pytest,
 # against build/app/zentu-capture and the test window in build/ (each end-to-end test starts and
 # stops its own Xvfb).
 #   scripts/test-python-client.sh           the wheel test runs when out/python/ holds a wheel
@@ -12,6 +13,8 @@ if [ "${1:-}" = "--wheel" ]; then
     { echo "test-python-client: no wheel in out/python/ (scripts/portable.sh --pack)" >&2; exit 1; }
 fi
 cd clients/python
+# The annotations hosts' type checkers read (py.typed) must hold, for the oldest Python it takes.
+/usr/bin/python3 -m mypy --strict --python-version 3.9 --no-incremental src/zentu_capture
 # The client from its source folder; the wheel test installs the wheel in a fresh environment.
 PYTHONPATH="$PWD/src" PYTHONDONTWRITEBYTECODE=1 \
   ZENTU_CAPTURE_PATH="$root/build/app/zentu-capture" \

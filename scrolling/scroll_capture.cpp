@@ -9,6 +9,7 @@
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
 #include "scrolling/wheel_place.h"
+#include "scrolling/whole_row_clicks.h"
 
 #include <cmath>
 #include <future>
@@ -70,9 +71,7 @@ Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
 // The region as the capture loop sees it: the wheel turned at its wheel point with the pointer
 // parked there, then its frame once it has come to rest; and the window under it watched (by
 // its id, which lasts as long as the window), so that a window closing mid-capture ends the
-// capture with an error instead of stitching the desktop behind it. Before each turn the wheel
-// point is checked against the window stack: where another window covers it, the wheel moves to
-// a part of the window that shows.
+// capture with an error instead of stitching the desktop behind it.
 class StreamedRegion final : public analysis::ScrolledView {
   public:
     StreamedRegion(Platform& platform, const SettlingFrames& frames, const Rect& area,
@@ -80,7 +79,8 @@ class StreamedRegion final : public analysis::ScrolledView {
                    const SettleTiming& timing)
         : platform_(platform), frames_(frames), area_(area), screen_(display.screen),
           wheel_(wheelPoint(area)), away_(pointerAwayPoint(area, display)), window_(window),
-          timing_(timing), parked_(platform, wheel_) {}
+          timing_(timing), parked_(platform, wheel_), scale_(display.scale),
+          clicksPerStep_(wholeRowClicks(display.scale)) {}
 
     std::optional<analysis::StopReason> prepareTurn() override {
         if (!window_) {
@@ -104,9 +104,16 @@ class StreamedRegion final : public analysis::ScrolledView {
         return std::nullopt;
     }
 
+    // A display at a fractional scale shows its clients' buffers resampled.
+    bool resampled() const override { return !isWholeScale(scale_); }
+
+    // Each click the capture plans is this many wheel clicks: as many as move whole rows of the
+    // display's pixels (see whole_row_clicks.h).
+    int clicksPerStep() const { return clicksPerStep_; }
+
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
         const std::uint64_t seen = frames_.latest().count;
-        const std::int32_t units = step.clicks * unitsPerClick;
+        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
         if (Status delivered =
                 platform_.postScroll(wheel_.x, wheel_.y, step.towardsLaterContent ? -units : units);
@@ -194,6 +201,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     std::optional<std::uint32_t> window_;
     SettleTiming timing_;
     ParkedPointer parked_;
+    double scale_;
+    int clicksPerStep_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
 };
@@ -219,7 +228,8 @@ class StreamStopper {
 // The finished PNG, with the record of how the capture ended.
 Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
     Result<SpoolFile> png = sink.finish(
-        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows));
+        scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows,
+                                                  capture.approximateSeams > 0));
     if (!png) {
         return Error::own("PNG encode failed: " + png.error().localizedDescription());
     }
@@ -239,13 +249,16 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     return progress;
 }
 
-} // namespace
+// What a capture works on: the display, the stream of the region, where the region lies on the
+// root, and the window under its wheel point.
+struct CapturePlan {
+    Display display;
+    StreamSettings settings;
+    Rect area;
+    std::optional<std::uint32_t> window;
+};
 
-Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
-                                        const ScrollCaptureRequest& request,
-                                        const SettleTiming& timing, ScrollCaptureStats* stats,
-                                        const ScrollCaptureControl& control) {
-    const auto started = std::chrono::steady_clock::now();
+Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& request) {
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
         return reply.failure();
@@ -258,37 +271,35 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (Status inside = checkRegion(**display, request); !inside) {
         return inside.error();
     }
-    const StreamSettings settings =
-        regionStreamSettings(content, **display, wholePixelRegion(**display, request));
-    const Rect area = rootAreaOf(**display, settings);
+    CapturePlan plan;
+    plan.display = **display;
+    plan.settings =
+        regionStreamSettings(content, plan.display, wholePixelRegion(plan.display, request));
+    plan.area = rootAreaOf(plan.display, plan.settings);
+    plan.window = scrolledWindow(content, plan.display.screen, plan.area);
+    return plan;
+}
 
-    auto frames = std::make_shared<SettlingFrames>();
-    // The pointer is parked before the stream starts, so the first frame shows its effect.
-    StreamedRegion region(platform, *frames, area, **display,
-                          scrolledWindow(content, (*display)->screen, area), timing);
-    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frames);
-    if (!stream) {
-        return stream.error();
-    }
-    const StreamStopper stopper(*stream);
-    Result<ImageRef> first = region.firstFrame();
-    if (!first) {
-        return first.error();
-    }
-
-    PngRowSink png;
-    // The capture stitches the display's own pixels; a page asked for at the layout size is
-    // shrunk once it is whole.
+// Turns and stitches from the first frame into the PNG; a page asked for at the layout size is
+// shrunk once it is whole (the capture stitches the display's own pixels).
+Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRef& first,
+                                           const ScrollCaptureRequest& request,
+                                           const StreamSettings& settings, PngRowSink& png,
+                                           DiagnosticSink& log,
+                                           const ScrollCaptureControl& control) {
     LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
     const bool shrink =
         request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
     analysis::StitchedRowSink& sink =
         shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
-    const int maxRows = analysis::maxStitchedRows((*first)->width());
+    const int maxRows = analysis::maxStitchedRows(first->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, *first, request.maxSteps, maxRows, sink,
+        region, first, request.maxSteps, maxRows, sink,
         [&](const analysis::StepReport& step) {
-            log.line(analysis::describe(step));
+            // The line tells the wheel clicks turned, which may be groups of the planned ones.
+            analysis::StepReport turned = step;
+            turned.step.clicks *= region.clicksPerStep();
+            log.line(analysis::describe(turned));
             if (control.progress) {
                 control.progress(progressOf(step, png, maxRows));
             }
@@ -304,6 +315,38 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
             return Error::own("PNG encode failed: " + rows.error().localizedDescription());
         }
         capture->rows = *rows;
+    }
+    return capture;
+}
+
+} // namespace
+
+Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
+                                        const ScrollCaptureRequest& request,
+                                        const SettleTiming& timing, ScrollCaptureStats* stats,
+                                        const ScrollCaptureControl& control) {
+    const auto started = std::chrono::steady_clock::now();
+    Result<CapturePlan> plan = planCapture(platform, request);
+    if (!plan) {
+        return plan.error();
+    }
+    auto frames = std::make_shared<SettlingFrames>();
+    // The pointer is parked before the stream starts, so the first frame shows its effect.
+    StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan->settings, frames);
+    if (!stream) {
+        return stream.error();
+    }
+    const StreamStopper stopper(*stream);
+    Result<ImageRef> first = region.firstFrame();
+    if (!first) {
+        return first.error();
+    }
+    PngRowSink png;
+    Result<analysis::ScrollCapture> capture =
+        stitchPage(region, *first, request, plan->settings, png, log, control);
+    if (!capture) {
+        return capture.error();
     }
     Result<ScrolledPage> page = finishPage(png, *capture);
     if (page && stats != nullptr) {

@@ -4,11 +4,15 @@
 
 namespace zentu {
 
-std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows) {
+std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows,
+                                bool approximateSeams) {
     nlohmann::ordered_json record;
     record["stoppedBecause"] = analysis::reasonKey(reason);
     record["steps"] = steps;
     record["rows"] = rows;
+    if (approximateSeams) {
+        record["seams"] = "approximate";
+    }
     return record.dump();
 }
 

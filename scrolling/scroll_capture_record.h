@@ -14,8 +14,11 @@ namespace zentu {
 // The keyword of the text chunk.
 inline constexpr std::string_view scrollCaptureKeyword = "zentu-scroll-capture";
 
-// The chunk's text, one line of JSON: {"stoppedBecause":"endOfContent","steps":11,"rows":6000}.
-std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows);
+// The chunk's text, one line of JSON: {"stoppedBecause":"endOfContent","steps":11,"rows":6000},
+// with "seams":"approximate" after it when a seam was stitched to within half a row (an output
+// at a fractional scale, whose compositor resamples the content).
+std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows,
+                                bool approximateSeams = false);
 
 // One line of JSON a host can parse for a running capture's progress:
 // {"steps":3,"rows":1840,"maxRows":84648,"verified":true,"lastShift":612,

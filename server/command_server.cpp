@@ -12,6 +12,7 @@
 #include "server/stream_frame.h"
 #include "server/stream_start.h"
 #include "server/stream_stop.h"
+#include "server/window_stream_start.h"
 
 #include <array>
 #include <string_view>
@@ -34,7 +35,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 15> commands{{
+constexpr std::array<Command, 16> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -44,6 +45,7 @@ constexpr std::array<Command, 15> commands{{
     {"scrollcapture", handleScrollCapture, true},
     {"windowcapture", handleWindowCapture, true},
     {"regioncapture", handleRegionCapture, true},
+    {"windowstreamstart", handleWindowStreamStart, true},
     {"nativecapture", handleNativeCaptureRequest, true},
     {"scrollcapturestart", handleScrollCaptureStart},
     {"scrollcapturestatus", handleScrollCaptureStatus},

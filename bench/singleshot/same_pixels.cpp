@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     }
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.rgb.size(); i += 3) {
-        differing += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
-                     a.rgb[i + 2] != b.rgb[i + 2];
+        differing +=
+            a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
     }
     if (differing > 0) {
         std::printf("%zu pixels differ\n", differing);

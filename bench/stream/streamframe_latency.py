@@ -5,6 +5,10 @@ requests per format and frame. Starts (and stops, by process id) its own Xvfb, t
 and the server.
 
     bench/stream/streamframe_latency.py [requests]    (after scripts/build.sh)
+    ZENTU_STREAM_SIZE=1920x1080   another stream size (at most the 1920x1080 screen)
+    ZENTU_BINARY=/path/to/zentu-capture   another build (an older one, to compare)
+    ZENTU_FRAMES_DIR=/path/to/frames      frames other than ../shared/frames
+    ZENTU_FRAMES="text colour"            which frames
 """
 import os
 import statistics
@@ -16,9 +20,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from xvfb_session import read_reply, start_xvfb, stop  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BIN = os.path.join(ROOT, "build/app/zentu-capture")
+BIN = os.environ.get("ZENTU_BINARY", os.path.join(ROOT, "build/app/zentu-capture"))
 SHOW = os.path.join(ROOT, "build/bench/singleshot/show_frame")
-FRAMES = os.path.join(os.path.dirname(ROOT), "shared/frames")
+FRAMES = os.environ.get("ZENTU_FRAMES_DIR", os.path.join(os.path.dirname(ROOT), "shared/frames"))
+WIDTH, HEIGHT = os.environ.get("ZENTU_STREAM_SIZE", "1280x800").split("x")
 
 
 def request(server, line):
@@ -33,7 +38,7 @@ def main():
     requests = int(sys.argv[1]) if len(sys.argv) > 1 else 200
     print("| frame | format | median ms | p90 ms | reply KiB |")
     print("|---|---|---|---|---|")
-    for kind in ("text", "code", "colour"):
+    for kind in os.environ.get("ZENTU_FRAMES", "text code colour").split():
         xvfb, display = start_xvfb()
         env = dict(os.environ, DISPLAY=display)
         viewer = server = None
@@ -45,7 +50,7 @@ def main():
             display_id = displays.stdout.split(b'"id":')[1].split(b",")[0].decode()
             server = subprocess.Popen([BIN, "--server"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL, env=env)
-            request(server, f"streamstart {display_id} 0 0 1280 800 1280 800\n".encode())
+            request(server, f"streamstart {display_id} 0 0 {WIDTH} {HEIGHT} {WIDTH} {HEIGHT}\n".encode())
             request(server, b"streamframe\n")  # waits for the first frame
             # The server keeps the bytes of its last encode, so requests alternate formats to
             # time real encodes; a PNG asked for again right after shows the kept answer.

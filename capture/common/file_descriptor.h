@@ -1,7 +1,8 @@
 #pragma once
 
-// The one owner of a file descriptor.
+// The one owner of a file descriptor, and a pipe as a pair of them.
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -38,6 +39,22 @@ class FileDescriptor {
 
   private:
     int fd_ = -1;
+};
+
+// The two ends of a pipe, each owned; close-on-exec, so a child the host starts later inherits
+// neither.
+struct Pipe {
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
+
+    // A new pipe; both ends invalid when none can be had (errno says why).
+    static Pipe create() noexcept {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return {};
+        }
+        return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+    }
 };
 
 } // namespace zentu

@@ -34,13 +34,15 @@ StripDeflater::StripDeflater(int level)
 StripDeflater::~StripDeflater() = default;
 
 bool StripDeflater::compress(const std::uint8_t* input, std::size_t size, bool last,
-                             std::unique_ptr<std::uint8_t[]>& out, std::size_t& written) {
-    written = 0;
+                             std::vector<std::uint8_t>& out) {
     if (size > std::numeric_limits<std::uint32_t>::max() / 2) {
         return false;
     }
     const std::size_t room = worstCaseBytes(size);
-    out = uninitializedBytes(room);
+    if (outputBytes_ < room) {
+        output_ = uninitializedBytes(room);
+        outputBytes_ = room;
+    }
     isal_zstream& stream = *stream_;
     isal_deflate_stateless_init(&stream);
     stream.level = static_cast<std::uint32_t>(level_);
@@ -52,12 +54,12 @@ bool StripDeflater::compress(const std::uint8_t* input, std::size_t size, bool l
     // ISA-L takes a non-const pointer but does not write through it.
     stream.next_in = const_cast<std::uint8_t*>(input);
     stream.avail_in = static_cast<std::uint32_t>(size);
-    stream.next_out = out.get();
+    stream.next_out = output_.get();
     stream.avail_out = static_cast<std::uint32_t>(room);
     if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) {
         return false;
     }
-    written = room - stream.avail_out;
+    out.assign(output_.get(), output_.get() + (room - stream.avail_out));
     return true;
 }
 

@@ -21,11 +21,10 @@ class StripDeflater {
     StripDeflater(const StripDeflater&) = delete;
     StripDeflater& operator=(const StripDeflater&) = delete;
 
-    // Compresses `size` bytes of input into `out`, which it replaces with a buffer of the worst
-    // case's size (only the pages written are ever touched); sets `written`. False when the
+    // The compressed bytes of `size` bytes of input, in `out` (resized to fit); false when the
     // compressor fails.
     bool compress(const std::uint8_t* input, std::size_t size, bool last,
-                  std::unique_ptr<std::uint8_t[]>& out, std::size_t& written);
+                  std::vector<std::uint8_t>& out);
 
   private:
     int level_;
@@ -33,6 +32,11 @@ class StripDeflater {
     std::unique_ptr<isal_zstream> stream_;
     std::unique_ptr<std::uint8_t[]> levelBuffer_;
     std::size_t levelBufferBytes_ = 0;
+    // Compressed bytes land here first (stateless compression needs room for the worst case),
+    // then go to the caller's buffer at their real size: the pages written stay the same ones
+    // from strip to strip, where a worst-case buffer per strip would fault in fresh ones.
+    std::unique_ptr<std::uint8_t[]> output_;
+    std::size_t outputBytes_ = 0;
 };
 
 // The two bytes that open a zlib stream of deflate data with a 32 KiB window.

@@ -14,6 +14,13 @@ namespace {
 
 constexpr std::size_t rgbBytesPerPixel = 3;
 
+// A first strip that compresses to at most this share of its size (text, code, flat areas) tells
+// of an image ISA-L compresses at several GB/s: threads then cost more (starting them, their
+// fresh memory) than they save, at 1080p as on two cores. Richer content, a colourful page or a
+// photo, compresses to 9 % and more, three times slower, and there they pay (bench_encode
+// --strips, docs/performance.md).
+constexpr std::size_t cheapPercent = 6;
+
 // Well formed, and at most maxHeight rows: a stitched scrolling capture may be taller than the
 // images the program otherwise makes, under a limit of its own.
 bool isEncodableSize(int width, int height, std::int64_t maxHeight) {
@@ -50,11 +57,15 @@ BandEncoder::BandEncoder(int width, int height, const EncodeSettings& settings)
       filteredRowBytes_(1 + static_cast<std::size_t>(width) * rgbBytesPerPixel),
       rowsPerStrip_(rowsPerStrip(filteredRowBytes_, height, settings)),
       strips_(settings.deflateLevel, rowsPerStrip_ * filteredRowBytes_,
-              stripCount(rowsPerStrip_, height),
-              compressionThreads(settings.threads, stripCount(rowsPerStrip_, height))),
+              stripCount(rowsPerStrip_, height)),
+      threads_(compressionThreads(settings.threads, stripCount(rowsPerStrip_, height))),
       scratch_(uninitializedBytes(filterScratchBytes(width))) {
     if (looksAbove(filterChoice_)) {
         previousRow_.resize(static_cast<std::size_t>(width) * bytesPerPixel);
+    }
+    // Threads asked for run from the start; picked by the cores, they wait for the first strip.
+    if (settings.threads > 0) {
+        strips_.startWorkers(threads_);
     }
 }
 
@@ -112,6 +123,10 @@ void BandEncoder::endStrip() {
     strips_.submit(strip_, bytes);
     strip_ = nullptr;
     rowsInStrip_ = 0;
+    if (++stripsDone_ == 1 && threads_ > 0 && strips_.workers() == 0 &&
+        strips_.compressedBytes(0) * 100 > bytes * cheapPercent) {
+        strips_.startWorkers(threads_);
+    }
 }
 
 Result<std::vector<std::uint8_t>> BandEncoder::finish() {
@@ -120,13 +135,13 @@ Result<std::vector<std::uint8_t>> BandEncoder::finish() {
                           std::to_string(height_) + " rows");
     }
     try {
-        std::vector<StripCompressor::Compressed> compressed;
+        std::vector<std::vector<std::uint8_t>> compressed;
         if (!strips_.finish(compressed)) {
             return Error::own("the deflate compressor failed");
         }
         std::size_t total = 0;
         for (const auto& strip : compressed) {
-            total += strip.size;
+            total += strip.size();
         }
         std::vector<std::uint8_t> file;
         file.reserve(total + 128);
@@ -134,7 +149,7 @@ Result<std::vector<std::uint8_t>> BandEncoder::finish() {
         const std::size_t imageData = beginChunk(file, "IDAT");
         file.insert(file.end(), std::begin(zlibHeader), std::end(zlibHeader));
         for (const auto& strip : compressed) {
-            file.insert(file.end(), strip.bytes.get(), strip.bytes.get() + strip.size);
+            file.insert(file.end(), strip.begin(), strip.end());
         }
         appendBigEndian(file, adler_);
         if (!endChunk(file, imageData)) {

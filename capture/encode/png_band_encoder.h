@@ -14,7 +14,7 @@ namespace zentu::png {
 // Encodes a PNG file from rows handed over top to bottom in bands, so a caller that grabs the
 // image band by band needs no copy of the whole frame: each band is filtered as it comes (the
 // band's memory may be reused as soon as addRows returns), and strips of filtered rows are
-// deflated on worker threads while the next bands arrive.
+// deflated on worker threads while the next bands arrive, where the content makes it pay.
 //
 //   Result<std::unique_ptr<BandEncoder>> encoder = BandEncoder::create(width, height, {});
 //   (*encoder)->addRows(band);  ...  Result<std::vector<std::uint8_t>> png = (*encoder)->finish();
@@ -46,6 +46,10 @@ class BandEncoder {
     std::size_t filteredRowBytes_;
     std::size_t rowsPerStrip_;
     StripCompressor strips_;
+    // Workers to start: from the outset when the settings ask for them, else after the first
+    // strip, when it compressed poorly enough to pay for them.
+    int threads_ = 0;
+    std::size_t stripsDone_ = 0;
     std::unique_ptr<std::uint8_t[]> scratch_;
     // The last row of the band before, for the filters that look at the row above: the band's
     // own memory may already hold other pixels.

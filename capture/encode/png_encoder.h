@@ -27,7 +27,8 @@ struct EncodeSettings {
     // taller than any screen.
     std::int64_t maxHeight = maxImageSide;
     // Threads that deflate strips of the image at once; 0 picks by the cores the process may use
-    // (capture/encode/strip_compressor.h).
+    // (capture/encode/strip_compressor.h), and only once the first strip shows the image costly
+    // to compress (capture/encode/png_band_encoder.cpp).
     int threads = 0;
     // Filtered bytes per strip: each strip is compressed on its own, ending in a full flush, so
     // strips much smaller than this lose compression for little gain in speed.

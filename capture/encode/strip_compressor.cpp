@@ -33,29 +33,42 @@ int compressionThreads(int wanted, std::size_t stripCount) {
     return useful > 1 ? useful : 0;
 }
 
-StripCompressor::StripCompressor(int level, std::size_t stripBytes, std::size_t stripCount,
-                                 int threads)
-    : stripBytes_(stripBytes), stripCount_(stripCount), results_(stripCount),
+StripCompressor::StripCompressor(int level, std::size_t stripBytes, std::size_t stripCount)
+    : level_(level), stripBytes_(stripBytes), stripCount_(stripCount), results_(stripCount),
       failed_(stripCount, 0) {
+    buffers_.push_back(uninitializedBytes(stripBytes_));
+    freeBuffers_.push_back(buffers_.back().get());
+    deflaters_.push_back(std::make_unique<StripDeflater>(level_));
+}
+
+void StripCompressor::startWorkers(int threads) {
+    if (!workers_.empty() || threads <= 0) {
+        return;
+    }
     // One buffer more than workers, so the caller fills the next strip while each worker
-    // compresses one.
-    const std::size_t bufferCount = static_cast<std::size_t>(std::max(threads, 0)) + 1;
-    for (std::size_t i = 0; i < bufferCount; ++i) {
+    // compresses one; each worker has a deflater of its own, after the caller's.
+    const auto count = static_cast<std::size_t>(threads);
+    deflaters_.reserve(count + 1);
+    workers_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        deflaters_.push_back(std::make_unique<StripDeflater>(level_));
         buffers_.push_back(uninitializedBytes(stripBytes_));
+        const std::lock_guard lock(mutex_);
         freeBuffers_.push_back(buffers_.back().get());
     }
-    const std::size_t deflaterCount = threads > 0 ? static_cast<std::size_t>(threads) : 1;
-    for (std::size_t i = 0; i < deflaterCount; ++i) {
-        deflaters_.push_back(std::make_unique<StripDeflater>(level));
-    }
-    for (int i = 0; i < threads; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         try {
-            workers_.emplace_back([this, i] { work(*deflaters_[static_cast<std::size_t>(i)]); });
+            workers_.emplace_back([this, i] { work(*deflaters_[i + 1]); });
         } catch (const std::system_error&) {
             // Fewer workers do the same job; with none the caller compresses.
             break;
         }
     }
+}
+
+std::size_t StripCompressor::compressedBytes(std::size_t index) {
+    const std::lock_guard lock(mutex_);
+    return index < done_ && index < results_.size() ? results_[index].size() : 0;
 }
 
 StripCompressor::~StripCompressor() {
@@ -123,8 +136,7 @@ void StripCompressor::compressJob(StripDeflater& deflater, const Job& job) {
     const bool last = job.index + 1 == stripCount_;
     bool compressed = false;
     try {
-        Compressed& result = results_[job.index];
-        compressed = deflater.compress(job.input, job.size, last, result.bytes, result.size);
+        compressed = deflater.compress(job.input, job.size, last, results_[job.index]);
     } catch (const std::bad_alloc&) {
     }
     {
@@ -137,7 +149,7 @@ void StripCompressor::compressJob(StripDeflater& deflater, const Job& job) {
     stripDone_.notify_one();
 }
 
-bool StripCompressor::finish(std::vector<Compressed>& strips) {
+bool StripCompressor::finish(std::vector<std::vector<std::uint8_t>>& strips) {
     {
         std::unique_lock lock(mutex_);
         stripDone_.wait(lock, [this] { return done_ == submitted_; });

@@ -18,16 +18,18 @@ namespace zentu::png {
 // submit(), strip after strip in order, and collects the compressed strips, in order, from
 // finish().
 //
-//   StripCompressor strips(level, stripBytes, stripCount, threads);
+//   StripCompressor strips(level, stripBytes, stripCount);  strips.startWorkers(threads);
 //   std::uint8_t* input = strips.buffer();  ... fill ...  strips.submit(input, filled);
-//   std::vector<StripCompressor::Compressed> compressed;
+//   std::vector<std::vector<std::uint8_t>> compressed;
 //   bool ok = strips.finish(compressed);
 class StripCompressor {
   public:
-    // `threads` workers (none: compress on the caller's thread), each strip at most `stripBytes`
-    // bytes. Throws std::bad_alloc when the memory cannot be had; starts fewer workers (or none)
-    // when the system refuses threads.
-    StripCompressor(int level, std::size_t stripBytes, std::size_t stripCount, int threads);
+    // Compresses on the caller's thread until startWorkers; each strip at most `stripBytes`
+    // bytes. Throws std::bad_alloc when the memory cannot be had.
+    StripCompressor(int level, std::size_t stripBytes, std::size_t stripCount);
+    // From now on `threads` workers compress the strips handed over (fewer, or none, when the
+    // system refuses threads). Once, from the caller's thread; throws std::bad_alloc.
+    void startWorkers(int threads);
     // Waits for the workers.
     ~StripCompressor();
     StripCompressor(const StripCompressor&) = delete;
@@ -38,18 +40,15 @@ class StripCompressor {
     // Hands over the next strip, `size` bytes in the buffer last taken; the last of stripCount
     // ends the stream.
     void submit(std::uint8_t* buffer, std::size_t size);
-    // A strip's compressed bytes.
-    struct Compressed {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t size = 0;
-    };
-
     // Waits for every strip and gives the compressed strips in order; false when a strip could not
     // be compressed or fewer or more than stripCount were submitted.
-    bool finish(std::vector<Compressed>& strips);
+    bool finish(std::vector<std::vector<std::uint8_t>>& strips);
 
     // How many workers run.
     int workers() const { return static_cast<int>(workers_.size()); }
+
+    // The compressed size of strip `index` once the strips up to it are done (0 before).
+    std::size_t compressedBytes(std::size_t index);
 
   private:
     struct Job {
@@ -62,12 +61,13 @@ class StripCompressor {
     void compressJob(StripDeflater& deflater, const Job& job);
     void stopWorkers();
 
+    int level_;
     std::size_t stripBytes_;
     std::size_t stripCount_;
     std::size_t submitted_ = 0;
     bool tooMany_ = false;
     std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
-    std::vector<Compressed> results_;
+    std::vector<std::vector<std::uint8_t>> results_;
     // One flag per strip, set when its compression failed (a vector<bool> would share bytes
     // between threads).
     std::vector<std::uint8_t> failed_;

@@ -9,8 +9,8 @@ namespace zentu::wayland {
 
 namespace {
 
-// Waits until `done()`; false when `wait` gave up first.
-template <class Predicate> Result<bool> waitUntil(const EventWait& wait, Predicate done) {
+// Dispatches events until `done()`; false when `wait` gave up first.
+template <class Predicate> Result<bool> dispatchUntil(const EventWait& wait, Predicate done) {
     while (!done()) {
         Result<bool> goOn = wait();
         if (!goOn || !*goOn) {
@@ -35,10 +35,15 @@ void flipRows(const ShmBuffer& buffer) {
 
 } // namespace
 
+BufferMaker sharedBuffers(wl_shm* shm) {
+    return [shm](const BufferLayout& layout) { return ShmBuffer::create(shm, layout); };
+}
+
 Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, bool withDamage,
-                       wl_shm* shm, std::unique_ptr<ShmBuffer>& buffer, const EventWait& wait) {
+                       const BufferMaker& makeBuffer, std::unique_ptr<ShmBuffer>& buffer,
+                       const EventWait& wait) {
     const std::unique_ptr<FrameCopy> frame = source.requestCopy(region);
-    Result<bool> described = waitUntil(wait, [&] { return frame->described(); });
+    Result<bool> described = dispatchUntil(wait, [&] { return frame->described(); });
     if (!described || !*described) {
         return described;
     }
@@ -47,14 +52,14 @@ Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, b
         return layout.error();
     }
     if (!buffer || buffer->layout() != *layout) {
-        Result<std::unique_ptr<ShmBuffer>> made = ShmBuffer::create(shm, *layout);
+        Result<std::unique_ptr<ShmBuffer>> made = makeBuffer(*layout);
         if (!made) {
             return made.error();
         }
         buffer = std::move(made.value());
     }
     frame->copyInto(*buffer, withDamage);
-    Result<bool> copied = waitUntil(wait, [&] { return frame->finished(); });
+    Result<bool> copied = dispatchUntil(wait, [&] { return frame->finished(); });
     if (!copied || !*copied) {
         return copied;
     }

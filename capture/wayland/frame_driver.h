@@ -18,9 +18,18 @@ namespace zentu::wayland {
 // to be given up (the stream was asked to stop), or why the connection failed.
 using EventWait = std::function<Result<bool>()>;
 
-// Copies one frame of `source` into `buffer`, made or remade from `shm` when it is missing or its
-// layout does not fit. True once the buffer holds the frame top-down; false when `wait` gave up.
+// Makes a buffer of the layout the compositor asked for (ShmBuffer::create on the connection's
+// wl_shm).
+using BufferMaker = std::function<Result<std::unique_ptr<ShmBuffer>>(const BufferLayout&)>;
+
+// The buffer maker of a connection's wl_shm.
+BufferMaker sharedBuffers(wl_shm* shm);
+
+// Copies one frame of `source` into `buffer`, made or remade with `makeBuffer` when it is missing
+// or its layout does not fit. True once the buffer holds the frame top-down; false when `wait`
+// gave up.
 Result<bool> copyFrame(FrameSource& source, const std::optional<Rect>& region, bool withDamage,
-                       wl_shm* shm, std::unique_ptr<ShmBuffer>& buffer, const EventWait& wait);
+                       const BufferMaker& makeBuffer, std::unique_ptr<ShmBuffer>& buffer,
+                       const EventWait& wait);
 
 } // namespace zentu::wayland

@@ -137,12 +137,12 @@ Display toDisplay(const Bound& output) {
 
 Outputs::Outputs(const Connection& connection) : connection_(connection) {}
 
-Outputs::~Outputs() {
-    bound_.clear();
-    if (manager_) {
-        zxdg_output_manager_v1_destroy(manager_);
-    }
+void Outputs::ManagerRelease::operator()(zxdg_output_manager_v1* manager) const {
+    zxdg_output_manager_v1_destroy(manager);
 }
+
+// The bound outputs are declared after the manager, so they go first.
+Outputs::~Outputs() = default;
 
 Status Outputs::refresh() {
     // The registry is current only after a round trip: outputs plugged in since the last
@@ -151,19 +151,37 @@ Status Outputs::refresh() {
         return synced;
     }
     if (!manager_) {
-        manager_ = static_cast<zxdg_output_manager_v1*>(
-            connection_.bind(zxdg_output_manager_v1_interface, xdgOutputManagerVersion));
+        manager_.reset(static_cast<zxdg_output_manager_v1*>(
+            connection_.bind(zxdg_output_manager_v1_interface, xdgOutputManagerVersion)));
     }
     // displays_ follows bound_ entry by entry: empty until it is rebuilt below.
     displays_.clear();
+    dropGoneOutputs();
+    if (bindNewOutputs()) {
+        if (Status described = connection_.roundtrip(); !described) {
+            return described;
+        }
+    }
+    for (const std::unique_ptr<Bound>& output : bound_) {
+        displays_.push_back(toDisplay(*output));
+    }
+    makeDisplayIdsUnique(displays_);
+    markPrimary(displays_);
+    return Done{};
+}
+
+void Outputs::dropGoneOutputs() {
     const std::vector<Global>& globals = connection_.globals();
     std::erase_if(bound_, [&](const std::unique_ptr<Bound>& output) {
         return std::none_of(globals.begin(), globals.end(), [&](const Global& global) {
             return global.name == output->globalName;
         });
     });
+}
+
+bool Outputs::bindNewOutputs() {
     bool added = false;
-    for (const Global& global : globals) {
+    for (const Global& global : connection_.globals()) {
         if (global.interface != wl_output_interface.name ||
             std::any_of(bound_.begin(), bound_.end(), [&](const std::unique_ptr<Bound>& output) {
                 return output->globalName == global.name;
@@ -177,23 +195,13 @@ Status Outputs::refresh() {
         wl_output_add_listener(output->output.get(), &outputListener, output.get());
         if (manager_) {
             output->xdgOutput.reset(
-                zxdg_output_manager_v1_get_xdg_output(manager_, output->output.get()));
+                zxdg_output_manager_v1_get_xdg_output(manager_.get(), output->output.get()));
             zxdg_output_v1_add_listener(output->xdgOutput.get(), &xdgOutputListener, output.get());
         }
         bound_.push_back(std::move(output));
         added = true;
     }
-    if (added) {
-        if (Status described = connection_.roundtrip(); !described) {
-            return described;
-        }
-    }
-    for (const std::unique_ptr<Bound>& output : bound_) {
-        displays_.push_back(toDisplay(*output));
-    }
-    makeDisplayIdsUnique(displays_);
-    markPrimary(displays_);
-    return Done{};
+    return added;
 }
 
 const Outputs::Bound* Outputs::boundOf(const Display& display) const {

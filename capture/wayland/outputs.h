@@ -57,9 +57,16 @@ class Outputs {
 
   private:
     const Bound* boundOf(const Display& display) const;
+    // Drops the outputs whose globals went; binds each output global not bound yet, true when
+    // there was one.
+    void dropGoneOutputs();
+    bool bindNewOutputs();
 
     const Connection& connection_;
-    zxdg_output_manager_v1* manager_ = nullptr;
+    struct ManagerRelease {
+        void operator()(zxdg_output_manager_v1* manager) const;
+    };
+    std::unique_ptr<zxdg_output_manager_v1, ManagerRelease> manager_;
     std::vector<std::unique_ptr<Bound>> bound_;
     // The displays of the last refresh, one per entry of bound_, in the same order.
     std::vector<Display> displays_;

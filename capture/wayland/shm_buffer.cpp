@@ -28,7 +28,13 @@ bool isBgrxInMemory(std::uint32_t shmFormat) {
     return shmFormat == WL_SHM_FORMAT_XRGB8888 || shmFormat == WL_SHM_FORMAT_ARGB8888;
 }
 
-Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLayout& layout) {
+struct ShmBuffer::Mapping {
+    FileDescriptor memory;
+    std::uint8_t* data = nullptr;
+    std::size_t bytes = 0;
+};
+
+Result<ShmBuffer::Mapping> ShmBuffer::mapMemory(const BufferLayout& layout) {
     if (layout.width <= 0 || layout.height <= 0 || layout.width > maxImageSide ||
         layout.height > maxImageSide ||
         layout.strideBytes < static_cast<std::size_t>(layout.width) * bytesPerPixel ||
@@ -43,7 +49,7 @@ Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLa
                             " bytes is more than wl_shm can share");
     }
     // MFD_CLOEXEC: a child the host starts later must not inherit the pixels.
-    const FileDescriptor memory(memfd_create("zentu-capture-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    FileDescriptor memory(memfd_create("zentu-capture-shm", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!memory.valid()) {
         return systemError("cannot create a shared-memory file");
     }
@@ -56,13 +62,30 @@ Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLa
     if (mapped == MAP_FAILED) {
         return systemError("cannot map a shared-memory file");
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, memory.get(), static_cast<std::int32_t>(bytes));
+    return Mapping{std::move(memory), static_cast<std::uint8_t*>(mapped), bytes};
+}
+
+Result<std::unique_ptr<ShmBuffer>> ShmBuffer::create(wl_shm* shm, const BufferLayout& layout) {
+    Result<Mapping> mapping = mapMemory(layout);
+    if (!mapping) {
+        return mapping.error();
+    }
+    wl_shm_pool* pool =
+        wl_shm_create_pool(shm, mapping->memory.get(), static_cast<std::int32_t>(mapping->bytes));
     wl_buffer* buffer =
         wl_shm_pool_create_buffer(pool, 0, layout.width, layout.height,
                                   static_cast<std::int32_t>(layout.strideBytes), layout.format);
     wl_shm_pool_destroy(pool);
+    return std::unique_ptr<ShmBuffer>(new ShmBuffer(layout, buffer, mapping->data, mapping->bytes));
+}
+
+Result<std::unique_ptr<ShmBuffer>> ShmBuffer::createUnshared(const BufferLayout& layout) {
+    Result<Mapping> mapping = mapMemory(layout);
+    if (!mapping) {
+        return mapping.error();
+    }
     return std::unique_ptr<ShmBuffer>(
-        new ShmBuffer(layout, buffer, static_cast<std::uint8_t*>(mapped), bytes));
+        new ShmBuffer(layout, nullptr, mapping->data, mapping->bytes));
 }
 
 ShmBuffer::~ShmBuffer() {
@@ -79,8 +102,10 @@ ImageView ShmBuffer::view() const {
 }
 
 std::shared_ptr<Image> ShmBuffer::intoImage(std::unique_ptr<ShmBuffer> buffer) {
-    wl_buffer_destroy(buffer->buffer_);
-    buffer->buffer_ = nullptr;
+    if (buffer->buffer_) {
+        wl_buffer_destroy(buffer->buffer_);
+        buffer->buffer_ = nullptr;
+    }
     std::uint8_t* data = std::exchange(buffer->data_, nullptr);
     return Image::adoptMapping(buffer->layout_.width, buffer->layout_.height,
                                buffer->layout_.strideBytes, data, buffer->bytes_);

@@ -30,6 +30,9 @@ class ShmBuffer {
     // A new buffer of that layout; one memfd, mapped here, handed to the compositor through a
     // pool that is dropped at once (the buffer keeps the memory).
     static Result<std::unique_ptr<ShmBuffer>> create(wl_shm* shm, const BufferLayout& layout);
+    // A new buffer of that layout in this process's memory alone, without a wl_buffer: for a
+    // frame copy that fills the memory itself (the tests' frame copies).
+    static Result<std::unique_ptr<ShmBuffer>> createUnshared(const BufferLayout& layout);
 
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
@@ -45,6 +48,10 @@ class ShmBuffer {
     static std::shared_ptr<Image> intoImage(std::unique_ptr<ShmBuffer> buffer);
 
   private:
+    // The buffer's memory, mapped, and the memfd it lives in.
+    struct Mapping;
+    static Result<Mapping> mapMemory(const BufferLayout& layout);
+
     ShmBuffer(const BufferLayout& layout, wl_buffer* buffer, std::uint8_t* data, std::size_t bytes)
         : layout_(layout), buffer_(buffer), data_(data), bytes_(bytes) {}
 

@@ -17,6 +17,9 @@ template <auto release> struct ReleaseWith {
 };
 
 // A move-only owner of one protocol object, released by `release` (a destroy or release request).
+// For use in .cpp files: the generated release functions are static inline, so a class in a
+// header that held such an owner would have internal linkage. A header holds a protocol object
+// through a unique_ptr with a release type of its own whose call its .cpp defines.
 template <class T, auto release> using Owned = std::unique_ptr<T, ReleaseWith<release>>;
 
 } // namespace zentu::wayland

@@ -5,6 +5,7 @@
 #include "capture/x11/xcb_reply.h"
 
 #include <mutex>
+#include <optional>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -20,8 +21,17 @@ std::pair<std::string, std::string> versionOf(const char* name, const Reply& rep
     return {name, std::to_string(reply.major_version) + "." + std::to_string(reply.minor_version)};
 }
 
-// Asks every extension's version with one round trip.
-Extensions queryExtensions(xcb_connection_t* connection) {
+// The version requests sent, one for each extension the server has.
+struct VersionRequests {
+    std::optional<xcb_randr_query_version_cookie_t> randr;
+    std::optional<xcb_shm_query_version_cookie_t> shm;
+    std::optional<xcb_test_get_version_cookie_t> xtest;
+    std::optional<xcb_composite_query_version_cookie_t> composite;
+};
+
+// Learns which extensions the server has and asks each one's version, without waiting for any
+// version.
+VersionRequests requestVersions(xcb_connection_t* connection) {
     // Prefetching lets the QueryExtension requests of all four travel together.
     xcb_prefetch_extension_data(connection, &xcb_randr_id);
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
@@ -31,59 +41,60 @@ Extensions queryExtensions(xcb_connection_t* connection) {
         const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
         return data && data->present;
     };
-    const bool hasRandr = present(&xcb_randr_id);
-    const bool hasShm = present(&xcb_shm_id);
-    const bool hasXtest = present(&xcb_test_id);
-    const bool hasComposite = present(&xcb_composite_id);
+    VersionRequests requests;
+    if (present(&xcb_randr_id)) {
+        requests.randr = xcb_randr_query_version(connection, 1, 5);
+    }
+    if (present(&xcb_shm_id)) {
+        requests.shm = xcb_shm_query_version(connection);
+    }
+    if (present(&xcb_test_id)) {
+        requests.xtest = xcb_test_get_version(connection, 2, 2);
+    }
+    if (present(&xcb_composite_id)) {
+        requests.composite = xcb_composite_query_version(connection, 0, 4);
+    }
+    return requests;
+}
 
-    xcb_randr_query_version_cookie_t randrCookie{};
-    xcb_shm_query_version_cookie_t shmCookie{};
-    xcb_test_get_version_cookie_t xtestCookie{};
-    xcb_composite_query_version_cookie_t compositeCookie{};
-    if (hasRandr) {
-        randrCookie = xcb_randr_query_version(connection, 1, 5);
-    }
-    if (hasShm) {
-        shmCookie = xcb_shm_query_version(connection);
-    }
-    if (hasXtest) {
-        xtestCookie = xcb_test_get_version(connection, 2, 2);
-    }
-    if (hasComposite) {
-        compositeCookie = xcb_composite_query_version(connection, 0, 4);
-    }
-
+// What the version replies say the program may use.
+Extensions readVersions(xcb_connection_t* connection, const VersionRequests& requests) {
     Extensions extensions;
-    if (hasRandr) {
-        if (auto reply = replyOrNull(connection, xcb_randr_query_version_reply, randrCookie)) {
+    if (requests.randr) {
+        if (auto reply = replyOrNull(connection, xcb_randr_query_version_reply, *requests.randr)) {
             const auto version = reply->major_version * 100 + reply->minor_version;
             extensions.versions.push_back(versionOf("RANDR", *reply));
             extensions.randr = version >= 102;
             extensions.randrMonitors = version >= 105;
         }
     }
-    if (hasShm) {
-        if (auto reply = replyOrNull(connection, xcb_shm_query_version_reply, shmCookie)) {
+    if (requests.shm) {
+        if (auto reply = replyOrNull(connection, xcb_shm_query_version_reply, *requests.shm)) {
             extensions.shm = true;
             extensions.versions.push_back(versionOf("MIT-SHM", *reply));
             extensions.shmFd = (reply->major_version > 1 ||
                                 (reply->major_version == 1 && reply->minor_version >= 2));
         }
     }
-    if (hasXtest) {
-        if (auto reply = replyOrNull(connection, xcb_test_get_version_reply, xtestCookie)) {
+    if (requests.xtest) {
+        if (auto reply = replyOrNull(connection, xcb_test_get_version_reply, *requests.xtest)) {
             extensions.xtest = true;
             extensions.versions.push_back(versionOf("XTEST", *reply));
         }
     }
-    if (hasComposite) {
+    if (requests.composite) {
         if (auto reply =
-                replyOrNull(connection, xcb_composite_query_version_reply, compositeCookie)) {
+                replyOrNull(connection, xcb_composite_query_version_reply, *requests.composite)) {
             extensions.versions.push_back(versionOf("Composite", *reply));
             extensions.composite = reply->major_version > 0 || reply->minor_version >= 2;
         }
     }
     return extensions;
+}
+
+// Asks every extension's version with one round trip.
+Extensions queryExtensions(xcb_connection_t* connection) {
+    return readVersions(connection, requestVersions(connection));
 }
 
 } // namespace

@@ -24,6 +24,37 @@ std::string atomName(xcb_connection_t* connection, xcb_get_atom_name_cookie_t co
                        static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
+// Asks for the name of every monitor of every screen, all before any answer is read.
+std::vector<std::vector<xcb_get_atom_name_cookie_t>>
+requestMonitorNames(xcb_connection_t* c, const std::vector<MonitorsReply>& replies) {
+    std::vector<std::vector<xcb_get_atom_name_cookie_t>> nameCookies(replies.size());
+    for (std::size_t index = 0; index < replies.size(); ++index) {
+        if (!replies[index]) {
+            continue;
+        }
+        for (auto monitors = xcb_randr_get_monitors_monitors_iterator(replies[index].get());
+             monitors.rem; xcb_randr_monitor_info_next(&monitors)) {
+            nameCookies[index].push_back(xcb_get_atom_name(c, monitors.data->name));
+        }
+    }
+    return nameCookies;
+}
+
+// A monitor of a screen as a display, without its name; its id comes from its first output.
+Display monitorDisplay(const xcb_randr_monitor_info_t& monitor, int screen) {
+    Display display;
+    display.screen = screen;
+    display.x = monitor.x;
+    display.y = monitor.y;
+    display.width = monitor.width;
+    display.height = monitor.height;
+    display.primary = monitor.primary != 0;
+    const int outputCount = xcb_randr_monitor_info_outputs_length(&monitor);
+    display.id = outputCount > 0 ? displayIdForOutput(xcb_randr_monitor_info_outputs(&monitor)[0])
+                                 : displayIdForOutputlessMonitor(monitor.name);
+    return display;
+}
+
 // RandR 1.5 monitors of every screen: one round trip for the monitors, one for their names.
 std::vector<std::vector<Display>> readMonitors(const Connection& connection) {
     xcb_connection_t* c = connection.get();
@@ -40,16 +71,8 @@ std::vector<std::vector<Display>> readMonitors(const Connection& connection) {
     for (const auto& cookie : cookies) {
         replies.push_back(replyOrNull(c, xcb_randr_get_monitors_reply, cookie));
     }
-    std::vector<std::vector<xcb_get_atom_name_cookie_t>> nameCookies(screens.size());
-    for (std::size_t index = 0; index < screens.size(); ++index) {
-        if (!replies[index]) {
-            continue;
-        }
-        for (auto monitors = xcb_randr_get_monitors_monitors_iterator(replies[index].get());
-             monitors.rem; xcb_randr_monitor_info_next(&monitors)) {
-            nameCookies[index].push_back(xcb_get_atom_name(c, monitors.data->name));
-        }
-    }
+    const std::vector<std::vector<xcb_get_atom_name_cookie_t>> nameCookies =
+        requestMonitorNames(c, replies);
     for (std::size_t index = 0; index < screens.size(); ++index) {
         if (!replies[index]) {
             continue;
@@ -57,19 +80,8 @@ std::vector<std::vector<Display>> readMonitors(const Connection& connection) {
         std::size_t position = 0;
         for (auto monitors = xcb_randr_get_monitors_monitors_iterator(replies[index].get());
              monitors.rem; xcb_randr_monitor_info_next(&monitors), ++position) {
-            const xcb_randr_monitor_info_t& monitor = *monitors.data;
-            Display display;
+            Display display = monitorDisplay(*monitors.data, static_cast<int>(index));
             display.name = atomName(c, nameCookies[index][position]);
-            display.screen = static_cast<int>(index);
-            display.x = monitor.x;
-            display.y = monitor.y;
-            display.width = monitor.width;
-            display.height = monitor.height;
-            display.primary = monitor.primary != 0;
-            const int outputCount = xcb_randr_monitor_info_outputs_length(&monitor);
-            display.id = outputCount > 0
-                             ? displayIdForOutput(xcb_randr_monitor_info_outputs(&monitor)[0])
-                             : displayIdForOutputlessMonitor(monitor.name);
             if (display.width > 0 && display.height > 0) {
                 perScreen[index].push_back(display);
             }
@@ -99,10 +111,20 @@ void nameScreensApart(std::vector<Display>& displays) {
 
 } // namespace
 
-void addCrtcDisplays(const Connection& connection, std::vector<std::vector<Display>>& perScreen) {
-    if (!connection.extensions().randr) {
-        return;
-    }
+namespace {
+
+// A CRTC asked about, of a screen that had no monitor, with its screen's primary output.
+struct PendingCrtc {
+    std::size_t screen;
+    xcb_randr_crtc_t crtc;
+    xcb_randr_get_crtc_info_cookie_t cookie;
+    xcb_randr_output_t primaryOutput;
+};
+
+// Asks for every CRTC of every screen that has no display yet: the screens' resources and
+// primary outputs in one round trip, then every CRTC's info sent before any is read.
+std::vector<PendingCrtc> requestCrtcs(const Connection& connection,
+                                      const std::vector<std::vector<Display>>& perScreen) {
     xcb_connection_t* c = connection.get();
     const auto& screens = connection.screens();
     std::vector<std::size_t> wanted;
@@ -116,12 +138,6 @@ void addCrtcDisplays(const Connection& connection, std::vector<std::vector<Displ
             primaryCookies.push_back(xcb_randr_get_output_primary(c, screens[index]->root));
         }
     }
-    struct PendingCrtc {
-        std::size_t screen;
-        xcb_randr_crtc_t crtc;
-        xcb_randr_get_crtc_info_cookie_t cookie;
-        xcb_randr_output_t primaryOutput;
-    };
     std::vector<PendingCrtc> pending;
     for (std::size_t slot = 0; slot < wanted.size(); ++slot) {
         auto resources =
@@ -140,27 +156,41 @@ void addCrtcDisplays(const Connection& connection, std::vector<std::vector<Displ
                  primary ? primary->output : xcb_randr_output_t{XCB_NONE}});
         }
     }
-    for (const PendingCrtc& entry : pending) {
-        auto info = replyOrNull(c, xcb_randr_get_crtc_info_reply, entry.cookie);
+    return pending;
+}
+
+// An active CRTC as the `position`-th display of its screen; its id comes from its first output.
+Display crtcDisplay(const xcb_randr_get_crtc_info_reply_t& info, const PendingCrtc& entry,
+                    std::size_t position) {
+    const xcb_randr_output_t* outputs = xcb_randr_get_crtc_info_outputs(&info);
+    const int outputCount = xcb_randr_get_crtc_info_outputs_length(&info);
+    Display display;
+    display.screen = static_cast<int>(entry.screen);
+    display.name = "screen-" + std::to_string(entry.screen) + "-crtc-" + std::to_string(position);
+    display.x = info.x;
+    display.y = info.y;
+    display.width = info.width;
+    display.height = info.height;
+    display.id = outputCount > 0 ? displayIdForOutput(outputs[0]) : displayIdForCrtc(entry.crtc);
+    for (int index = 0; index < outputCount; ++index) {
+        display.primary = display.primary || outputs[index] == entry.primaryOutput;
+    }
+    return display;
+}
+
+} // namespace
+
+void addCrtcDisplays(const Connection& connection, std::vector<std::vector<Display>>& perScreen) {
+    if (!connection.extensions().randr) {
+        return;
+    }
+    for (const PendingCrtc& entry : requestCrtcs(connection, perScreen)) {
+        auto info = replyOrNull(connection.get(), xcb_randr_get_crtc_info_reply, entry.cookie);
         if (!info || info->width == 0 || info->height == 0 || info->mode == XCB_NONE) {
             continue;
         }
-        const xcb_randr_output_t* outputs = xcb_randr_get_crtc_info_outputs(info.get());
-        const int outputCount = xcb_randr_get_crtc_info_outputs_length(info.get());
-        Display display;
-        display.screen = static_cast<int>(entry.screen);
-        display.name = "screen-" + std::to_string(entry.screen) + "-crtc-" +
-                       std::to_string(perScreen[entry.screen].size());
-        display.x = info->x;
-        display.y = info->y;
-        display.width = info->width;
-        display.height = info->height;
-        display.id =
-            outputCount > 0 ? displayIdForOutput(outputs[0]) : displayIdForCrtc(entry.crtc);
-        for (int index = 0; index < outputCount; ++index) {
-            display.primary = display.primary || outputs[index] == entry.primaryOutput;
-        }
-        perScreen[entry.screen].push_back(display);
+        perScreen[entry.screen].push_back(
+            crtcDisplay(*info, entry, perScreen[entry.screen].size()));
     }
 }
 
@@ -184,6 +214,7 @@ std::vector<Display> listDisplays(const Connection& connection) {
     }
     makeDisplayIdsUnique(displays);
     nameScreensApart(displays);
+    markMainDisplayPrimary(displays, connection.defaultScreen());
     return displays;
 }
 
@@ -201,6 +232,21 @@ std::uint32_t mainDisplayId(const std::vector<Display>& displays, int defaultScr
         }
     }
     return first ? first->id : 0;
+}
+
+void markMainDisplayPrimary(std::vector<Display>& displays, int defaultScreen) {
+    for (const Display& display : displays) {
+        if (display.primary) {
+            return;
+        }
+    }
+    const std::uint32_t main = mainDisplayId(displays, defaultScreen);
+    for (Display& display : displays) {
+        if (display.id == main) {
+            display.primary = true;
+            return;
+        }
+    }
 }
 
 } // namespace zentu::x11

@@ -56,13 +56,35 @@ GrabSource ExclusionPainter::compose(const Rect& shown) {
     }
     prepareCanvas(shown);
     copyScreen(shown);
+    paintPieces(pieces, shown);
+    return {canvas_.get(), {0, 0, shown.width, shown.height}};
+}
+
+std::optional<Repaint> ExclusionPainter::composeRepaint(const Rect& shown) {
+    const std::vector<RepaintPiece> pieces =
+        planExclusionRepaint(scene_.stack, shown, shadowBandOf(scene_));
+    if (pieces.empty()) {
+        return std::nullopt;
+    }
+    Repaint repaint{XCB_NONE, pieces.front().area, {}};
     for (const RepaintPiece& piece : pieces) {
-        paintBackground(piece.area, shown);
+        repaint.bounds = enclosing(repaint.bounds, piece.area);
+        repaint.pieces.push_back(piece.area);
+    }
+    prepareCanvas(repaint.bounds);
+    paintPieces(pieces, repaint.bounds);
+    repaint.drawable = canvas_.get();
+    return repaint;
+}
+
+// Paints each piece whole (background, then its layers) at its place relative to `origin`.
+void ExclusionPainter::paintPieces(const std::vector<RepaintPiece>& pieces, const Rect& origin) {
+    for (const RepaintPiece& piece : pieces) {
+        paintBackground(piece.area, origin);
         for (const std::size_t index : piece.layers) {
-            paintWindow(index, piece.area, shown);
+            paintWindow(index, piece.area, origin);
         }
     }
-    return {canvas_.get(), {0, 0, shown.width, shown.height}};
 }
 
 void ExclusionPainter::prepareCanvas(const Rect& shown) {

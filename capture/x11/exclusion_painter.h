@@ -19,6 +19,7 @@
 
 #include "capture/common/rect.h"
 #include "capture/x11/connection.h"
+#include "capture/x11/exclusion_plan.h"
 #include "capture/x11/exclusion_scene.h"
 #include "capture/x11/render_formats.h"
 #include "capture/x11/server_resource.h"
@@ -45,6 +46,14 @@ struct GrabSource {
 
 using OwnedPicture = ServerResource<xcb_render_free_picture>;
 
+// Where a repaint of left-out windows was painted: pixel (0, 0) of the drawable shows root pixel
+// (bounds.x, bounds.y); only the pieces (root coordinates, inside bounds) were painted.
+struct Repaint {
+    xcb_drawable_t drawable = XCB_NONE;
+    Rect bounds;
+    std::vector<Rect> pieces;
+};
+
 // Repaints left-out windows of one screen, frame after frame. Used by one thread at a time;
 // destroyed before its connection.
 class ExclusionPainter {
@@ -66,6 +75,13 @@ class ExclusionPainter {
     // or the root itself where no left-out window comes near `shown`.
     GrabSource compose(const Rect& shown);
 
+    // The repaint alone, for a caller that grabs the screen itself: the pieces of `shown` where
+    // left-out windows (and their shadow bands) show, each painted as compose() paints it, in a
+    // pixmap that covers only the pieces' bounding box. None where no left-out window comes near
+    // `shown`. Sends requests without waiting for any reply; costs the server what the pieces
+    // cover, not the whole screen.
+    std::optional<Repaint> composeRepaint(const Rect& shown);
+
   private:
     // A kept window's Composite pixmap, named once per scene, and its RENDER picture.
     struct WindowSource {
@@ -75,6 +91,7 @@ class ExclusionPainter {
 
     void prepareCanvas(const Rect& shown);
     void copyScreen(const Rect& shown);
+    void paintPieces(const std::vector<RepaintPiece>& pieces, const Rect& origin);
     void paintBackground(const Rect& area, const Rect& shown);
     void paintWindow(std::size_t index, const Rect& area, const Rect& shown);
     void copyArea(xcb_drawable_t source, const Rect& area, std::int64_t sourceX,

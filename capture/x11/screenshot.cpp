@@ -1,9 +1,13 @@
 #include "capture/x11/screenshot.h"
 
 #include "capture/common/scaling.h"
+#include "capture/image_assembler.h"
 #include "capture/x11/exclusion_painter.h"
+#include "capture/x11/repainted_rows.h"
+#include "capture/x11/server_grab.h"
 #include "capture/x11/x11_error.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -11,10 +15,11 @@ namespace zentu::x11 {
 
 namespace {
 
-// What one screenshot grabs: the display's part of its root, or the painter's repaint of it.
+// What one screenshot grabs: the display's part of its root, with the left-out windows' scene
+// read when there are some.
 struct PlannedGrab {
-    GrabSource source;
-    // Holds the repaint's pixmaps until the grab is done.
+    xcb_drawable_t root = XCB_NONE;
+    Rect shown;
     std::optional<ExclusionPainter> painter;
 };
 
@@ -35,33 +40,60 @@ Result<PlannedGrab> planGrab(const Connection& connection, const Display& displa
     if (!shown) {
         return x11Error("display " + std::to_string(display.id) + " lies outside its screen");
     }
-    // Left-out windows are repainted in the server, in a pixmap that is grabbed instead of the
-    // root; the painter goes after the grab, as the pixmap does with it.
-    PlannedGrab plan{GrabSource{screen.root, *shown}, std::nullopt};
+    PlannedGrab plan{screen.root, *shown, std::nullopt};
     if (!excludedClients.empty()) {
         plan.painter.emplace(connection, display.screen);
         plan.painter->readScene(excludedClients);
-        plan.source = plan.painter->compose(*shown);
     }
     return plan;
 }
 
 bool needsScaling(const PlannedGrab& plan, std::int64_t width, std::int64_t height) {
-    return plan.source.area.width != width || plan.source.area.height != height;
+    return plan.shown.width != width || plan.shown.height != height;
 }
 
-Result<ImageRef> grabAndScale(ShmGrabber& grabber, const PlannedGrab& plan, std::int64_t width,
-                              std::int64_t height) {
-    Result<std::shared_ptr<Image>> grabbed =
-        grabber.grabImage(plan.source.drawable, plan.source.area);
-    if (!grabbed) {
+// The display's rows to the sink, band by band. Left-out windows are repainted in the server,
+// only where they show, in a pixmap of the painter's that is grabbed first and laid over the
+// screen's rows; the server is held from the repaint to the last band, so both show one moment.
+Status grabInto(xcb_connection_t* connection, ShmGrabber& grabber, PlannedGrab& plan,
+                RowSink& sink) {
+    if (!plan.painter) {
+        return grabber.grabBands(plan.root, plan.shown, sink);
+    }
+    const ServerGrab held(connection);
+    const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown);
+    if (!repaint) {
+        return grabber.grabBands(plan.root, plan.shown, sink, ServerHold::byCaller);
+    }
+    Result<std::shared_ptr<Image>> repainted = grabber.grabImage(
+        repaint->drawable, Rect{0, 0, repaint->bounds.width, repaint->bounds.height},
+        ServerHold::byCaller);
+    if (!repainted) {
+        return repainted.error();
+    }
+    const auto relative = [&](const Rect& rect) {
+        return Rect{rect.x - plan.shown.x, rect.y - plan.shown.y, rect.width, rect.height};
+    };
+    std::vector<Rect> pieces;
+    for (const Rect& piece : repaint->pieces) {
+        pieces.push_back(relative(piece));
+    }
+    RepaintedRows patched(sink, (*repainted)->view(), relative(repaint->bounds), std::move(pieces));
+    return grabber.grabBands(plan.root, plan.shown, patched, ServerHold::byCaller);
+}
+
+Result<ImageRef> grabAndScale(xcb_connection_t* connection, ShmGrabber& grabber, PlannedGrab& plan,
+                              std::int64_t width, std::int64_t height) {
+    ImageAssembler filler;
+    if (Status grabbed = grabInto(connection, grabber, plan, filler); !grabbed) {
         return grabbed.error();
     }
+    std::shared_ptr<Image> image = filler.take();
     if (!needsScaling(plan, width, height)) {
-        return ImageRef(std::move(grabbed.value()));
+        return ImageRef(std::move(image));
     }
     Result<std::shared_ptr<Image>> scaled =
-        scaleToSize((*grabbed)->view(), static_cast<int>(width), static_cast<int>(height));
+        scaleToSize(image->view(), static_cast<int>(width), static_cast<int>(height));
     if (!scaled) {
         return scaled.error();
     }
@@ -78,7 +110,7 @@ Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabbe
     if (!plan) {
         return plan.error();
     }
-    return grabAndScale(grabber, *plan, width, height);
+    return grabAndScale(connection.get(), grabber, *plan, width, height);
 }
 
 Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber,
@@ -90,10 +122,10 @@ Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber,
         return plan.error();
     }
     if (!needsScaling(*plan, width, height)) {
-        return grabber.grabBands(plan->source.drawable, plan->source.area, sink);
+        return grabInto(connection.get(), grabber, *plan, sink);
     }
     // A scaled shot needs the whole frame before its first output row.
-    Result<ImageRef> image = grabAndScale(grabber, *plan, width, height);
+    Result<ImageRef> image = grabAndScale(connection.get(), grabber, *plan, width, height);
     if (!image) {
         return image.error();
     }

@@ -1,5 +1,6 @@
 #include "capture/x11/shm_grabber.h"
 
+#include "capture/image_assembler.h"
 #include "capture/x11/server_grab.h"
 #include "capture/x11/x11_error.h"
 
@@ -73,11 +74,15 @@ Result<ImageView> ShmGrabber::grab(xcb_drawable_t drawable, const Rect& rect) {
 
 Status ShmGrabber::ensureSegment(std::size_t bytes) {
     // The segment is kept between grabs; it is replaced when too small, or when far larger than
-    // needed so one big grab does not pin its memory for the grabber's whole life.
-    if (segment_ && segment_->size() >= bytes && segment_->size() / 4 <= bytes) {
+    // needed so one big grab does not pin its memory for the grabber's whole life. It is never
+    // smaller than a band, so a small grab between the bands of large ones (a repaint's pixmap,
+    // then the screen) keeps the memory the server has already touched.
+    if (segment_ && segment_->size() >= bytes &&
+        (segment_->size() / 4 <= bytes || segment_->size() <= bandBytes)) {
         return Done{};
     }
     segment_.reset();
+    bytes = std::max(bytes, bandBytes);
     const auto kind =
         method_ == GrabMethod::shmMemfd ? ShmSegment::Kind::memfd : ShmSegment::Kind::systemV;
     Result<std::unique_ptr<ShmSegment>> created = ShmSegment::create(connection_, bytes, kind);
@@ -144,44 +149,17 @@ Result<ImageView> ShmGrabber::grabPlain(xcb_drawable_t drawable, const Rect& rec
                      static_cast<std::size_t>(rect.width) * bytesPerPixel};
 }
 
-namespace {
-
-// Copies each band into an image of the whole rectangle.
-class ImageFiller final : public RowSink {
-  public:
-    Status begin(int width, int height) override {
-        image_ = Image::allocateOnce(width, height);
-        if (!image_) {
-            return x11Error("cannot allocate a " + sizeText(width, height) + " image");
-        }
-        return Done{};
-    }
-    Status addRows(const ImageView& rows) override {
-        const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * bytesPerPixel;
-        for (int y = 0; y < rows.height; ++y) {
-            std::memcpy(image_->mutableRow(filled_ + y), rows.row(y), rowBytes);
-        }
-        filled_ += rows.height;
-        return Done{};
-    }
-    std::shared_ptr<Image> take() { return std::move(image_); }
-
-  private:
-    std::shared_ptr<Image> image_;
-    int filled_ = 0;
-};
-
-} // namespace
-
-Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, const Rect& rect) {
-    ImageFiller filler;
-    if (Status grabbed = grabBands(drawable, rect, filler); !grabbed) {
+Result<std::shared_ptr<Image>> ShmGrabber::grabImage(xcb_drawable_t drawable, const Rect& rect,
+                                                     ServerHold hold) {
+    ImageAssembler filler;
+    if (Status grabbed = grabBands(drawable, rect, filler, hold); !grabbed) {
         return grabbed.error();
     }
     return filler.take();
 }
 
-Status ShmGrabber::grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink) {
+Status ShmGrabber::grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink,
+                             ServerHold hold) {
     if (!fitsRequest(rect)) {
         return unrequestableRectangle(rect);
     }
@@ -197,7 +175,7 @@ Status ShmGrabber::grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink&
     const int bands = (height + mostRows - 1) / mostRows;
     const int rowsPerBand = (height + bands - 1) / bands;
     std::optional<ServerGrab> held;
-    if (rowsPerBand < height) {
+    if (rowsPerBand < height && hold == ServerHold::byGrabber) {
         held.emplace(connection_);
     }
     for (int top = 0; top < height; top += rowsPerBand) {

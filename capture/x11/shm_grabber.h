@@ -36,6 +36,15 @@ GrabMethod bestGrabMethod(const Extensions& extensions);
 // Short name of a method, for benchmarks and logs.
 const char* grabMethodName(GrabMethod method);
 
+// Who holds the server while a rectangle is grabbed in several bands.
+enum class ServerHold {
+    // The grabber holds it for the bands of one rectangle.
+    byGrabber,
+    // The caller already holds it (a ServerGrab of its own, over several grabs): the grabber
+    // neither takes it nor lets it go.
+    byCaller,
+};
+
 // Grabs rectangles of drawables into memory it keeps between calls.
 class ShmGrabber {
   public:
@@ -50,12 +59,14 @@ class ShmGrabber {
     // a band is grabbed band by band through the grabber's small segment, with the server held
     // so the bands show one moment: the server then writes into memory it has already touched,
     // where a whole frame of fresh shared memory would cost it a page fault per 4 KiB.
-    Result<std::shared_ptr<Image>> grabImage(xcb_drawable_t drawable, const Rect& rect);
+    Result<std::shared_ptr<Image>> grabImage(xcb_drawable_t drawable, const Rect& rect,
+                                             ServerHold hold = ServerHold::byGrabber);
 
     // The same pixels handed to `sink` band by band as they are grabbed (begin, then one call
     // per band, top to bottom), with no copy of the whole rectangle; the server is held the
     // same way, and a sink's error stops the grab and comes back as it is.
-    Status grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink);
+    Status grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink,
+                     ServerHold hold = ServerHold::byGrabber);
 
     // The method the next grab uses: a shared-memory method falls back to GetImage for good
     // when the server cannot attach the memory (a server on another machine cannot).

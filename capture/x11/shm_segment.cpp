@@ -28,31 +28,37 @@ Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connect
         return x11Error("cannot create an empty shared memory segment");
     }
     const xcb_shm_seg_t id = xcb_generate_id(connection);
-    if (kind == Kind::memfd) {
-        FileDescriptor memory(memfd_create("zentu-capture-grab", MFD_CLOEXEC));
-        if (!memory.valid()) {
-            return systemError("memfd_create");
-        }
-        if (ftruncate(memory.get(), static_cast<off_t>(bytes)) != 0) {
-            return systemError("ftruncate of the grab buffer");
-        }
-        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
-                            memory.get(), 0);
-        if (mapped == MAP_FAILED) {
-            return systemError("mmap of the grab buffer");
-        }
-        // xcb takes the descriptor and closes it once it is sent; the mapping keeps the memory.
-        const Status attached =
-            checkRequest(connection, xcb_shm_attach_fd_checked(connection, id, memory.release(), 0),
-                         "ShmAttachFd");
-        if (!attached) {
-            munmap(mapped, bytes);
-            return attached.error();
-        }
-        return std::unique_ptr<ShmSegment>(
-            new ShmSegment(connection, id, static_cast<std::uint8_t*>(mapped), bytes, kind));
-    }
+    return kind == Kind::memfd ? attachMemfd(connection, id, bytes)
+                               : attachSystemV(connection, id, bytes);
+}
 
+Result<std::unique_ptr<ShmSegment>> ShmSegment::attachMemfd(xcb_connection_t* connection,
+                                                            xcb_shm_seg_t id, std::size_t bytes) {
+    FileDescriptor memory(memfd_create("zentu-capture-grab", MFD_CLOEXEC));
+    if (!memory.valid()) {
+        return systemError("memfd_create");
+    }
+    if (ftruncate(memory.get(), static_cast<off_t>(bytes)) != 0) {
+        return systemError("ftruncate of the grab buffer");
+    }
+    void* mapped =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory.get(), 0);
+    if (mapped == MAP_FAILED) {
+        return systemError("mmap of the grab buffer");
+    }
+    // xcb takes the descriptor and closes it once it is sent; the mapping keeps the memory.
+    const Status attached = checkRequest(
+        connection, xcb_shm_attach_fd_checked(connection, id, memory.release(), 0), "ShmAttachFd");
+    if (!attached) {
+        munmap(mapped, bytes);
+        return attached.error();
+    }
+    return std::unique_ptr<ShmSegment>(
+        new ShmSegment(connection, id, static_cast<std::uint8_t*>(mapped), bytes, Kind::memfd));
+}
+
+Result<std::unique_ptr<ShmSegment>> ShmSegment::attachSystemV(xcb_connection_t* connection,
+                                                              xcb_shm_seg_t id, std::size_t bytes) {
     const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (shmId < 0) {
         return systemError("shmget");
@@ -74,8 +80,8 @@ Result<std::unique_ptr<ShmSegment>> ShmSegment::create(xcb_connection_t* connect
         shmdt(attachedHere);
         return attached.error();
     }
-    return std::unique_ptr<ShmSegment>(
-        new ShmSegment(connection, id, static_cast<std::uint8_t*>(attachedHere), bytes, kind));
+    return std::unique_ptr<ShmSegment>(new ShmSegment(
+        connection, id, static_cast<std::uint8_t*>(attachedHere), bytes, Kind::systemV));
 }
 
 void ShmSegment::detachFromServer() {

@@ -42,6 +42,11 @@ class ShmSegment {
     Kind kind() const { return kind_; }
 
   private:
+    // The two ways to share the memory with the server, each attached under `id`.
+    static Result<std::unique_ptr<ShmSegment>> attachMemfd(xcb_connection_t* connection,
+                                                           xcb_shm_seg_t id, std::size_t bytes);
+    static Result<std::unique_ptr<ShmSegment>> attachSystemV(xcb_connection_t* connection,
+                                                             xcb_shm_seg_t id, std::size_t bytes);
     void detachFromServer();
 
     ShmSegment(xcb_connection_t* connection, xcb_shm_seg_t id, std::uint8_t* data, std::size_t size,

@@ -27,7 +27,9 @@ std::optional<std::uint32_t> parseWindowId(const std::string& id) {
     return value;
 }
 
-Result<ClientWindow> findClient(const Connection& connection, const std::string& id) {
+} // namespace
+
+Result<ClientWindow> findShownClient(const Connection& connection, const std::string& id) {
     const std::optional<std::uint32_t> xid = parseWindowId(id);
     if (xid) {
         for (const ClientWindow& client : listAllClientWindows(connection)) {
@@ -45,23 +47,6 @@ Result<ClientWindow> findClient(const Connection& connection, const std::string&
                     "\"; --windowlist gives the ids of the windows it shows");
 }
 
-// The parts of the top-level `window` nobody sees: off its screen, or under a window above it.
-std::vector<Rect> hiddenParts(const ExclusionScene& scene, xcb_window_t window, const Rect& bounds,
-                              const Rect& screen) {
-    std::vector<Rect> hidden = subtract(bounds, screen);
-    bool above = false;
-    for (const TopLevelWindow& other : scene.windows) {
-        if (above) {
-            if (const std::optional<Rect> overlap = intersect(bounds, other.bounds)) {
-                hidden.push_back(*overlap);
-            }
-        }
-        above = above || other.window == window;
-    }
-    return hidden;
-}
-
-// The client's rectangle inside the top-level's pixmap, whose origin is the outer corner.
 Result<Rect> clientArea(xcb_connection_t* c, const ClientWindow& client, std::int64_t frameBorder) {
     if (client.client == client.frame) {
         return Rect{0, 0, client.bounds.width, client.bounds.height};
@@ -76,6 +61,24 @@ Result<Rect> clientArea(xcb_connection_t* c, const ClientWindow& client, std::in
     }
     return Rect{(*offset)->dst_x + frameBorder, (*offset)->dst_y + frameBorder, (*geometry)->width,
                 (*geometry)->height};
+}
+
+namespace {
+
+// The parts of the top-level `window` nobody sees: off its screen, or under a window above it.
+std::vector<Rect> hiddenParts(const ExclusionScene& scene, xcb_window_t window, const Rect& bounds,
+                              const Rect& screen) {
+    std::vector<Rect> hidden = subtract(bounds, screen);
+    bool above = false;
+    for (const TopLevelWindow& other : scene.windows) {
+        if (above) {
+            if (const std::optional<Rect> overlap = intersect(bounds, other.bounds)) {
+                hidden.push_back(*overlap);
+            }
+        }
+        above = above || other.window == window;
+    }
+    return hidden;
 }
 
 // The top-level's Composite pixmap; none when the window is not redirected (BadMatch).
@@ -131,13 +134,26 @@ Result<std::shared_ptr<Image>> grabFromPixmap(const Connection& connection, ShmG
 
 } // namespace
 
+Result<std::unique_ptr<WindowRedirect>>
+holdRedirected(const Connection& connection, const ClientWindow& client, std::int64_t frameBorder) {
+    const OwnedPixmap kept = namePixmap(connection.get(), client.frame);
+    std::vector<Rect> hidden;
+    if (!kept) {
+        const xcb_screen_t& screen = *connection.screens()[static_cast<std::size_t>(client.screen)];
+        hidden =
+            hiddenParts(readExclusionScene(connection, client.screen, {}), client.frame,
+                        client.bounds, Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels});
+    }
+    return redirectForCapture(connection, client, frameBorder, std::move(hidden));
+}
+
 Result<ImageRef> grabWindowPixels(const Connection& connection, ShmGrabber& grabber,
                                   const std::string& id, bool withFrame) {
     if (!connection.extensions().composite) {
         return x11Error("the X server has no Composite extension, so a window's covered parts "
                         "cannot be had; capture its rectangle with --region instead");
     }
-    Result<ClientWindow> client = findClient(connection, id);
+    Result<ClientWindow> client = findShownClient(connection, id);
     if (!client) {
         return client.error();
     }

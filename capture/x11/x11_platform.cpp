@@ -8,6 +8,7 @@
 #include "capture/x11/screenshot.h"
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/shm_grabber.h"
+#include "capture/x11/stream/window_stream.h"
 #include "capture/x11/stream/x11_live_stream.h"
 #include "capture/x11/window_pixels.h"
 
@@ -209,6 +210,9 @@ class X11Platform final : public Platform {
     // A stream opens a connection of its own on its capture thread, so it takes no lock here.
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            return createX11WindowStream(settings, std::move(delegate));
+        }
         return createX11LiveStream(settings, std::move(delegate));
     }
 

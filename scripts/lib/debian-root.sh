@@ -18,13 +18,11 @@
 ZENTU_ROOT_CACHE="${ZENTU_ROOT_CACHE:-${HOME:-/root}/.cache/zentu-capture/roots}"
 ZENTU_DEBIAN_MIRROR="${ZENTU_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
-_debian_root_sudo() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/as-root.sh"
 
 _debian_root_ensure_tools() {
   command -v debootstrap >/dev/null && return 0
-  DEBIAN_FRONTEND=noninteractive _debian_root_sudo apt-get -o DPkg::Lock::Timeout=600 install \
+  DEBIAN_FRONTEND=noninteractive as_root apt-get -o DPkg::Lock::Timeout=600 install \
     -y -qq --no-install-recommends debootstrap >&2
 }
 
@@ -36,7 +34,7 @@ _debian_root_unbind_leftovers() {
   local target
   # Field 5 of mountinfo is the mount point; deepest first.
   for target in $(awk -v r="$root" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r); do
-    _debian_root_sudo umount -l "$target" 2>/dev/null || true
+    as_root umount -l "$target" 2>/dev/null || true
   done
   if awk -v r="$root" '$5 == r || index($5, r "/") == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; then
     echo "debian root: something is still mounted below $root; not removing it" >&2
@@ -53,10 +51,10 @@ debian_root_minbase() {
     if [ ! -f "$root/.zentu-complete" ]; then
       _debian_root_ensure_tools
       _debian_root_unbind_leftovers "$root" || exit 1
-      _debian_root_sudo rm -rf "$root"
+      as_root rm -rf "$root"
       echo "debootstrap: making a minimal $suite root in $root (a few minutes, once)" >&2
-      _debian_root_sudo debootstrap --variant=minbase "$suite" "$root" "$ZENTU_DEBIAN_MIRROR" >&2
-      _debian_root_sudo touch "$root/.zentu-complete"
+      as_root debootstrap --variant=minbase "$suite" "$root" "$ZENTU_DEBIAN_MIRROR" >&2
+      as_root touch "$root/.zentu-complete"
     fi
   ) 9>"$ZENTU_ROOT_CACHE/$suite-minbase.lock"
   echo "$root"
@@ -74,10 +72,10 @@ debian_root_derived() {
     flock 9
     if [ ! -f "$root/.zentu-complete" ] || [ "$(cat "$root/.zentu-complete")" != "$wanted" ]; then
       _debian_root_unbind_leftovers "$root" || exit 1
-      _debian_root_sudo rm -rf "$root"
+      as_root rm -rf "$root"
       echo "debian root: installing into $root: $*" >&2
-      _debian_root_sudo cp -a "$base" "$root"
-      _debian_root_sudo rm -f "$root/.zentu-complete"
+      as_root cp -a "$base" "$root"
+      as_root rm -f "$root/.zentu-complete"
       cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
       if [ "$#" -gt 0 ]; then
         debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
@@ -85,7 +83,7 @@ debian_root_derived() {
           --no-install-recommends "$@" >&2
         debian_root_run "$root" apt-get clean >&2
       fi
-      echo "$wanted" | _debian_root_sudo tee "$root/.zentu-complete" >/dev/null
+      echo "$wanted" | as_root tee "$root/.zentu-complete" >/dev/null
     fi
   ) 9>"$ZENTU_ROOT_CACHE/$name.lock"
   echo "$root"
@@ -102,7 +100,7 @@ debian_root_run() {
     cleanup() {
       local i
       for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        _debian_root_sudo umount -l "${mounted[$i]}" 2>/dev/null || true
+        as_root umount -l "${mounted[$i]}" 2>/dev/null || true
       done
     }
     trap cleanup EXIT
@@ -112,8 +110,8 @@ debian_root_run() {
     local target
     for target in proc sys dev dev/pts dev/shm tmp/.X11-unix; do
       [ -e "/$target" ] || continue
-      _debian_root_sudo mkdir -p "$root/$target"
-      _debian_root_sudo mount --bind "/$target" "$root/$target"
+      as_root mkdir -p "$root/$target"
+      as_root mount --bind "/$target" "$root/$target"
       mounted+=("$root/$target")
     done
     local extra
@@ -122,10 +120,10 @@ debian_root_run() {
     for extra in "${extras[@]}"; do
       [ -n "$extra" ] || continue
       extra="$(realpath "$extra")"
-      _debian_root_sudo mkdir -p "$root$extra"
-      _debian_root_sudo mount --bind "$extra" "$root$extra"
+      as_root mkdir -p "$root$extra"
+      as_root mount --bind "$extra" "$root$extra"
       mounted+=("$root$extra")
     done
-    _debian_root_sudo chroot "$root" "$@"
+    as_root chroot "$root" "$@"
   )
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs inside the Debian 11 build root: builds the static libraries Debian 11 does not ship
-# (ISA-L's libisal.a, libyuv, which Debian 11 lacks altogether) from Debian's own source
+# (ISA-L's libisal.a, libyuv, which Debian 11 lacks altogether, libdeflate with a pkg-config file) from Debian's own source
 # packages, and installs them with their headers and licences under /opt/zentu-static. It builds
 # libjpeg-turbo too: Debian 11's static library is 2.0.6, and the native build's 2.1.5 encodes
 # faster, so the portable binary takes the same release as the native one.
@@ -16,7 +16,8 @@ echo "deb-src http://deb.debian.org/debian bookworm main" >/etc/apt/sources.list
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 cd "$src"
-apt-get source -qq libisal/bookworm libyuv/bookworm libjpeg-turbo/bookworm >source.log 2>&1 || { cat source.log; exit 1; }
+apt-get source -qq libisal/bookworm libyuv/bookworm libjpeg-turbo/bookworm libdeflate/bookworm \
+  >source.log 2>&1 || { cat source.log; exit 1; }
 
 # ISA-L: only the deflate part (igzip and the checksums it uses).
 cd "$src"/libisal-*/
@@ -46,6 +47,25 @@ cmake --build build --target yuv
 cp build/libyuv.a "$prefix/lib/"
 cp -r include/libyuv include/libyuv.h "$prefix/include/"
 cp debian/copyright "$prefix/share/licenses/libyuv.copyright"
+
+# libdeflate (the PNG encoder's Adler-32): Debian 11's 1.7 ships no pkg-config file; Debian 12's
+# release, the native build's, built as a static library.
+cd "$src"/libdeflate-*/
+make -s -j"$(nproc)" libdeflate.a CFLAGS="-O2 -fPIC"
+cp libdeflate.a "$prefix/lib/"
+cp libdeflate.h "$prefix/include/"
+cat >"$prefix/lib/pkgconfig/libdeflate.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libdeflate
+Description: libdeflate, built statically for the portable build
+Version: $(dpkg-parsechangelog -S Version | sed 's/-.*//')
+Libs: -L\${libdir} -ldeflate
+Cflags: -I\${includedir}
+PC
+cp debian/copyright "$prefix/share/licenses/libdeflate.copyright"
 
 # libjpeg-turbo: the static libraries with their SIMD code (nasm), no shared objects. It
 # installs its own pkg-config file, which the build then finds before the system's.

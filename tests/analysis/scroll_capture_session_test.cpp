@@ -268,7 +268,7 @@ TEST(ScrollCaptureSession, StepLimitKeepsWhatWasStitched) {
     FakeView view(*page, browserLike, 50);
     const Capture run = capture(view, 3);
     ASSERT_TRUE(run.result);
-    EXPECT_EQ(run.result->reason, StopReason::maxSteps);
+    EXPECT_EQ(run.result->reason, StopReason::stepLimit);
     EXPECT_EQ(run.result->steps, 3);
     const ImageView& image = run.image();
     const int pageRows = image.height - browserLike.headerRows - browserLike.footerRows;

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      1000,
                                      2,
                                      {{{true, 50}, 1, true, true}, {{true, 700}, 14, true, true}},
-                                     StopReason::maxSteps},
+                                     StopReason::stepLimit},
                       ControllerCase{"clicksLargerThanTheBudgetStayOne",
                                      100,
                                      100,
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StepController, ZeroMaxStepsTakesNoTurn) {
     StepController controller(500, 0);
     EXPECT_FALSE(controller.next());
-    EXPECT_EQ(controller.stopReason(), StopReason::maxSteps);
+    EXPECT_EQ(controller.stopReason(), StopReason::stepLimit);
 }
 
 TEST(StepController, ExpectedShiftFollowsTheLearnedRate) {

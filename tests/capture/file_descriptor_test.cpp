@@ -53,5 +53,24 @@ TEST(FileDescriptor, ReleaseHandsTheDescriptorOverUnclosed) {
     ::close(fd);
 }
 
+TEST(Pipe, BothEndsAreOwnedCloseOnExecAndJoined) {
+    int readFd = -1;
+    int writeFd = -1;
+    {
+        const Pipe pipe = Pipe::create();
+        ASSERT_TRUE(pipe.readEnd.valid() && pipe.writeEnd.valid());
+        readFd = pipe.readEnd.get();
+        writeFd = pipe.writeEnd.get();
+        EXPECT_TRUE(::fcntl(readFd, F_GETFD) & FD_CLOEXEC);
+        EXPECT_TRUE(::fcntl(writeFd, F_GETFD) & FD_CLOEXEC);
+        ASSERT_EQ(::write(writeFd, "z", 1), 1);
+        char byte = 0;
+        ASSERT_EQ(::read(readFd, &byte, 1), 1);
+        EXPECT_EQ(byte, 'z');
+    }
+    EXPECT_FALSE(isOpen(readFd));
+    EXPECT_FALSE(isOpen(writeFd));
+}
+
 } // namespace
 } // namespace zentu

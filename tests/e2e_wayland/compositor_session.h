@@ -24,6 +24,10 @@ struct OutputLayout {
     std::string name;
     int width = 0, height = 0, x = 0, y = 0;
     double scale = 1.0;
+
+    // The output's size in the layout: its mode divided by its scale.
+    int layoutWidth() const { return static_cast<int>(width / scale); }
+    int layoutHeight() const { return static_cast<int>(height / scale); }
 };
 
 // The two outputs of the wlroots suite: different sizes, side by side, the second lower.

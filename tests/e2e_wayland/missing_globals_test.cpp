@@ -6,6 +6,7 @@
 #include "tests/support/reply_frames.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zentu::wayland_e2e {
 namespace {
@@ -76,6 +77,30 @@ TEST_F(MissingGlobals, EachModeSaysWhatIsMissingInOneLine) {
                               "zwlr_screencopy_manager_v1"),
               std::string::npos)
         << server.err;
+}
+
+// The capability report says the same, each missing capability naming its global.
+TEST_F(MissingGlobals, CapabilityReportNamesEachMissingGlobal) {
+    const CaptureRun run = capture({"--capabilities"});
+    EXPECT_EQ(run.status, test::exitCode(0));
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["backend"], "wlroots");
+    EXPECT_FALSE(report["versions"].contains("zwlr_screencopy_manager_v1"));
+    EXPECT_TRUE(report["versions"].contains("wl_output"));
+    const nlohmann::json& capabilities = report["capabilities"];
+    EXPECT_EQ(capabilities["displayList"]["works"], true);
+    const std::pair<const char*, const char*> missing[] = {
+        {"singleShot", "zwlr_screencopy_manager_v1"},
+        {"streams", "zwlr_screencopy_manager_v1"},
+        {"windowList", "zwlr_foreign_toplevel_manager_v1"},
+        {"inputInjection", "zwlr_virtual_pointer_manager_v1"},
+        {"scrollCapture", "zwlr_screencopy_manager_v1"},
+    };
+    for (const auto& [name, global] : missing) {
+        EXPECT_EQ(capabilities[name]["works"], false) << name;
+        EXPECT_NE(capabilities[name]["reason"].get<std::string>().find(global), std::string::npos)
+            << name << ": " << capabilities[name];
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/e2e_wayland/wlroots_fixture.h"
 #include "tests/support/real_app_windows.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -50,6 +51,15 @@ std::string LayoutRect::region() const {
            std::to_string(y);
 }
 
+LayoutRect LayoutRect::inPixels(int originX, int originY, double scale) const {
+    const auto edge = [scale](int layout) {
+        return static_cast<int>(std::lround(static_cast<double>(layout) * scale));
+    };
+    const int left = edge(x - originX), top = edge(y - originY);
+    return LayoutRect{left, top, edge(x - originX + width) - left,
+                      edge(y - originY + height) - top};
+}
+
 const OutputLayout& RealAppDesktop::screen() {
     static const OutputLayout output{"HEADLESS-1", 1280, 1024, 0, 0};
     return output;
@@ -62,8 +72,14 @@ const OutputLayout& RealAppDesktop::tall() {
 }
 
 std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why) {
+    return start(why, screen(), tall());
+}
+
+std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why, const OutputLayout& screen,
+                                                      const OutputLayout& tall) {
     std::unique_ptr<RealAppDesktop> desktop(new RealAppDesktop);
-    desktop->session_ = CompositorSession::startSway({screen(), tall()}, why);
+    desktop->tall_ = tall;
+    desktop->session_ = CompositorSession::startSway({screen, tall}, why);
     if (!desktop->session_) {
         return nullptr;
     }
@@ -74,8 +90,13 @@ std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why) {
         *why = "cannot set a blank pointer";
         return nullptr;
     }
-    // Terminals keep the size asked for, as a tall one must.
-    if (!session.swaymsg({"for_window", "[app_id=\"^zentu-foot$\"]", "floating", "enable"})) {
+    // Terminals keep the size asked for, as a tall one must. On a scaled output the compositor
+    // resamples each window from where its edges fall: at the output's corner, the terminal on the
+    // screen and its tall reference are resampled alike.
+    const std::string terminals = "[app_id=\"^zentu-foot$\"]";
+    if (!session.swaymsg({"for_window", terminals, "floating", "enable"}) ||
+        (screen.scale != std::floor(screen.scale) &&
+         !session.swaymsg({"for_window", terminals, "move", "position", "0", "0"}))) {
         *why = "cannot float the terminals";
         return nullptr;
     }
@@ -165,14 +186,14 @@ std::unique_ptr<test::Process> RealAppDesktop::startManPage(const OutputLayout& 
 }
 
 std::optional<RealAppDesktop::TallRendering>
-RealAppDesktop::manPageTallRendering(const std::string& page, int lines) {
-    const auto terminal = startManPage(tall(), page, test::tallManPageRows(lines));
-    const std::optional<LayoutRect> window =
-        awaitDrawnWindow(tall(), footAppId, std::chrono::milliseconds(1000));
+RealAppDesktop::manPageTallRendering(const std::string& page, int lines, int rows,
+                                     std::chrono::milliseconds still) {
+    const auto terminal = startManPage(tall_, page, rows > 0 ? rows : test::tallManPageRows(lines));
+    const std::optional<LayoutRect> window = awaitDrawnWindow(tall_, footAppId, still);
     if (!window) {
         return std::nullopt;
     }
-    std::optional<test::DecodedImage> shot = screenshot(tall());
+    std::optional<test::DecodedImage> shot = screenshot(tall_);
     if (!shot) {
         return std::nullopt;
     }
@@ -189,7 +210,8 @@ std::optional<LayoutRect> RealAppDesktop::awaitDrawnWindow(const OutputLayout& o
         const auto windows = nlohmann::json::parse(list.out, nullptr, false);
         for (const auto& entry : windows.is_array() ? windows : nlohmann::json::array()) {
             const int x = static_cast<int>(entry.value("x", 0.0));
-            if (entry.value("name", "") == appId && x >= output.x && x < output.x + output.width) {
+            if (entry.value("name", "") == appId && x >= output.x &&
+                x < output.x + output.layoutWidth()) {
                 window = LayoutRect{x, static_cast<int>(entry.value("y", 0.0)),
                                     static_cast<int>(entry.value("w", 0.0)),
                                     static_cast<int>(entry.value("h", 0.0))};
@@ -203,8 +225,7 @@ std::optional<LayoutRect> RealAppDesktop::awaitDrawnWindow(const OutputLayout& o
         return std::nullopt;
     }
     // The window in the output's own pixels.
-    const LayoutRect inOutput{window->x - output.x, window->y - output.y, window->width,
-                              window->height};
+    const LayoutRect inOutput = window->inPixels(output.x, output.y, output.scale);
     std::optional<test::DecodedImage> last;
     auto lastChange = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
@@ -230,7 +251,8 @@ std::optional<test::DecodedImage> RealAppDesktop::screenshot(const OutputLayout&
     const auto displays = nlohmann::json::parse(list.out, nullptr, false);
     for (const auto& display : displays.is_array() ? displays : nlohmann::json::array()) {
         if (display.value("name", "") == output.name) {
-            const CaptureRun shot = runCapture(*session_, {"--display-id", number(display, "id")});
+            const CaptureRun shot = runCapture(
+                *session_, {"--display-id", number(display, "id"), "--pixels", "native"});
             return shot.status == test::exitCode(0) ? test::decodePng(shot.out) : std::nullopt;
         }
     }

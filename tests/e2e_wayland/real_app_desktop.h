@@ -24,6 +24,10 @@ struct LayoutRect {
     int x = 0, y = 0, width = 0, height = 0;
     // "WxH+X+Y", as --region takes it.
     std::string region() const;
+    // The rectangle in the pixels of an output at that scale, relative to the layout point
+    // (originX, originY) (the output's corner): each edge at round(edge * scale), as wlroots
+    // draws a window's edges.
+    LayoutRect inPixels(int originX, int originY, double scale) const;
 };
 
 class RealAppDesktop {
@@ -36,8 +40,11 @@ class RealAppDesktop {
     static const OutputLayout& screen();
     static const OutputLayout& tall();
 
-    // None, with the reason in *why, when sway or the keyboard does not come up.
+    // None, with the reason in *why, when sway or the keyboard does not come up. The desktop has
+    // the two outputs, screen() and tall() unless others are given (scaled ones, say).
     static std::unique_ptr<RealAppDesktop> start(std::string* why);
+    static std::unique_ptr<RealAppDesktop> start(std::string* why, const OutputLayout& screen,
+                                                 const OutputLayout& tall);
     ~RealAppDesktop();
     RealAppDesktop(const RealAppDesktop&) = delete;
     RealAppDesktop& operator=(const RealAppDesktop&) = delete;
@@ -65,20 +72,25 @@ class RealAppDesktop {
     // test::ManPageTerminal shows it in xterm: test::manPageColumns wide, `rows` rows tall.
     std::unique_ptr<test::Process> startManPage(const OutputLayout& output, const std::string& page,
                                                 int rows);
-    // The man page whole in foot on the tall output (its window and a screenshot of the output),
+    // The man page whole in foot on the desktop's tall output (its window and a screenshot of the
+    // output at its own pixels),
     // the reference a capture of startManPage on the screen is compared with; none when the
     // window does not show or the screenshot fails. The terminal is gone when this returns.
     struct TallRendering {
         test::DecodedImage output;
         LayoutRect window;
     };
-    std::optional<TallRendering> manPageTallRendering(const std::string& page, int lines);
+    // `rows` is the tall terminal's height, test::tallManPageRows(lines) unless given; the
+    // screenshot is taken once the window has not changed for `still`.
+    std::optional<TallRendering>
+    manPageTallRendering(const std::string& page, int lines, int rows = 0,
+                         std::chrono::milliseconds still = std::chrono::milliseconds(1000));
 
     // Waits until a window of the application (its app_id) is on the output and shows more than
     // one colour, unchanged for `still`; its bounds, or none when that does not happen in time.
     std::optional<LayoutRect> awaitDrawnWindow(const OutputLayout& output, const std::string& appId,
                                                std::chrono::milliseconds still);
-    // A screenshot of the whole output; none when the capture failed.
+    // A screenshot of the whole output at its own pixels; none when the capture failed.
     std::optional<test::DecodedImage> screenshot(const OutputLayout& output);
     // Puts the pointer at a layout point.
     bool movePointer(int x, int y);
@@ -87,6 +99,7 @@ class RealAppDesktop {
     RealAppDesktop() = default;
 
     std::unique_ptr<CompositorSession> session_;
+    OutputLayout tall_;
     std::unique_ptr<test::Process> keyboard_;
     std::string footConfig_;
     int profiles_ = 0;

@@ -2,8 +2,12 @@
 // the host's windows and small ones left out.
 
 #include "tests/e2e_wayland/wlroots_fixture.h"
+#include "tests/support/decoded_image.h"
+#include "tests/support/reply_frames.h"
 
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <utility>
 
 namespace zentu::wayland_e2e {
 namespace {
@@ -67,17 +71,148 @@ TEST_F(WlrootsWindows, NamesTitlesAndGeometry) {
     const Json* laterA = findByName(later, "zentu-list-a");
     ASSERT_TRUE(laterA) << again.out;
     EXPECT_EQ(laterA->value("id", ""), idA);
+}
 
-    // sway 1.7 has no way to give a window's own pixels: the error says why and what to do, and
-    // no picture of the screen's rectangle is passed off as the window.
-    const CaptureRun shot = capture({"--window-id", idA});
-    EXPECT_EQ(shot.status, test::exitCode(1));
-    EXPECT_EQ(shot.out, "");
-    EXPECT_EQ(shot.err,
-              "zentu-capture: this compositor gives no window's own pixels to this program: it "
-              "does not offer ext_foreign_toplevel_image_capture_source_manager_v1 (sway 1.12 "
-              "with wlroots 0.20 does; sway 1.7 to 1.10 do not); capture the window's rectangle "
-              "with --region or regioncapture instead, which shows whatever covers it\n");
+// sway's version as it reports it ("1.7", "1.12.0"): major and minor.
+std::pair<int, int> swayVersion(const CompositorSession& session) {
+    const Json version =
+        Json::parse(session.swaymsg({"-t", "get_version"}).value_or("{}"), nullptr, false);
+    return {version.value("major", 0), version.value("minor", 0)};
+}
+
+// A window half covered by a floating one, captured by its id: from sway 1.12 on (toplevel image
+// capture) its own buffer, every pixel its own colour; before, an error saying why and what to do
+// instead, and no picture of the screen passed off as the window.
+TEST_F(WlrootsWindows, CoveredWindowByIdIsItsOwnBufferOrARefusal) {
+    const OutputLayout& first = twoOutputs()[0];
+    const auto below = openWindow(first.name,
+                                  {"--app-id", "zentu-covered", "--title", "Covered", "--size",
+                                   "400x300", "--color", "30A050"},
+                                  400, 300);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-covered\"]", "floating", "enable"}));
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-covered\"]", "move", "absolute", "position", "100", "100"}));
+    const auto above =
+        openWindow(first.name,
+                   {"--app-id", "zentu-cover", "--size", "300x300", "--color", "E08020"}, 300, 300);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-cover\"]", "floating", "enable"}));
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-cover\"]", "move", "absolute", "position", "300", "150"}));
+
+    const Json list = Json::parse(capture({"--windowlist"}).out, nullptr, false);
+    const Json* covered = findByName(list, "zentu-covered");
+    ASSERT_TRUE(covered) << list.dump();
+    const std::string id = covered->value("id", "");
+    const CaptureRun shot = capture({"--window-id", id});
+    const auto [major, minor] = swayVersion(*session);
+    if (major == 1 && minor < 12) {
+        EXPECT_EQ(shot.status, test::exitCode(1));
+        EXPECT_EQ(shot.out, "");
+        EXPECT_EQ(shot.err,
+                  "zentu-capture: this compositor gives no window's own pixels to this program: "
+                  "it does not offer ext_foreign_toplevel_image_capture_source_manager_v1 (sway "
+                  "1.12 with wlroots 0.20 does; sway 1.7 to 1.10 do not); capture the window's "
+                  "rectangle with --region or regioncapture instead, which shows whatever covers "
+                  "it\n");
+        return;
+    }
+    ASSERT_EQ(shot.status, test::exitCode(0)) << shot.err;
+    const std::optional<test::DecodedImage> image = test::decodePng(shot.out);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 400);
+    EXPECT_EQ(image->height, 300);
+    int other = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            other += image->at(x, y) != test::Rgb::fromHex(0x30A050);
+        }
+    }
+    EXPECT_EQ(other, 0) << "pixels of the cover in the window's own buffer";
+}
+
+// How many pixels of the image are not `rgb`.
+int pixelsOtherThan(const test::DecodedImage& image, std::uint32_t rgb) {
+    int other = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            other += image.at(x, y) != test::Rgb::fromHex(rgb);
+        }
+    }
+    return other;
+}
+
+// Polls streamframe until a frame is `rgb` everywhere; the last frame, else none.
+std::optional<test::DecodedImage> frameAllOf(test::Process& server, std::uint32_t rgb) {
+    std::optional<test::DecodedImage> frame;
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        frame = test::decodePng(test::sendCommand(server, "streamframe").value_or(""));
+        if (frame && pixelsOtherThan(*frame, rgb) == 0) {
+            return frame;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return frame;
+}
+
+// A window stream follows the window: moved under a cover and repainted there, its frames show
+// the new paint and never the cover; it ends with a line when the window closes. From sway 1.12
+// on; before, the start fails with the reason.
+TEST_F(WlrootsWindows, WindowStreamFollowsTheWindowAndSaysWhenItCloses) {
+    const OutputLayout& first = twoOutputs()[0];
+    auto window = openWindow(first.name,
+                             {"--app-id", "zentu-followed", "--title", "Followed", "--size",
+                              "320x240", "--color", "30A050"},
+                             320, 240);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-followed\"]", "floating", "enable"}));
+    const auto above =
+        openWindow(first.name,
+                   {"--app-id", "zentu-cover", "--size", "400x400", "--color", "E08020"}, 400, 400);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-cover\"]", "floating", "enable"}));
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-cover\"]", "move", "absolute", "position", "500", "100"}));
+    const Json list = Json::parse(capture({"--windowlist"}).out, nullptr, false);
+    const Json* followed = findByName(list, "zentu-followed");
+    ASSERT_TRUE(followed) << list.dump();
+    const std::string id = followed->value("id", "");
+
+    const std::unique_ptr<test::Process> server = startServer();
+    ASSERT_TRUE(test::isOkReply(
+        test::sendCommand(*server, "windowstreamstart " + id + " 160 120").value_or("")));
+    const auto [major, minor] = swayVersion(*session);
+    if (major == 1 && minor < 12) {
+        const auto deadline = std::chrono::steady_clock::now() + test::patience;
+        while (server->stderrSoFar().find("windowstreamstart failed") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            (void)server->readStdoutExactly(std::size_t{1} << 40, std::chrono::milliseconds(20));
+        }
+        EXPECT_NE(server->stderrSoFar().find(
+                      "zentu-capture: windowstreamstart failed: this compositor gives no window's "
+                      "own pixels to this program"),
+                  std::string::npos)
+            << server->stderrSoFar();
+        return;
+    }
+    std::optional<test::DecodedImage> frame = frameAllOf(*server, 0x30A050);
+    ASSERT_TRUE(frame) << server->stderrSoFar();
+    EXPECT_EQ(frame->width, 160);
+    EXPECT_EQ(pixelsOtherThan(*frame, 0x30A050), 0);
+
+    ASSERT_TRUE(session->swaymsg(
+        {"[app_id=\"zentu-followed\"]", "move", "absolute", "position", "550", "150"}));
+    ASSERT_TRUE(window->writeStdin("color 2040C0\n"));
+    frame = frameAllOf(*server, 0x2040C0);
+    ASSERT_TRUE(frame) << server->stderrSoFar();
+    EXPECT_EQ(pixelsOtherThan(*frame, 0x2040C0), 0) << "the cover shows in the window's stream";
+
+    window.reset();
+    const std::string closed = "zentu-capture: stream error: the window " + id + " closed";
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    while (server->stderrSoFar().find(closed) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        (void)server->readStdoutExactly(std::size_t{1} << 40, std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(server->stderrSoFar().find(closed), std::string::npos) << server->stderrSoFar();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "tests/encode/decoded_images.h"
 #include "tests/encode/test_images.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace zentu {
@@ -71,11 +70,8 @@ TEST(PngEncoder, CropViewSharingABiggerImageEncodesOnlyTheCrop) {
 
 TEST(PngEncoder, RealScreenFrameDecodesToTheSamePixels) {
     const std::string path = ZENTU_SAMPLE_FRAME;
-    if (!std::filesystem::exists(path)) {
-        GTEST_SKIP() << "no sample frame at " << path;
-    }
     const auto frame = test::loadPngAsBgrx(path);
-    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame, nullptr) << "cannot read the sample frame " << path;
     expectLosslessPng(frame->view());
 }
 

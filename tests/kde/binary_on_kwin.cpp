@@ -41,16 +41,18 @@ void BinaryOnKWin::authorised(bool yes) {
     }
 }
 
-std::unique_ptr<Process> BinaryOnKWin::start(std::vector<std::string> arguments) {
+std::unique_ptr<Process> BinaryOnKWin::start(std::vector<std::string> arguments,
+                                             const std::string& binary) {
     ProcessOptions options;
-    options.argv = {ZENTU_CAPTURE_BINARY};
+    options.argv = {binary};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = desktop_->environment();
     return std::make_unique<Process>(std::move(options));
 }
 
-KWinRun BinaryOnKWin::run(std::vector<std::string> arguments, const std::string& input) {
-    const std::unique_ptr<Process> process = start(std::move(arguments));
+KWinRun BinaryOnKWin::run(std::vector<std::string> arguments, const std::string& input,
+                          const std::string& binary) {
+    const std::unique_ptr<Process> process = start(std::move(arguments), binary);
     if (!input.empty()) {
         process->writeStdin(input);
     }

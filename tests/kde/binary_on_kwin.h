@@ -44,10 +44,13 @@ class BinaryOnKWin : public ::testing::Test {
     // in, as the binary's accessibility answer shows.
     static void authorised(bool yes);
 
-    // Starts zentu-capture on the session with the arguments.
-    static std::unique_ptr<Process> start(std::vector<std::string> arguments);
+    // Starts zentu-capture (the build's, or the copy at `binary`) on the session with the
+    // arguments.
+    static std::unique_ptr<Process> start(std::vector<std::string> arguments,
+                                          const std::string& binary = ZENTU_CAPTURE_BINARY);
     // Runs zentu-capture to its end, with `input` on its stdin.
-    static KWinRun run(std::vector<std::string> arguments, const std::string& input = {});
+    static KWinRun run(std::vector<std::string> arguments, const std::string& input = {},
+                       const std::string& binary = ZENTU_CAPTURE_BINARY);
     // The window list as the binary prints it.
     static std::string windowList();
     // The id of the display at layout position (x, 0), from --displaylist.

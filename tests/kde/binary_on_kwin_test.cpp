@@ -6,7 +6,9 @@
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace zentu::test {
 namespace {
@@ -69,6 +71,9 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
     const auto report = [](const char* state) {
         const KWinRun run = BinaryOnKWin::run({"--capabilities"});
         EXPECT_EQ(run.status, exitCode(0)) << run.err;
+        // At most the one line of advice on the portal path: a report asks the portal for no
+        // session, so no grant, refusal or dialog wait has anything to say.
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         // Kept in the test's XML output (--gtest_output), for the documentation's examples.
         RecordProperty(state, run.out);
         return nlohmann::json::parse(run.out);
@@ -97,6 +102,59 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
         EXPECT_EQ(own["capabilities"][name]["needsDialog"], false) << name;
     }
     EXPECT_EQ(own["capabilities"]["excludeHostWindows"]["works"], false);
+}
+
+// A copy of the binary at a new path, as an npm package or a Python wheel unpacks it: the portal
+// serves it until its own option writes the entry naming its path, KWin then gives it its
+// interfaces without a restart and without a dialog, and the removal takes them away again.
+TEST_F(BinaryOnKWin, CopyAtANewPathAuthorisesItselfAndRemovesItsAuthorisation) {
+    std::string folder = (std::filesystem::temp_directory_path() / "zentu-copy-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path copy = std::filesystem::path(folder) / "zentu-capture";
+    std::filesystem::copy_file(ZENTU_CAPTURE_BINARY, copy);
+    const auto runCopy = [&copy](std::vector<std::string> arguments) {
+        return run(std::move(arguments), {}, copy.string());
+    };
+    const auto awaitTrust = [&runCopy](const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (runCopy({"--check-accessibility"}).out != wanted) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return true;
+    };
+    const auto backend = [&runCopy] {
+        const KWinRun run = runCopy({"--capabilities"});
+        return nlohmann::json::parse(run.out, nullptr, false).value("backend", run.out + run.err);
+    };
+
+    EXPECT_EQ(backend(), "kwin via portal");
+    const KWinRun installed = runCopy({"--install-kde-authorisation"});
+    ASSERT_EQ(installed.status, exitCode(0)) << installed.err;
+    const std::string applications =
+        (std::filesystem::path(*desktop_->environment().at("XDG_DATA_HOME")) / "applications")
+            .string();
+    EXPECT_EQ(installed.out.rfind("authorised " + copy.string() + " for KWin's interfaces: " +
+                                      applications + "/zentu-capture-authorised-",
+                                  0),
+              0u)
+        << installed.out;
+    EXPECT_TRUE(awaitTrust("trusted\n")) << "KWin did not take in the new entry";
+    EXPECT_EQ(backend(), "kwin");
+    const KWinRun shot = runCopy({});
+    EXPECT_EQ(shot.status, exitCode(0)) << shot.err;
+    EXPECT_EQ(shot.err, "") << "the portal was asked";
+    EXPECT_TRUE(decodePng(shot.out));
+
+    const KWinRun removed = runCopy({"--remove-kde-authorisation"});
+    EXPECT_EQ(removed.status, exitCode(0)) << removed.err;
+    EXPECT_EQ(removed.out.rfind("removed the authorisation of " + copy.string(), 0), 0u)
+        << removed.out;
+    EXPECT_TRUE(awaitTrust("not-trusted\n")) << "KWin did not take in the entry's removal";
+    EXPECT_EQ(backend(), "kwin via portal");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {

@@ -114,7 +114,8 @@ TEST(Authorisation, AdviceNamesTheExecutableAndBothKeys) {
               "Exec=/opt/zentu/zentu-capture, X-KDE-Wayland-Interfaces=org_kde_plasma_window_"
               "management,org_kde_kwin_fake_input,zkde_screencast_unstable_v1 and "
               "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2 authorises it (the "
-              "package installs one)");
+              "package installs one; /opt/zentu/zentu-capture --install-kde-authorisation writes "
+              "one naming this path)");
     EXPECT_NE(howToAuthorise("").find("Exec=this program's executable,"), std::string::npos);
 }
 

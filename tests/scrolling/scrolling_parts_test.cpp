@@ -91,12 +91,14 @@ TEST(WheelPlace, TheScrolledWindowHoldsTheRegionNotWhatCoversTheWheelPoint) {
 TEST(ScrollCaptureRecord, OneLineOfJsonPerEnd) {
     EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::endOfContent, 11, 6000),
               R"({"stoppedBecause":"endOfContent","steps":11,"rows":6000})");
-    EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::maxSteps, 2, 962),
+    EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::stepLimit, 2, 962),
               R"({"stoppedBecause":"stepLimit","steps":2,"rows":962})");
     EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::heightLimit, 5, 1500),
               R"({"stoppedBecause":"heightLimit","steps":5,"rows":1500})");
     EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::seamUnverified, 9, 3000),
               R"({"stoppedBecause":"seamUnverified","steps":9,"rows":3000})");
+    EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::endOfContent, 12, 6583, true),
+              R"({"stoppedBecause":"endOfContent","steps":12,"rows":6583,"seams":"approximate"})");
 }
 
 } // namespace

@@ -57,6 +57,24 @@ TEST_F(DisplayTest, TwoScreensGiveADisplayEachWithTheMainOnTheDefaultScreen) {
     EXPECT_EQ(displays[1].name, "screen 1");
 }
 
+// Xvfb has no RandR primary output: the display a single shot takes by default is marked
+// primary, and no other, on one screen and on two.
+TEST_F(DisplayTest, WithoutAPrimaryOutputTheMainDisplayIsPrimary) {
+    for (const std::vector<std::string>& screens :
+         {std::vector<std::string>{"1024x768x24"},
+          std::vector<std::string>{"800x600x24", "640x480x24"}}) {
+        SCOPED_TRACE(std::to_string(screens.size()) + " screen(s)");
+        startServer(screens);
+        const std::vector<Display> displays = displaysOf(*platform);
+        ASSERT_EQ(displays.size(), screens.size());
+        EXPECT_TRUE(displays[0].primary);
+        EXPECT_EQ(displays[0].id, platform->mainDisplayId());
+        for (std::size_t i = 1; i < displays.size(); ++i) {
+            EXPECT_FALSE(displays[i].primary) << i;
+        }
+    }
+}
+
 // X11 has no scale: a display's own pixels are its root pixels, on one screen and on two.
 TEST_F(DisplayTest, EveryDisplayIsAtScaleOneWithItsRootSizeInPixels) {
     for (const std::vector<std::string>& screens :

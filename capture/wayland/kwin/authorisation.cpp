@@ -15,7 +15,8 @@ std::string howToAuthorise(const std::string& executable) {
     const std::string named = executable.empty() ? "this program's executable" : executable;
     return "a .desktop file in ~/.local/share/applications or /usr/share/applications with Exec=" +
            named + ", " + waylandInterfacesLine + " and " + dbusInterfacesLine +
-           " authorises it (the package installs one)";
+           " authorises it (the package installs one; " + named +
+           " --install-kde-authorisation writes one naming this path)";
 }
 
 } // namespace zentu::kwin

@@ -20,6 +20,10 @@ constexpr std::uint32_t absoluteMotionVersion = 3;
 
 } // namespace
 
+void FakeInput::DeviceRelease::operator()(org_kde_kwin_fake_input* device) const {
+    org_kde_kwin_fake_input_destroy(device);
+}
+
 Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& connection) {
     const Result<bool> hadPointer = wayland::seatHasPointer(connection);
     if (!hadPointer) {
@@ -49,16 +53,12 @@ Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& 
     return owner;
 }
 
-FakeInput::~FakeInput() {
-    org_kde_kwin_fake_input_destroy(device_);
-}
-
 Status FakeInput::scroll(double x, double y, int steps) {
-    org_kde_kwin_fake_input_pointer_motion_absolute(device_, wl_fixed_from_double(x),
+    org_kde_kwin_fake_input_pointer_motion_absolute(device_.get(), wl_fixed_from_double(x),
                                                     wl_fixed_from_double(y));
     const double value = steps < 0 ? -smoothAxisValuePerWheelClick : smoothAxisValuePerWheelClick;
     for (int click = 0; click < std::abs(steps); ++click) {
-        org_kde_kwin_fake_input_axis(device_, WL_POINTER_AXIS_VERTICAL_SCROLL,
+        org_kde_kwin_fake_input_axis(device_.get(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                      wl_fixed_from_double(value));
     }
     // The ok reply means KWin has taken every request.

@@ -21,7 +21,6 @@ class FakeInput {
     // pointer before, a moment more for clients to bind the one it gains; fails when KWin does not
     // offer the global to this program.
     static Result<std::unique_ptr<FakeInput>> create(const wayland::Connection& connection);
-    ~FakeInput();
     FakeInput(const FakeInput&) = delete;
     FakeInput& operator=(const FakeInput&) = delete;
 
@@ -35,7 +34,11 @@ class FakeInput {
         : connection_(connection), device_(device) {}
 
     const wayland::Connection& connection_;
-    org_kde_kwin_fake_input* device_;
+    struct DeviceRelease {
+        void operator()(org_kde_kwin_fake_input* device) const;
+    };
+
+    std::unique_ptr<org_kde_kwin_fake_input, DeviceRelease> device_;
 };
 
 } // namespace zentu::kwin

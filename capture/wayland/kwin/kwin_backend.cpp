@@ -32,7 +32,7 @@ class KWinBackend final : public Backend {
     Result<ImageRef> grabDisplay(const Display& display) override {
         const OutputInfo* info = outputs_.infoOf(display);
         if (!info) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
         Result<kwin::ScreenshotService*> service = screenshots();
         if (!service) {
@@ -62,6 +62,11 @@ class KWinBackend final : public Backend {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            return waylandError("this version streams no KWin window by its id; take its "
+                                "pictures one by one with windowcapture, or stream the window's "
+                                "rectangle with streamstart");
+        }
         return createThreadedLiveStream(
             settings, std::move(delegate),
             [&log = log_, inputInjected = inputInjected_](

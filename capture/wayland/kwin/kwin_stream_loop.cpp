@@ -1,11 +1,10 @@
 #include "capture/wayland/kwin/kwin_stream_loop.h"
 
 #include "capture/common/file_descriptor.h"
-#include "capture/wayland/connection.h"
+#include "capture/wayland/display_output.h"
 #include "capture/wayland/kwin/output_cast.h"
 #include "capture/wayland/kwin/screenshot_poll_loop.h"
 #include "capture/wayland/kwin/screenshot_service.h"
-#include "capture/wayland/outputs.h"
 #include "capture/wayland/pipewire/pipewire_consumer.h"
 #include "capture/wayland/pipewire/pipewire_error.h"
 #include "capture/wayland/pipewire/pipewire_stream_loop.h"
@@ -22,33 +21,20 @@ constexpr std::chrono::milliseconds castStartTimeout{2000};
 
 // A cast of the display's output whose first frame has come; none (with the reason) otherwise.
 struct RunningCast {
-    std::unique_ptr<wayland::Connection> connection;
+    wayland::DisplayOutput display;
     std::unique_ptr<OutputCast> cast;
     std::unique_ptr<pipewire::PipeWireConsumer> consumer;
 };
 
 Result<RunningCast> startCast(const std::stop_token& stop, const Display& display) {
     RunningCast running;
-    Result<std::unique_ptr<wayland::Connection>> connection = wayland::Connection::open();
-    if (!connection) {
-        return connection.error();
+    Result<wayland::DisplayOutput> opened = wayland::openDisplayOutput(display);
+    if (!opened) {
+        return opened.error();
     }
-    running.connection = std::move(connection.value());
-    wayland::Outputs outputs(*running.connection);
-    if (Status refreshed = outputs.refresh(); !refreshed) {
-        return refreshed.error();
-    }
-    wl_output* output = nullptr;
-    for (const Display& listed : outputs.displays()) {
-        if (listed.id == display.id) {
-            output = outputs.outputOf(listed);
-        }
-    }
-    if (!output) {
-        return wayland::waylandError("display " + std::to_string(display.id) + " is gone");
-    }
+    running.display = std::move(opened.value());
     Result<std::unique_ptr<OutputCast>> cast =
-        OutputCast::start(*running.connection, output, castStartTimeout);
+        OutputCast::start(*running.display.connection, running.display.output, castStartTimeout);
     if (!cast) {
         return cast.error();
     }

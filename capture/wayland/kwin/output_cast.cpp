@@ -1,5 +1,6 @@
 #include "capture/wayland/kwin/output_cast.h"
 
+#include "capture/common/interruptible_wait.h"
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
@@ -15,18 +16,26 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
+void OutputCast::ManagerRelease::operator()(zkde_screencast_unstable_v1* manager) const {
+    zkde_screencast_unstable_v1_destroy(manager);
+}
+
+void OutputCast::StreamClose::operator()(zkde_screencast_stream_unstable_v1* stream) const {
+    zkde_screencast_stream_unstable_v1_close(stream);
+}
+
 Result<std::unique_ptr<OutputCast>> OutputCast::start(const wayland::Connection& connection,
                                                       wl_output* output,
                                                       std::chrono::milliseconds timeout) {
     std::unique_ptr<OutputCast> cast(new OutputCast());
-    cast->manager_ = static_cast<zkde_screencast_unstable_v1*>(
-        connection.bind(zkde_screencast_unstable_v1_interface, wayland::kwinScreencastVersion));
+    cast->manager_.reset(static_cast<zkde_screencast_unstable_v1*>(
+        connection.bind(zkde_screencast_unstable_v1_interface, wayland::kwinScreencastVersion)));
     if (!cast->manager_) {
         return wayland::waylandError(std::string("cannot cast the screen: KWin does not offer ") +
                                      screencastGlobal + " to this program");
     }
-    cast->stream_ = zkde_screencast_unstable_v1_stream_output(
-        cast->manager_, output, ZKDE_SCREENCAST_UNSTABLE_V1_POINTER_HIDDEN);
+    cast->stream_.reset(zkde_screencast_unstable_v1_stream_output(
+        cast->manager_.get(), output, ZKDE_SCREENCAST_UNSTABLE_V1_POINTER_HIDDEN));
     static const zkde_screencast_stream_unstable_v1_listener listener = {
         .closed =
             [](void* data, zkde_screencast_stream_unstable_v1*) {
@@ -43,15 +52,13 @@ Result<std::unique_ptr<OutputCast>> OutputCast::start(const wayland::Connection&
                 static_cast<OutputCast*>(data)->closed_ = true;
             },
     };
-    zkde_screencast_stream_unstable_v1_add_listener(cast->stream_, &listener, cast.get());
+    zkde_screencast_stream_unstable_v1_add_listener(cast->stream_.get(), &listener, cast.get());
     const Clock::time_point deadline = Clock::now() + timeout;
     while (!cast->created_ && !cast->closed_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
+        if (Clock::now() >= deadline) {
             return wayland::waylandError("KWin did not start the screen cast in time");
         }
-        if (Status dispatched = connection.dispatchOrWake(-1, static_cast<int>(left.count()));
+        if (Status dispatched = connection.dispatchOrWake(-1, pollMillisecondsUntil(deadline));
             !dispatched) {
             return dispatched.error();
         }
@@ -62,15 +69,6 @@ Result<std::unique_ptr<OutputCast>> OutputCast::start(const wayland::Connection&
             (cast->failure_.empty() ? "it closed the stream" : cast->failure_));
     }
     return cast;
-}
-
-OutputCast::~OutputCast() {
-    if (stream_) {
-        zkde_screencast_stream_unstable_v1_close(stream_);
-    }
-    if (manager_) {
-        zkde_screencast_unstable_v1_destroy(manager_);
-    }
 }
 
 } // namespace zentu::kwin

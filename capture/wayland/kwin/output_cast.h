@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct wl_output;
 struct zkde_screencast_unstable_v1;
@@ -22,7 +23,6 @@ class OutputCast {
     static Result<std::unique_ptr<OutputCast>> start(const wayland::Connection& connection,
                                                      wl_output* output,
                                                      std::chrono::milliseconds timeout);
-    ~OutputCast();
     OutputCast(const OutputCast&) = delete;
     OutputCast& operator=(const OutputCast&) = delete;
 
@@ -32,8 +32,17 @@ class OutputCast {
   private:
     OutputCast() = default;
 
-    zkde_screencast_unstable_v1* manager_ = nullptr;
-    zkde_screencast_stream_unstable_v1* stream_ = nullptr;
+    // Destroy the manager; close the stream (which ends the cast).
+    struct ManagerRelease {
+        void operator()(zkde_screencast_unstable_v1* manager) const;
+    };
+    struct StreamClose {
+        void operator()(zkde_screencast_stream_unstable_v1* stream) const;
+    };
+
+    std::unique_ptr<zkde_screencast_unstable_v1, ManagerRelease> manager_;
+    // Declared after the manager, so it is closed first.
+    std::unique_ptr<zkde_screencast_stream_unstable_v1, StreamClose> stream_;
     std::uint32_t node_ = 0;
     bool created_ = false;
     bool closed_ = false;

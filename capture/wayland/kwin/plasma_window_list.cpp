@@ -3,6 +3,7 @@
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
+#include "capture/wayland/wayland_object.h"
 
 #include <algorithm>
 #include <kde-plasma-window-management-client-protocol.h>
@@ -20,17 +21,11 @@ template <class... Args> void ignore(void*, Args...) {}
 } // namespace
 
 struct PlasmaWindowList::Handle {
-    org_kde_plasma_window* proxy = nullptr;
+    wayland::Owned<org_kde_plasma_window, org_kde_plasma_window_destroy> proxy;
     PlasmaWindow window;
     // initial_state has come: the description is whole.
     bool described = false;
     bool unmapped = false;
-
-    ~Handle() {
-        if (proxy) {
-            org_kde_plasma_window_destroy(proxy);
-        }
-    }
 
     static Handle& of(void* data) { return *static_cast<Handle*>(data); }
 
@@ -84,9 +79,9 @@ PlasmaWindowList::create(const wayland::Connection& connection) {
                                      std::to_string(uuidVersion));
     }
     std::unique_ptr<PlasmaWindowList> list(new PlasmaWindowList(connection));
-    list->manager_ = static_cast<org_kde_plasma_window_management*>(
+    list->manager_.reset(static_cast<org_kde_plasma_window_management*>(
         connection.bindName(*global, org_kde_plasma_window_management_interface,
-                            wayland::plasmaWindowManagementVersion));
+                            wayland::plasmaWindowManagementVersion)));
     static const org_kde_plasma_window_management_listener listener = {
         .show_desktop_changed = ignore<org_kde_plasma_window_management*, std::uint32_t>,
         .window = ignore<org_kde_plasma_window_management*, std::uint32_t>,
@@ -94,7 +89,7 @@ PlasmaWindowList::create(const wayland::Connection& connection) {
         .stacking_order_uuid_changed = onStackingOrder,
         .window_with_uuid = onWindowWithUuid,
     };
-    org_kde_plasma_window_management_add_listener(list->manager_, &listener, list.get());
+    org_kde_plasma_window_management_add_listener(list->manager_.get(), &listener, list.get());
     if (Result<std::vector<PlasmaWindow>> described = list->windows(); !described) {
         return described.error();
     }
@@ -104,13 +99,12 @@ PlasmaWindowList::create(const wayland::Connection& connection) {
 PlasmaWindowList::PlasmaWindowList(const wayland::Connection& connection)
     : connection_(connection) {}
 
-PlasmaWindowList::~PlasmaWindowList() {
-    handles_.clear();
-    if (manager_) {
-        // The manager has no destructor request: only the proxy goes.
-        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
-    }
+void PlasmaWindowList::ManagerRelease::operator()(org_kde_plasma_window_management* manager) const {
+    org_kde_plasma_window_management_destroy(manager);
 }
+
+// The handles are declared after the manager, so they go first.
+PlasmaWindowList::~PlasmaWindowList() = default;
 
 void PlasmaWindowList::onWindowWithUuid(void* data, org_kde_plasma_window_management*,
                                         std::uint32_t id, const char* uuid) {
@@ -127,8 +121,9 @@ void PlasmaWindowList::followAnnounced() {
         auto handle = std::make_unique<Handle>();
         handle->window.id = id;
         handle->window.uuid = uuid;
-        handle->proxy = org_kde_plasma_window_management_get_window_by_uuid(manager_, uuid.c_str());
-        org_kde_plasma_window_add_listener(handle->proxy, &Handle::listener, handle.get());
+        handle->proxy.reset(
+            org_kde_plasma_window_management_get_window_by_uuid(manager_.get(), uuid.c_str()));
+        org_kde_plasma_window_add_listener(handle->proxy.get(), &Handle::listener, handle.get());
         handles_.push_back(std::move(handle));
     }
     announced_.clear();

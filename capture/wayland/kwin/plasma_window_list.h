@@ -44,7 +44,12 @@ class PlasmaWindowList {
     static void onStackingOrder(void* data, org_kde_plasma_window_management*, const char* uuids);
 
     const wayland::Connection& connection_;
-    org_kde_plasma_window_management* manager_ = nullptr;
+    // The manager has no destructor request: its release drops the proxy alone.
+    struct ManagerRelease {
+        void operator()(org_kde_plasma_window_management* manager) const;
+    };
+
+    std::unique_ptr<org_kde_plasma_window_management, ManagerRelease> manager_;
     // Announced (number, uuid) pairs not followed yet.
     std::vector<std::pair<std::uint32_t, std::string>> announced_;
     std::vector<std::unique_ptr<Handle>> handles_;

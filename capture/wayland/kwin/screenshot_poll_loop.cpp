@@ -1,11 +1,11 @@
 #include "capture/wayland/kwin/screenshot_poll_loop.h"
 
-#include "capture/common/frame_composer.h"
+#include "capture/common/frame_loop.h"
 #include "capture/common/frame_pacing.h"
+#include "capture/common/interruptible_wait.h"
 #include "capture/common/stream_geometry.h"
 
 #include <algorithm>
-#include <poll.h>
 
 namespace zentu::kwin {
 
@@ -13,81 +13,75 @@ namespace {
 
 using Clock = StreamClock;
 
-// Sleeps until the deadline, a stop, or a notice that input was injected; true for the notice.
-bool waitUntil(const std::stop_token& stop, const WakeSignal& wake, const WakeSignal* inputInjected,
-               Clock::time_point deadline) {
-    while (!stop.stop_requested()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return false;
+// The stream's pixels from KWin's screenshots of its rectangle: new pixels only when the
+// screenshot differs from the last one sent, the pace slowing while the screen stays still.
+class ScreenshotPixels final : public PixelSource {
+  public:
+    ScreenshotPixels(ScreenshotService& service, const StreamSettings& settings,
+                     const StreamGeometry& geometry, const WakeSignal& wake,
+                     const WakeSignal* inputInjected)
+        : service_(service), display_(settings.display), geometry_(geometry), wake_(wake),
+          inputInjected_(inputInjected),
+          fastest_(std::max(std::chrono::ceil<std::chrono::milliseconds>(
+                                frameInterval(settings.minimumFrameIntervalSeconds)),
+                            screenshotPollInterval)),
+          wait_(fastest_) {}
+
+    Result<SourcedPixels> next(const std::stop_token& stop, bool first) override {
+        if (!geometry_.grabbed) {
+            if (first) {
+                return SourcedPixels{};
+            }
+            // Nothing of the rectangle lies on the display: the black frame stays the answer.
+            waitInterruptibly(stop, Clock::time_point::max(), pollRound(wake_));
+            return SourcedPixels{SourcedPixels::Kind::stopped, std::nullopt};
         }
-        pollfd watched[2] = {{wake.fd(), POLLIN, 0},
-                             {inputInjected ? inputInjected->fd() : -1, POLLIN, 0}};
-        ::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
-        if (inputInjected && inputInjected->consume()) {
-            return true;
+        // The rectangle is in the display's own pixels: KWin is asked for it where the display
+        // lies in the layout.
+        const Rect& grabbed = *geometry_.grabbed;
+        Result<ImageRef> shot = service_.captureArea(
+            Rect{display_.x + grabbed.x, display_.y + grabbed.y, grabbed.width, grabbed.height});
+        if (!shot) {
+            return shot.error();
+        }
+        if (!first && last_ && samePixels((*shot)->view(), last_->view())) {
+            return SourcedPixels{SourcedPixels::Kind::unchanged, std::nullopt};
+        }
+        last_ = std::move(shot.value());
+        return SourcedPixels{SourcedPixels::Kind::fresh, last_->view()};
+    }
+
+    void pause(const std::stop_token& stop, bool delivered) override {
+        wait_ = nextPollWait(fastest_, wait_, delivered);
+        if (waitInterruptibly(stop, Clock::now() + wait_, pollRound(wake_, inputInjected_)) ==
+            WaitEnd::cutShort) {
+            // The injected input takes the application a moment to draw: look once it may have.
+            wait_ = fastest_;
+            waitInterruptibly(stop, Clock::now() + wait_, pollRound(wake_));
         }
     }
-    return false;
-}
+
+  private:
+    ScreenshotService& service_;
+    const Display display_;
+    const StreamGeometry& geometry_;
+    const WakeSignal& wake_;
+    const WakeSignal* inputInjected_;
+    const std::chrono::milliseconds fastest_;
+    std::chrono::milliseconds wait_;
+    // The screenshot sent last.
+    ImageRef last_;
+};
 
 } // namespace
 
 std::optional<Error> runScreenshotPollLoop(const std::stop_token& stop, StreamState& state,
                                            const WakeSignal& wake, const WakeSignal* inputInjected,
                                            ScreenshotService& service) {
-    const StreamSettings& settings = state.settings();
-    // The rectangle is in the display's own pixels: plan it on the display alone, then ask KWin
-    // for it where the display lies in the layout.
-    const StreamGeometry geometry = planDisplayLocalGeometry(settings);
-    const auto fastest = std::max(std::chrono::ceil<std::chrono::milliseconds>(
-                                      frameInterval(settings.minimumFrameIntervalSeconds)),
-                                  screenshotPollInterval);
-    std::chrono::milliseconds pause = fastest;
-    bool first = true;
-    ImageRef last;
-    while (!stop.stop_requested()) {
-        ImageRef shot;
-        if (geometry.grabbed) {
-            const Rect& grabbed = *geometry.grabbed;
-            Result<ImageRef> captured = service.captureArea(Rect{settings.display.x + grabbed.x,
-                                                                 settings.display.y + grabbed.y,
-                                                                 grabbed.width, grabbed.height});
-            if (!captured) {
-                return state.endWith(captured.error());
-            }
-            shot = std::move(captured.value());
-        }
-        const bool changed = first || (shot && last && !samePixels(shot->view(), last->view()));
-        if (changed) {
-            std::optional<ImageView> pixels;
-            if (shot) {
-                pixels = shot->view();
-            }
-            Result<std::shared_ptr<Image>> composed = composeFrame(pixels, geometry);
-            if (!composed) {
-                return state.endWith(composed.error());
-            }
-            state.deliver(std::move(composed.value()));
-            if (first) {
-                state.settleStart(std::nullopt);
-                first = false;
-            }
-            last = std::move(shot);
-        }
-        if (!geometry.grabbed) {
-            // Nothing of the rectangle lies on the display: the black frame stays the answer.
-            waitUntil(stop, wake, nullptr, Clock::time_point::max());
-            break;
-        }
-        pause = nextPollWait(fastest, pause, changed);
-        if (waitUntil(stop, wake, inputInjected, Clock::now() + pause)) {
-            // The injected input takes the application a moment to draw: look once it may have.
-            pause = fastest;
-            waitUntil(stop, wake, nullptr, Clock::now() + pause);
-        }
-    }
-    return std::nullopt;
+    // The rectangle is in the display's own pixels: plan it on the display alone.
+    const StreamGeometry geometry = planDisplayLocalGeometry(state.settings());
+    ScreenshotPixels pixels(service, state.settings(), geometry, wake, inputInjected);
+    return runFrameLoop(stop, state, geometry, pixels);
 }
 
 } // namespace zentu::kwin

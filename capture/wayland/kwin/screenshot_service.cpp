@@ -1,6 +1,7 @@
 #include "capture/wayland/kwin/screenshot_service.h"
 
 #include "capture/common/file_descriptor.h"
+#include "capture/common/interruptible_wait.h"
 #include "capture/wayland/dbus/bus_error.h"
 #include "capture/wayland/dbus/session_bus.h"
 #include "capture/wayland/dbus/vardict.h"
@@ -34,29 +35,12 @@ Error kwinError(std::string text, ErrorKind kind = ErrorKind::failed) {
     return Error{"KWin", -1, std::move(text), kind};
 }
 
-// The two ends of a new pipe; invalid owners when none can be had.
-struct Pipe {
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
-};
-
-Pipe makePipe() {
-    int ends[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        return {};
-    }
-    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
-}
-
 // Fills `bytes` from the pipe before the deadline; false with the reason otherwise.
 Status readExactly(int fd, std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd readable{fd, POLLIN, 0};
-        const int ready =
-            ::poll(&readable, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        const int ready = ::poll(&readable, 1, pollMillisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -135,6 +119,39 @@ Result<RawFrameLayout> readLayout(sd_bus_message* reply) {
     return layout;
 }
 
+// The picture KWin writes into the pipe, in the layout its reply gave, as a BGRX image.
+Result<ImageRef> readPicture(int fd, const RawFrameLayout& layout) {
+    const Result<ChannelOrder> order = checkRawFrame(layout);
+    if (!order) {
+        return order.error();
+    }
+    const int width = static_cast<int>(layout.width);
+    const int height = static_cast<int>(layout.height);
+    std::shared_ptr<Image> image = Image::allocateOnce(width, height);
+    if (!image) {
+        return kwinError("cannot hold a screenshot of " + sizeText(width, height));
+    }
+    const Clock::time_point deadline = Clock::now() + pipeTimeout;
+    const auto stride = static_cast<std::size_t>(layout.strideBytes);
+    if (*order == ChannelOrder::bgra && stride == image->strideBytes()) {
+        // The picture's rows are the image's rows: read them in place.
+        if (Status read = readExactly(fd, image->mutablePixels(),
+                                      stride * static_cast<std::size_t>(height), deadline);
+            !read) {
+            return read.error();
+        }
+        return ImageRef(std::move(image));
+    }
+    std::vector<std::uint8_t> row(stride);
+    for (int y = 0; y < height; ++y) {
+        if (Status read = readExactly(fd, row.data(), stride, deadline); !read) {
+            return read.error();
+        }
+        convertRow(*order, row.data(), image->mutableRow(y), width);
+    }
+    return ImageRef(std::move(image));
+}
+
 } // namespace
 
 Result<std::unique_ptr<ScreenshotService>> ScreenshotService::connect() {
@@ -166,18 +183,13 @@ Result<ImageRef> ScreenshotService::captureWindow(const std::string& uuid, bool 
         withFrame);
 }
 
-Result<ImageRef> ScreenshotService::capture(const char* method,
-                                            const std::function<int(sd_bus_message*)>& leading,
-                                            std::optional<bool> windowDecoration) {
-    const std::string what = std::string("KWin's ") + method;
-    Pipe pipe = makePipe();
-    if (!pipe.readEnd.valid()) {
-        return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
-    }
+Result<dbus::MessagePtr>
+ScreenshotService::buildCall(const char* method, const std::function<int(sd_bus_message*)>& leading,
+                             std::optional<bool> windowDecoration, int pictureFd) const {
     sd_bus_message* raw = nullptr;
     int result = sd_bus_message_new_method_call(bus_.get(), &raw, kwinService, screenshotPath,
                                                 screenshotInterface, method);
-    const dbus::MessagePtr call(raw);
+    dbus::MessagePtr call(raw);
     if (result >= 0) {
         result = leading(call.get());
     }
@@ -186,17 +198,20 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
     }
     if (result >= 0) {
         // The message carries a copy of the descriptor.
-        result = sd_bus_message_append(call.get(), "h", pipe.writeEnd.get());
+        result = sd_bus_message_append(call.get(), "h", pictureFd);
     }
     if (result < 0) {
-        return dbus::errnoError("cannot build " + what, result);
+        return dbus::errnoError(std::string("cannot build KWin's ") + method, result);
     }
-    // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
-    pipe.writeEnd.reset();
+    return call;
+}
+
+Result<dbus::MessagePtr> ScreenshotService::callKWin(const std::string& what,
+                                                     sd_bus_message* call) const {
     dbus::BusError error;
     sd_bus_message* answer = nullptr;
-    result = sd_bus_call(bus_.get(), call.get(), callTimeoutMicroseconds, error.get(), &answer);
-    const dbus::MessagePtr reply(answer);
+    const int result = sd_bus_call(bus_.get(), call, callTimeoutMicroseconds, error.get(), &answer);
+    dbus::MessagePtr reply(answer);
     if (result < 0) {
         if (error.isSet() && std::string_view(error.name()) == notAuthorisedError) {
             return kwinError("KWin has not authorised this program to take screenshots: " +
@@ -205,39 +220,33 @@ Result<ImageRef> ScreenshotService::capture(const char* method,
         }
         return dbus::busCallError(what, result, error);
     }
-    Result<RawFrameLayout> layout = readLayout(reply.get());
+    return reply;
+}
+
+Result<ImageRef> ScreenshotService::capture(const char* method,
+                                            const std::function<int(sd_bus_message*)>& leading,
+                                            std::optional<bool> windowDecoration) {
+    const std::string what = std::string("KWin's ") + method;
+    Pipe pipe = Pipe::create();
+    if (!pipe.readEnd.valid()) {
+        return kwinError(what + ": cannot make a pipe: " + std::strerror(errno));
+    }
+    Result<dbus::MessagePtr> call =
+        buildCall(method, leading, windowDecoration, pipe.writeEnd.get());
+    if (!call) {
+        return call.error();
+    }
+    // KWin gets its own copy with the call; ours must go for the read to see the picture's end.
+    pipe.writeEnd.reset();
+    Result<dbus::MessagePtr> reply = callKWin(what, call->get());
+    if (!reply) {
+        return reply.error();
+    }
+    Result<RawFrameLayout> layout = readLayout(reply->get());
     if (!layout) {
         return layout.error();
     }
-    const Result<ChannelOrder> order = checkRawFrame(*layout);
-    if (!order) {
-        return order.error();
-    }
-    const int width = static_cast<int>(layout->width);
-    const int height = static_cast<int>(layout->height);
-    std::shared_ptr<Image> image = Image::allocateOnce(width, height);
-    if (!image) {
-        return kwinError("cannot hold a screenshot of " + sizeText(width, height));
-    }
-    const Clock::time_point deadline = Clock::now() + pipeTimeout;
-    const auto stride = static_cast<std::size_t>(layout->strideBytes);
-    if (*order == ChannelOrder::bgra && stride == image->strideBytes()) {
-        // The picture's rows are the image's rows: read them in place.
-        if (Status read = readExactly(pipe.readEnd.get(), image->mutablePixels(),
-                                      stride * static_cast<std::size_t>(height), deadline);
-            !read) {
-            return read.error();
-        }
-        return ImageRef(std::move(image));
-    }
-    std::vector<std::uint8_t> row(stride);
-    for (int y = 0; y < height; ++y) {
-        if (Status read = readExactly(pipe.readEnd.get(), row.data(), stride, deadline); !read) {
-            return read.error();
-        }
-        convertRow(*order, row.data(), image->mutableRow(y), width);
-    }
-    return ImageRef(std::move(image));
+    return readPicture(pipe.readEnd.get(), *layout);
 }
 
 } // namespace zentu::kwin

@@ -43,6 +43,12 @@ class ScreenshotService {
     // options when `windowDecoration` is set) and the pipe, and reads the picture.
     Result<ImageRef> capture(const char* method, const std::function<int(sd_bus_message*)>& leading,
                              std::optional<bool> windowDecoration = std::nullopt);
+    // The steps of a capture: the call with its arguments, options and the pipe's write end;
+    // the call made, with the reason KWin refused it.
+    Result<dbus::MessagePtr> buildCall(const char* method,
+                                       const std::function<int(sd_bus_message*)>& leading,
+                                       std::optional<bool> windowDecoration, int pictureFd) const;
+    Result<dbus::MessagePtr> callKWin(const std::string& what, sd_bus_message* call) const;
 
     dbus::BusPtr bus_;
 };

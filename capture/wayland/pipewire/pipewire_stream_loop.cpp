@@ -1,14 +1,11 @@
 #include "capture/wayland/pipewire/pipewire_stream_loop.h"
 
-#include "capture/common/frame_composer.h"
+#include "capture/common/frame_loop.h"
 #include "capture/common/frame_pacing.h"
+#include "capture/common/interruptible_wait.h"
 #include "capture/common/output_pixels.h"
 #include "capture/common/stream_geometry.h"
 #include "capture/wayland/pipewire/pipewire_error.h"
-
-#include <algorithm>
-#include <cmath>
-#include <poll.h>
 
 namespace zentu::pipewire {
 
@@ -31,23 +28,65 @@ std::optional<ImageView> cutOut(const Image& frame, const StreamGeometry& geomet
                              static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }
 
-// Waits until the deadline, or less when the stream is asked to stop (the wake signal fires).
-void waitOutInterval(const WakeSignal& wake, Clock::time_point deadline) {
-    for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        pollfd signal{wake.fd(), POLLIN, 0};
-        if (::poll(&signal, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000))) !=
-            0) {
-            return;
+// The stream's pixels from a screen cast's frames: each new frame's rectangle, unless it is as it
+// was in the frame sent last, and at most one frame out per minimum frame interval.
+class CastPixels final : public PixelSource {
+  public:
+    CastPixels(const PipeWireConsumer& consumer, const StreamSettings& settings,
+               const StreamGeometry& geometry, const WakeSignal& wake,
+               std::chrono::milliseconds firstFrameTimeout)
+        : consumer_(consumer), display_(settings.display), geometry_(geometry), wake_(wake),
+          interval_(frameInterval(settings.minimumFrameIntervalSeconds)),
+          startDeadline_(Clock::now() + firstFrameTimeout) {}
+
+    Result<SourcedPixels> next(const std::stop_token& stop, bool first) override {
+        Result<std::optional<NumberedFrame>> next = consumer_.frames().waitForFrameAfter(
+            seen_, stop, first ? std::optional(startDeadline_) : std::nullopt);
+        if (!next) {
+            return next.error();
+        }
+        if (!*next) {
+            if (first && Clock::now() >= startDeadline_) {
+                return pipeWireError("the screen-cast stream delivered no frame in time");
+            }
+            return SourcedPixels{stop.stop_requested() ? SourcedPixels::Kind::stopped
+                                                       : SourcedPixels::Kind::unchanged,
+                                 std::nullopt};
+        }
+        seen_ = (*next)->sequence;
+        std::optional<ImageView> pixels = cutOut(*(*next)->image, geometry_, display_);
+        // A screen cast sends the whole monitor when anything on it changed: a change elsewhere
+        // leaves this stream's frame as it was, and is not sent on.
+        if (!first && (!geometry_.grabbed ||
+                       (pixels && last_.pixels && samePixels(*pixels, *last_.pixels)))) {
+            return SourcedPixels{SourcedPixels::Kind::unchanged, std::nullopt};
+        }
+        last_ = LastSent{(*next)->image, pixels};
+        return SourcedPixels{SourcedPixels::Kind::fresh, pixels};
+    }
+
+    void pause(const std::stop_token& stop, bool delivered) override {
+        if (delivered) {
+            waitInterruptibly(stop, Clock::now() + interval_, pollRound(wake_));
         }
     }
-}
 
-// The monitor frame the stream last sent its rectangle of, kept so a frame that changed
-// elsewhere on the monitor can be told apart.
-struct LastSent {
-    ImageRef source;
-    std::optional<ImageView> pixels;
+  private:
+    // The monitor frame the stream last sent its rectangle of, kept so a frame that changed
+    // elsewhere on the monitor can be told apart.
+    struct LastSent {
+        ImageRef source;
+        std::optional<ImageView> pixels;
+    };
+
+    const PipeWireConsumer& consumer_;
+    const Display display_;
+    const StreamGeometry& geometry_;
+    const WakeSignal& wake_;
+    const Clock::duration interval_;
+    const Clock::time_point startDeadline_;
+    std::uint64_t seen_ = 0;
+    LastSent last_;
 };
 
 } // namespace
@@ -55,47 +94,9 @@ struct LastSent {
 std::optional<Error> runPipeWireStreamLoop(const std::stop_token& stop, StreamState& state,
                                            const WakeSignal& wake, const PipeWireConsumer& consumer,
                                            std::chrono::milliseconds firstFrameTimeout) {
-    const StreamSettings& settings = state.settings();
-    const StreamGeometry geometry = planDisplayLocalGeometry(settings);
-    const Clock::duration interval = frameInterval(settings.minimumFrameIntervalSeconds);
-    const Clock::time_point startDeadline = Clock::now() + firstFrameTimeout;
-    std::uint64_t seen = 0;
-    LastSent last;
-    bool first = true;
-    while (!stop.stop_requested()) {
-        Result<std::optional<NumberedFrame>> next = consumer.frames().waitForFrameAfter(
-            seen, stop, first ? std::optional(startDeadline) : std::nullopt);
-        if (!next) {
-            return state.endWith(next.error());
-        }
-        if (!*next) {
-            if (first && Clock::now() >= startDeadline) {
-                return state.endWith(
-                    pipeWireError("the screen-cast stream delivered no frame in time"));
-            }
-            continue;
-        }
-        seen = (*next)->sequence;
-        std::optional<ImageView> pixels = cutOut(*(*next)->image, geometry, settings.display);
-        // A screen cast sends the whole monitor when anything on it changed: a change elsewhere
-        // leaves this stream's frame as it was, and is not sent on.
-        if (!first &&
-            (!geometry.grabbed || (pixels && last.pixels && samePixels(*pixels, *last.pixels)))) {
-            continue;
-        }
-        last = LastSent{(*next)->image, pixels};
-        Result<std::shared_ptr<Image>> composed = composeFrame(pixels, geometry);
-        if (!composed) {
-            return state.endWith(composed.error());
-        }
-        state.deliver(std::move(composed.value()));
-        if (first) {
-            state.settleStart(std::nullopt);
-            first = false;
-        }
-        waitOutInterval(wake, Clock::now() + interval);
-    }
-    return std::nullopt;
+    const StreamGeometry geometry = planDisplayLocalGeometry(state.settings());
+    CastPixels pixels(consumer, state.settings(), geometry, wake, firstFrameTimeout);
+    return runFrameLoop(stop, state, geometry, pixels);
 }
 
 } // namespace zentu::pipewire

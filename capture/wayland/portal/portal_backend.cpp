@@ -35,6 +35,11 @@ class PortalBackend final : public Backend {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            return waylandError("this desktop names no window to other programs, so no window can "
+                                "be streamed by an id; stream the window's rectangle with "
+                                "streamstart instead");
+        }
         Result<portal::PortalCapture*> service = capture();
         if (!service) {
             return service.error();

@@ -10,37 +10,20 @@
 
 namespace zentu::wayland {
 
+void ScreencopyGlobals::ManagerRelease::operator()(zwlr_screencopy_manager_v1* manager) const {
+    zwlr_screencopy_manager_v1_destroy(manager);
+}
+
+void ScreencopyGlobals::ShmRelease::operator()(wl_shm* shm) const {
+    wl_shm_destroy(shm);
+}
+
 ScreencopyGlobals ScreencopyGlobals::bind(const Connection& connection) {
     ScreencopyGlobals globals;
-    globals.manager_ = static_cast<zwlr_screencopy_manager_v1*>(
-        connection.bind(zwlr_screencopy_manager_v1_interface, screencopyManagerVersion));
-    globals.shm_ = static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion));
+    globals.manager_.reset(static_cast<zwlr_screencopy_manager_v1*>(
+        connection.bind(zwlr_screencopy_manager_v1_interface, screencopyManagerVersion)));
+    globals.shm_.reset(static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion)));
     return globals;
-}
-
-ScreencopyGlobals::ScreencopyGlobals(ScreencopyGlobals&& other) noexcept
-    : manager_(std::exchange(other.manager_, nullptr)), shm_(std::exchange(other.shm_, nullptr)) {}
-
-ScreencopyGlobals& ScreencopyGlobals::operator=(ScreencopyGlobals&& other) noexcept {
-    if (this != &other) {
-        release();
-        manager_ = std::exchange(other.manager_, nullptr);
-        shm_ = std::exchange(other.shm_, nullptr);
-    }
-    return *this;
-}
-
-ScreencopyGlobals::~ScreencopyGlobals() {
-    release();
-}
-
-void ScreencopyGlobals::release() {
-    if (manager_ != nullptr) {
-        zwlr_screencopy_manager_v1_destroy(std::exchange(manager_, nullptr));
-    }
-    if (shm_ != nullptr) {
-        wl_shm_destroy(std::exchange(shm_, nullptr));
-    }
 }
 
 struct ScreencopyFrame::Listener {
@@ -138,8 +121,8 @@ Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
                                               const ScreencopyGlobals& globals, wl_output* output) {
     ScreencopySource source(globals.manager(), output);
     std::unique_ptr<ShmBuffer> buffer;
-    Result<bool> copied =
-        copyFrame(source, std::nullopt, false, globals.shm(), buffer, [&]() -> Result<bool> {
+    Result<bool> copied = copyFrame(
+        source, std::nullopt, false, sharedBuffers(globals.shm()), buffer, [&]() -> Result<bool> {
             if (Status dispatched = connection.dispatchOnce(); !dispatched) {
                 return dispatched.error();
             }

@@ -24,22 +24,22 @@ namespace zentu::wayland {
 class ScreencopyGlobals {
   public:
     static ScreencopyGlobals bind(const Connection& connection);
-    ScreencopyGlobals() = default;
-    ScreencopyGlobals(ScreencopyGlobals&& other) noexcept;
-    ScreencopyGlobals& operator=(ScreencopyGlobals&& other) noexcept;
-    ScreencopyGlobals(const ScreencopyGlobals&) = delete;
-    ScreencopyGlobals& operator=(const ScreencopyGlobals&) = delete;
-    ~ScreencopyGlobals();
 
-    zwlr_screencopy_manager_v1* manager() const { return manager_; }
-    wl_shm* shm() const { return shm_; }
-    bool complete() const { return manager_ != nullptr && shm_ != nullptr; }
+    zwlr_screencopy_manager_v1* manager() const { return manager_.get(); }
+    wl_shm* shm() const { return shm_.get(); }
+    bool complete() const { return manager_ && shm_; }
 
   private:
-    void release();
+    // Release each global when its owner goes.
+    struct ManagerRelease {
+        void operator()(zwlr_screencopy_manager_v1* manager) const;
+    };
+    struct ShmRelease {
+        void operator()(wl_shm* shm) const;
+    };
 
-    zwlr_screencopy_manager_v1* manager_ = nullptr;
-    wl_shm* shm_ = nullptr;
+    std::unique_ptr<zwlr_screencopy_manager_v1, ManagerRelease> manager_;
+    std::unique_ptr<wl_shm, ShmRelease> shm_;
 };
 
 // One screencopy frame of one output.

@@ -1,17 +1,15 @@
 #include "capture/wayland/wlroots/screencopy_loop.h"
 
-#include "capture/common/frame_composer.h"
+#include "capture/common/frame_loop.h"
 #include "capture/common/frame_pacing.h"
+#include "capture/common/interruptible_wait.h"
 #include "capture/common/output_pixels.h"
 #include "capture/common/stream_geometry.h"
-#include "capture/wayland/connection.h"
+#include "capture/wayland/display_output.h"
 #include "capture/wayland/frame_driver.h"
-#include "capture/wayland/outputs.h"
 #include "capture/wayland/wayland_error.h"
 #include "capture/wayland/wlroots/screencopy.h"
 
-#include <algorithm>
-#include <chrono>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
@@ -20,15 +18,9 @@ namespace {
 
 using Clock = StreamClock;
 
-int millisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60000));
-}
-
 // What the thread holds while it runs; released before the stream reports its end.
 struct Session {
-    std::unique_ptr<Connection> connection;
-    std::unique_ptr<Outputs> outputs;
+    DisplayOutput display;
     ScreencopyGlobals globals;
     std::unique_ptr<FrameSource> source;
     StreamGeometry geometry;
@@ -36,31 +28,21 @@ struct Session {
     // rectangleIn); at a whole scale the compositor copies just the rectangle.
     bool copyWholeOutput = false;
     std::unique_ptr<ShmBuffer> buffer;
-    // The frame delivered last, kept where a copy of the whole output may bring a frame whose
-    // rectangle did not change.
-    std::shared_ptr<Image> lastDelivered;
 };
 
 Result<Session> openSession(const StreamSettings& settings) {
     Session session;
-    Result<std::unique_ptr<Connection>> connection = Connection::open();
-    if (!connection) {
-        return connection.error();
+    Result<DisplayOutput> display = openDisplayOutput(settings.display);
+    if (!display) {
+        return display.error();
     }
-    session.connection = std::move(connection.value());
-    session.outputs = std::make_unique<Outputs>(*session.connection);
-    if (Status refreshed = session.outputs->refresh(); !refreshed) {
-        return refreshed.error();
-    }
-    session.globals = ScreencopyGlobals::bind(*session.connection);
+    session.display = std::move(display.value());
+    session.globals = ScreencopyGlobals::bind(*session.display.connection);
     if (!session.globals.complete()) {
         return missingGlobal("stream the screen", zwlr_screencopy_manager_v1_interface.name);
     }
-    wl_output* output = session.outputs->outputOf(settings.display);
-    if (!output) {
-        return waylandError("display " + std::to_string(settings.display.id) + " is gone");
-    }
-    session.source = std::make_unique<ScreencopySource>(session.globals.manager(), output);
+    session.source =
+        std::make_unique<ScreencopySource>(session.globals.manager(), session.display.output);
     session.geometry = planDisplayLocalGeometry(settings);
     session.copyWholeOutput = !isWholeScale(settings.display.scale);
     return session;
@@ -83,34 +65,79 @@ std::optional<ImageView> rectangleIn(const Session& session, const Display& disp
                        static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }
 
-// Copies the rectangle once; with damage the compositor answers only once it changed. False when
-// a stop came first.
-Result<bool> copyRegion(const std::stop_token& stop, Session& session, const WakeSignal& wake,
-                        bool withDamage) {
-    const std::optional<Rect> region =
-        session.copyWholeOutput ? std::nullopt : session.geometry.grabbed;
-    return copyFrame(*session.source, region, withDamage, session.globals.shm(), session.buffer,
-                     [&]() -> Result<bool> {
-                         if (stop.stop_requested()) {
-                             return false;
-                         }
-                         if (Status waited = session.connection->dispatchOrWake(wake.fd(), -1);
-                             !waited) {
-                             return waited.error();
-                         }
-                         return true;
-                     });
-}
+// The stream's pixels by screencopy: each copy after the first held back by the compositor until
+// the rectangle changed (copy with damage), at most one copy per minimum frame interval, on a
+// grid the copies keep to while the screen keeps changing.
+class ScreencopyPixels final : public PixelSource {
+  public:
+    ScreencopyPixels(Session& session, const StreamSettings& settings, const WakeSignal& wake)
+        : session_(session), display_(settings.display), wake_(wake),
+          interval_(frameInterval(settings.minimumFrameIntervalSeconds)) {}
 
-// Waits until the deadline or a stop, whichever comes first.
-void sleepUntil(const std::stop_token& stop, const Session& session, const WakeSignal& wake,
-                Clock::time_point deadline) {
-    while (!stop.stop_requested() && Clock::now() < deadline) {
-        if (!session.connection->dispatchOrWake(wake.fd(), millisecondsUntil(deadline))) {
-            return;
+    Result<SourcedPixels> next(const std::stop_token& stop, bool first) override {
+        if (!session_.geometry.grabbed) {
+            if (first) {
+                return SourcedPixels{};
+            }
+            // Nothing of the rectangle is on the display: the one black frame stays true.
+            waitUntil(stop, Clock::time_point::max());
+            return SourcedPixels{SourcedPixels::Kind::stopped, std::nullopt};
         }
+        Result<bool> copied = copyRegion(stop, !first);
+        if (!copied) {
+            return copied.error();
+        }
+        if (!*copied) {
+            return SourcedPixels{SourcedPixels::Kind::stopped, std::nullopt};
+        }
+        return SourcedPixels{SourcedPixels::Kind::fresh, rectangleIn(session_, display_)};
     }
-}
+
+    void pause(const std::stop_token& stop, bool /*delivered*/) override {
+        nextCopy_ = nextFrameTime(nextCopy_, Clock::now(), interval_);
+        waitUntil(stop, nextCopy_);
+    }
+
+    // A copy of the whole output comes when anything on it changed, also where the rectangle is
+    // as it was: such a frame is not sent on, as a copy of the rectangle alone would not have come.
+    bool mayRepeat() const override { return session_.copyWholeOutput; }
+
+  private:
+    // Copies the rectangle once; with damage the compositor answers only once it changed. False
+    // when a stop came first.
+    Result<bool> copyRegion(const std::stop_token& stop, bool withDamage) {
+        const std::optional<Rect> region =
+            session_.copyWholeOutput ? std::nullopt : session_.geometry.grabbed;
+        return copyFrame(*session_.source, region, withDamage,
+                         sharedBuffers(session_.globals.shm()), session_.buffer,
+                         [&]() -> Result<bool> {
+                             if (stop.stop_requested()) {
+                                 return false;
+                             }
+                             if (Status waited = dispatch(-1); !waited) {
+                                 return waited.error();
+                             }
+                             return true;
+                         });
+    }
+
+    // Dispatches the connection's events until the deadline or a stop.
+    void waitUntil(const std::stop_token& stop, Clock::time_point deadline) {
+        waitInterruptibly(stop, deadline, [this](int timeoutMilliseconds) {
+            return static_cast<bool>(dispatch(timeoutMilliseconds));
+        });
+    }
+
+    Status dispatch(int timeoutMilliseconds) {
+        return session_.display.connection->dispatchOrWake(wake_.fd(), timeoutMilliseconds);
+    }
+
+    Session& session_;
+    const Display display_;
+    const WakeSignal& wake_;
+    const Clock::duration interval_;
+    Clock::time_point nextCopy_ = Clock::now();
+};
 
 } // namespace
 
@@ -120,47 +147,8 @@ std::optional<Error> runScreencopyLoop(const std::stop_token& stop, StreamState&
     if (!opened) {
         return state.endWith(opened.error());
     }
-    Session& session = *opened;
-    const Clock::duration interval = frameInterval(state.settings().minimumFrameIntervalSeconds);
-    Clock::time_point nextGrab = Clock::now();
-    bool first = true;
-    while (!stop.stop_requested()) {
-        std::optional<ImageView> pixels;
-        if (session.geometry.grabbed) {
-            Result<bool> copied = copyRegion(stop, session, wake, !first);
-            if (!copied) {
-                return state.endWith(copied.error());
-            }
-            if (!*copied) {
-                break;
-            }
-            pixels = rectangleIn(session, state.settings().display);
-        }
-        Result<std::shared_ptr<Image>> frame = composeFrame(pixels, session.geometry);
-        if (!frame) {
-            return state.endWith(frame.error());
-        }
-        // A copy of the whole output comes when anything on it changed: a frame whose rectangle
-        // is as it was is not sent on, as a copy of the rectangle alone would not have come.
-        const bool unchanged =
-            session.lastDelivered && samePixels(session.lastDelivered->view(), (*frame)->view());
-        if (!unchanged) {
-            session.lastDelivered = session.copyWholeOutput ? *frame : nullptr;
-            state.deliver(std::move(frame.value()));
-        }
-        if (first) {
-            state.settleStart(std::nullopt);
-            first = false;
-        }
-        if (!session.geometry.grabbed) {
-            // Nothing of the rectangle is on the display: the one black frame stays true.
-            sleepUntil(stop, session, wake, Clock::time_point::max());
-            break;
-        }
-        nextGrab = nextFrameTime(nextGrab, Clock::now(), interval);
-        sleepUntil(stop, session, wake, nextGrab);
-    }
-    return std::nullopt;
+    ScreencopyPixels pixels(*opened, state.settings(), wake);
+    return runFrameLoop(stop, state, opened->geometry, pixels);
 }
 
 } // namespace zentu::wayland

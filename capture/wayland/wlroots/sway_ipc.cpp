@@ -2,6 +2,7 @@
 
 #include "capture/common/file_descriptor.h"
 #include "capture/wayland/wayland_error.h"
+#include "capture/wayland/wlroots/sway_tree.h"
 
 #include <array>
 #include <cerrno>
@@ -103,6 +104,27 @@ Result<std::string> swayGetTree(const std::string& socketPath) {
         return ipcError("the answer to get_tree ended early");
     }
     return reply;
+}
+
+Result<SwayWindow> swayWindowWithId(const std::optional<std::string>& socketPath,
+                                    const std::string& hostId) {
+    const Error unknown = waylandError("no open window has the id \"" + hostId +
+                                       "\"; --windowlist gives the ids of the windows it shows");
+    if (!socketPath) {
+        return unknown;
+    }
+    Result<std::string> tree = swayGetTree(*socketPath);
+    Result<std::vector<SwayWindow>> windows =
+        tree ? parseSwayTree(*tree) : Result<std::vector<SwayWindow>>(tree.error());
+    if (!windows) {
+        return windows.error();
+    }
+    for (const SwayWindow& window : *windows) {
+        if (window.conId > 0 && std::to_string(window.conId) == hostId) {
+            return window;
+        }
+    }
+    return unknown;
 }
 
 } // namespace zentu::wayland

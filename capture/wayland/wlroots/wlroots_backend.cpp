@@ -10,6 +10,8 @@
 #include "capture/wayland/wlroots/screencopy.h"
 #include "capture/wayland/wlroots/screencopy_loop.h"
 #include "capture/wayland/wlroots/sway_ipc.h"
+#include "capture/wayland/wlroots/toplevel_capture.h"
+#include "capture/wayland/wlroots/toplevel_stream_loop.h"
 #include "capture/wayland/wlroots/toplevels.h"
 #include "capture/wayland/wlroots/virtual_pointer.h"
 #include "capture/wayland/wlroots/window_placement.h"
@@ -45,7 +47,7 @@ class WlrootsBackend final : public Backend {
         }
         wl_output* output = outputs_.outputOf(display);
         if (!output) {
-            return waylandError("display " + std::to_string(display.id) + " is gone");
+            return displayGone(display.id);
         }
         Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *screencopy_, output);
         if (!copied) {
@@ -60,22 +62,38 @@ class WlrootsBackend final : public Backend {
 
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
+        if (settings.windowId) {
+            if (Status offered = toplevelCaptureOffered(); !offered) {
+                return offered.error();
+            }
+            return createThreadedLiveStream(
+                settings, std::move(delegate),
+                [socket = swaySocket_](const std::stop_token& stop, StreamState& state,
+                                       const WakeSignal& wake) {
+                    return runToplevelStreamLoop(stop, state, wake, socket);
+                });
+        }
         if (!connection_.find(screencopyGlobal)) {
             return missingGlobal("stream the screen", screencopyGlobal);
         }
         return createThreadedLiveStream(settings, std::move(delegate), runScreencopyLoop);
     }
 
-    Result<ImageRef> windowImage(const std::string& /*hostId*/, bool /*withFrame*/) override {
-        const bool offered = connection_.find(toplevelImageCaptureGlobal) != nullptr;
-        return waylandError(
-            std::string("this compositor gives no window's own pixels to this program: ") +
-            (offered ? "it offers " + std::string(toplevelImageCaptureGlobal) +
-                           ", which this version does not use yet"
-                     : "it does not offer " + std::string(toplevelImageCaptureGlobal) +
-                           " (sway 1.12 with wlroots 0.20 does; sway 1.7 to 1.10 do not)") +
-            "; capture the window's rectangle with --region or regioncapture instead, which "
-            "shows whatever covers it");
+    // The toplevel's own buffer: sway's border and title bar are never in it.
+    Result<ImageRef> windowImage(const std::string& hostId, bool /*withFrame*/) override {
+        if (Status offered = toplevelCaptureOffered(); !offered) {
+            return offered.error();
+        }
+        Result<SwayWindow> named = swayWindowWithId(swaySocket_, hostId);
+        if (!named) {
+            return named.error();
+        }
+        Result<std::shared_ptr<Image>> copied =
+            copyToplevel(connection_, named->appId, named->title);
+        if (!copied) {
+            return waylandError("window " + hostId + ": " + copied.error().localizedDescription());
+        }
+        return ImageRef(std::move(copied.value()));
     }
 
     Result<std::vector<PlacedWindow>> windows() override {
@@ -150,6 +168,19 @@ class WlrootsBackend final : public Backend {
     }
 
   private:
+    // Done where the compositor gives a window's own buffer, else why not and what instead.
+    Status toplevelCaptureOffered() const {
+        if (connection_.find(toplevelImageCaptureGlobal)) {
+            return Done{};
+        }
+        return waylandError(
+            std::string("this compositor gives no window's own pixels to this program: it does "
+                        "not offer ") +
+            toplevelImageCaptureGlobal +
+            " (sway 1.12 with wlroots 0.20 does; sway 1.7 to 1.10 do not); capture the window's "
+            "rectangle with --region or regioncapture instead, which shows whatever covers it");
+    }
+
     // The process's one virtual pointer, made on first need; `what` names the need in the error
     // when the compositor offers none.
     Status ensurePointer(const char* what) {

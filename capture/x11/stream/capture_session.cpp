@@ -153,8 +153,15 @@ void CaptureSession::refreshExcludedWindows() {
 Status CaptureSession::waitForEvents(const WakeSignal& wake,
                                      std::optional<Clock::time_point> deadline,
                                      bool watchServer) const {
+    return waitForServerOrWake(*connection_, wake, deadline, watchServer);
+}
+
+Status waitForServerOrWake(const Connection& connection, const WakeSignal& wake,
+                           std::optional<std::chrono::steady_clock::time_point> deadline,
+                           bool watchServer) {
+    using Clock = std::chrono::steady_clock;
     pollfd watched[2] = {{wake.fd(), POLLIN, 0},
-                         {xcb_get_file_descriptor(connection_->get()), POLLIN, 0}};
+                         {xcb_get_file_descriptor(connection.get()), POLLIN, 0}};
     timespec timeout{};
     if (deadline) {
         const auto left = std::max(*deadline - Clock::now(), Clock::duration::zero());
@@ -167,7 +174,7 @@ Status CaptureSession::waitForEvents(const WakeSignal& wake,
     if (ppoll(watched, count, deadline ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
         return x11Error(std::string("waiting for the X server failed: ") + std::strerror(errno));
     }
-    return connection_->alive();
+    return connection.alive();
 }
 
 } // namespace zentu::x11

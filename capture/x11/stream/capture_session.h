@@ -22,6 +22,12 @@
 
 namespace zentu::x11 {
 
+// Sleeps until the server sends something on the connection (when `watchServer`), `wake` is
+// notified, or the deadline passes; an error when the wait fails or the connection is lost.
+Status waitForServerOrWake(const Connection& connection, const WakeSignal& wake,
+                           std::optional<std::chrono::steady_clock::time_point> deadline,
+                           bool watchServer);
+
 // The X side of one stream, driven by its capture loop.
 class CaptureSession {
   public:

@@ -5,6 +5,7 @@ import { locateBinary } from './binary-path.js';
 import { CommandChannel, type Reply } from './command-channel.js';
 import {
   scrollCaptureCommand,
+  scrollCaptureStartCommand,
   scrollCommand,
   scrollFrameCommand,
   screenshotCommand,
@@ -20,7 +21,9 @@ import {
 } from './command-line.js';
 import { helperExitedError, ZentuError, type HelperExit } from './errors.js';
 import { HelperProcess, type HelperEnd } from './helper-process.js';
+import { decodeCapabilityReport, type CapabilityReport } from './capability-report.js';
 import { decodeScrollCapture, type ScrollCaptureResult } from './scroll-capture-record.js';
+import { ScrollCaptureSession, type ProgressOptions } from './scroll-capture-session.js';
 import { decodeScrollFrame, type ScrollFrame } from './scroll-record.js';
 import { isStreamNotice, lineText, pickErrorReason, streamNoticeOf } from './stderr-lines.js';
 import { RestartBudget, type RestartPolicy } from './restart-budget.js';
@@ -141,6 +144,33 @@ export class ZentuCapture extends EventEmitter {
     return decodeScrollCapture(png);
   }
 
+  /**
+   * Starts a scrolling capture that runs in the helper while the host asks for its progress and
+   * stops it when it likes: resolves once the helper has taken it (a running stream is stopped
+   * first), with the session. Without `maxSteps` the turns are not limited: the page ends at its
+   * end, at the height limit (`maxRows` of the status), or at stop(). Rejects with
+   * ERR_HELPER_REPLY while another one runs.
+   */
+  async startScrollCapture(args: ScrollCaptureArgs & CallOptions): Promise<ScrollCaptureSession> {
+    await this.captureStoppingStream(scrollCaptureStartCommand(args), args);
+    return new ScrollCaptureSession(
+      async (line, options) => (await this.send(line, options)).payload,
+      decodeScrollCapture,
+    );
+  }
+
+  /**
+   * A scrolling capture that tells its progress and ends when the signal aborts: resolves with
+   * the whole page, or with what it verified before the abort ('stoppedByHost').
+   */
+  async scrollCaptureWithProgress(
+    args: ScrollCaptureArgs & ProgressOptions,
+  ): Promise<ScrollCaptureResult> {
+    const { signal, onProgress, pollIntervalMs, ...region } = args;
+    const session = await this.startScrollCapture(region);
+    return session.follow({ signal, onProgress, pollIntervalMs });
+  }
+
   /** Turns the wheel at a root point; a negative amount scrolls towards later content. */
   async scroll(args: ScrollArgs & CallOptions): Promise<void> {
     expectOk(await this.send(scrollCommand(args), args), 'scroll');
@@ -174,6 +204,13 @@ export class ZentuCapture extends EventEmitter {
   async scrollFrame(args: FrameOptions = {}): Promise<ScrollFrame> {
     return decodeScrollFrame(
       (await this.send(scrollFrameCommand(args.format), args, true)).payload,
+    );
+  }
+
+  /** What this desktop lets the helper do now (this helper's grants included); no dialog, no input. */
+  async capabilities(options: CallOptions = {}): Promise<CapabilityReport> {
+    return decodeCapabilityReport(
+      (await this.send('capabilities', options)).payload.toString('utf8'),
     );
   }
 

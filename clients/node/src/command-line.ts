@@ -124,7 +124,10 @@ export interface ScrollCaptureArgs {
   y: number;
   w: number;
   h: number;
-  /** At most this many wheel turns (the helper's default is 100). */
+  /**
+   * At most this many wheel turns. Without it `scrollCapture` takes the helper's default of 100;
+   * `startScrollCapture` takes no limit but the height (`maxRows` of the status).
+   */
   maxSteps?: number;
 }
 
@@ -145,6 +148,26 @@ export function scrollCaptureCommand(args: ScrollCaptureArgs): string {
     words.push(formatInteger('maxSteps', args.maxSteps, stepCountField));
   return words.join(' ');
 }
+
+/** The scrolling capture that runs while the host polls it: `scrollcapturestart display x y w h [maxsteps=N]`. */
+export function scrollCaptureStartCommand(args: ScrollCaptureArgs): string {
+  const words = [
+    'scrollcapturestart',
+    formatDisplayId(args.displayId),
+    formatDecimal('x', args.x),
+    formatDecimal('y', args.y),
+    formatDecimal('w', args.w),
+    formatDecimal('h', args.h),
+  ];
+  if (args.maxSteps !== undefined)
+    words.push(`maxsteps=${formatInteger('maxSteps', args.maxSteps, stepCountField)}`);
+  return words.join(' ');
+}
+
+export const scrollCaptureStatusCommand = (preview = false) =>
+  preview ? 'scrollcapturestatus preview' : 'scrollcapturestatus';
+export const scrollCaptureStopCommand = () => 'scrollcapturestop';
+export const scrollCaptureWaitCommand = () => 'scrollcapturewait';
 
 export const streamFrameCommand = (format?: FrameFormat) => `streamframe${formatWord(format)}`;
 export const scrollFrameCommand = (format?: FrameFormat) => `scrollframe${formatWord(format)}`;

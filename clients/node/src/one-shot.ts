@@ -2,6 +2,7 @@
 
 import { spawn } from 'node:child_process';
 import { locateBinary } from './binary-path.js';
+import { decodeCapabilityReport, type CapabilityReport } from './capability-report.js';
 import { ZentuError } from './errors.js';
 import { lineText } from './stderr-lines.js';
 
@@ -179,4 +180,24 @@ export async function version(options: OneShotOptions = {}): Promise<string> {
   if (!match)
     throw new ZentuError('ERR_PROTOCOL', `--version: unexpected answer ${JSON.stringify(line)}`);
   return match[1]!;
+}
+
+/** What this desktop lets the helper do; shows no dialog and injects nothing. */
+export async function capabilities(options: OneShotOptions = {}): Promise<CapabilityReport> {
+  return decodeCapabilityReport((await runHelper('--capabilities', options)).stdout);
+}
+
+/**
+ * Writes the per-user entry that lets KDE Plasma's KWin give the helper (by its real path) its
+ * screenshot, window and input interfaces without a dialog; resolves with the helper's line
+ * saying what it wrote. Rejects with ERR_HELPER_REPLY and the reason for a path others could
+ * change.
+ */
+export async function installKdeAuthorisation(options: OneShotOptions = {}): Promise<string> {
+  return (await runHelper('--install-kde-authorisation', options)).stdout.trim();
+}
+
+/** Removes that entry; resolves with the helper's line saying what it removed (or that there was none). */
+export async function removeKdeAuthorisation(options: OneShotOptions = {}): Promise<string> {
+  return (await runHelper('--remove-kde-authorisation', options)).stdout.trim();
 }

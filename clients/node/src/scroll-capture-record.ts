@@ -9,6 +9,7 @@ export const scrollCaptureKeyword = 'zentu-scroll-capture';
 /**
  * Why a scrolling capture ended. Only 'endOfContent' means the PNG holds the whole page; the
  * others mean it holds the part seen before the step limit, the height limit, a seam that could
+<<<<<<< HEAD
  * not be verified, or other windows that covered every place where the wheel could turn.
  */
 export type ScrollCaptureEnd =
@@ -17,13 +18,23 @@ export type ScrollCaptureEnd =
   | 'heightLimit'
   | 'seamUnverified'
   | 'windowCovered';
+=======
+ * not be verified, or the host's stop.
+ */
+export type ScrollCaptureEnd =
+  'endOfContent' | 'stepLimit' | 'heightLimit' | 'seamUnverified' | 'stoppedByHost';
+>>>>>>> main
 
-const ends: readonly ScrollCaptureEnd[] = [
+export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
   'endOfContent',
   'stepLimit',
   'heightLimit',
   'seamUnverified',
+<<<<<<< HEAD
   'windowCovered',
+=======
+  'stoppedByHost',
+>>>>>>> main
 ];
 
 /** A finished scrolling capture. */
@@ -44,7 +55,7 @@ function protocolError(text: string): ZentuError {
 }
 
 /** The text of the first tEXt chunk with the keyword, or undefined. */
-function textChunk(png: Buffer, keyword: string): string | undefined {
+export function textChunk(png: Buffer, keyword: string): string | undefined {
   let at = signature.length;
   while (at + 12 <= png.length) {
     const length = png.readUInt32BE(at);
@@ -76,7 +87,7 @@ export function decodeScrollCapture(png: Buffer): ScrollCaptureResult {
   }
   const { stoppedBecause, steps, rows } = (record ?? {}) as Record<string, unknown>;
   if (
-    !ends.includes(stoppedBecause as ScrollCaptureEnd) ||
+    !scrollCaptureEnds.includes(stoppedBecause as ScrollCaptureEnd) ||
     !Number.isInteger(steps) ||
     !Number.isInteger(rows)
   ) {

@@ -5,6 +5,10 @@ import {
   plainDecimal,
   screenshotCommand,
   scrollCaptureCommand,
+  scrollCaptureStartCommand,
+  scrollCaptureStatusCommand,
+  scrollCaptureStopCommand,
+  scrollCaptureWaitCommand,
   scrollCommand,
   scrollFrameCommand,
   streamFrameCommand,
@@ -77,6 +81,18 @@ test('command lines', () => {
       scrollCaptureCommand({ displayId: 0, x: 0.5, y: 0, w: 640, h: 480, maxSteps: 100000 }),
       'scrollcapture 0 0.5 0 640 480 100000',
     ],
+    [
+      scrollCaptureStartCommand({ displayId: 66, x: 10, y: 10, w: 800, h: 600 }),
+      'scrollcapturestart 66 10 10 800 600',
+    ],
+    [
+      scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0.5, w: 640, h: 480, maxSteps: 40 }),
+      'scrollcapturestart 1 0 0.5 640 480 maxsteps=40',
+    ],
+    [scrollCaptureStatusCommand(), 'scrollcapturestatus'],
+    [scrollCaptureStatusCommand(true), 'scrollcapturestatus preview'],
+    [scrollCaptureStopCommand(), 'scrollcapturestop'],
+    [scrollCaptureWaitCommand(), 'scrollcapturewait'],
     [streamFrameCommand(), 'streamframe'],
     [streamFrameCommand('png'), 'streamframe'],
     [streamFrameCommand('jpeg'), 'streamframe jpeg'],
@@ -100,6 +116,8 @@ test('values a field cannot hold are refused before anything is sent', () => {
     () => streamFrameCommand('gif' as 'png'),
     () => scrollCaptureCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 0 }),
     () => scrollCaptureCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 100001 }),
+    () => scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 0 }),
+    () => scrollCaptureStartCommand({ displayId: 1, x: Number.NaN, y: 0, w: 10, h: 10 }),
     () =>
       streamStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, width: 10, height: Number.NaN }),
   ];

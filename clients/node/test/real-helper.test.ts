@@ -1,14 +1,21 @@
 // End to end: the client drives the real helper on a private Xvfb with the project's test windows.
 import assert from 'node:assert/strict';
+import { chmodSync, copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
+  capabilities,
   checkAccessibility,
+  installKdeAuthorisation,
+  removeKdeAuthorisation,
   listDisplays,
   listWindows,
   version,
   ZentuCapture,
   type DisplayInfo,
+  type ScrollCaptureStatus,
   type ZentuError,
 } from '../src/index.js';
 import { newFrameAtRest } from './support/frames.js';
@@ -66,6 +73,50 @@ test('the one-shot modes: displays, windows, accessibility, version', async () =
       return true;
     },
   );
+});
+
+test('the capability report on Xvfb, from the mode and from the session', async () => {
+  const report = await capabilities({ binaryPath, env: xvfb.env });
+  assert.equal(report.platform, 'x11');
+  assert.equal(report.backend, 'x11');
+  assert.equal(report.versions.XTEST, '2.2');
+  assert.deepEqual(report.capabilities.scrollCapture, {
+    works: true,
+    needsDialog: false,
+    grantRemembered: false,
+  });
+  await using zc = await start();
+  assert.deepEqual(await zc.capabilities(), report);
+});
+
+test('the KDE authorisation calls write and remove the entry, and refuse a binary others may change', async () => {
+  const root = mkdtempSync(join(tmpdir(), 'zentu-kde-'));
+  try {
+    const copy = join(root, 'zentu-capture');
+    copyFileSync(binaryPath, copy);
+    chmodSync(copy, 0o755);
+    const env = { XDG_DATA_HOME: join(root, 'data'), HOME: root };
+    const said = await installKdeAuthorisation({ binaryPath: copy, env });
+    assert.match(
+      said,
+      /^authorised .* for KWin's interfaces: .*zentu-capture-authorised-[0-9a-f]{16}\.desktop$/,
+    );
+    assert.match(
+      await removeKdeAuthorisation({ binaryPath: copy, env }),
+      /^removed the authorisation/,
+    );
+    chmodSync(copy, 0o777);
+    await assert.rejects(
+      installKdeAuthorisation({ binaryPath: copy, env }),
+      (error: ZentuError) => {
+        assert.equal(error.code, 'ERR_HELPER_REPLY');
+        assert.match(error.reason ?? '', /is writable by other users \(mode 0777\)/);
+        return true;
+      },
+    );
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
 });
 
 test('a screenshot decodes to the known colours, at its own size and scaled', async () => {
@@ -265,6 +316,77 @@ test('a scrolling capture equals the whole page drawn on a screen tall enough fo
       assert.match(error.reason ?? '', /^scrollcapture: the region must lie inside display/);
       return true;
     });
+  } finally {
+    await zc.close();
+    await window.close();
+  }
+});
+
+test('a scrolling capture the host follows and stops gives a right prefix of the page', async () => {
+  const page = { rows: 3000, scrollbar: 6, width: 800, height: 600 };
+  const window = await TestWindow.open(xvfb, [
+    '--geometry',
+    `${page.width}x${page.height}+10+10`,
+    '--class',
+    'Reader',
+    '--page',
+    String(page.rows),
+    '--step',
+    '53',
+    '--scrollbar',
+    String(page.scrollbar),
+    '--smooth',
+    '4',
+  ]);
+  const zc = await start();
+  const notices: string[] = [];
+  zc.on('notice', (text) => notices.push(text));
+  try {
+    const region = { displayId: display.id, x: 10, y: 10, w: page.width, h: page.height };
+    const progress: ScrollCaptureStatus[] = [];
+    const whole = await zc.scrollCaptureWithProgress({
+      ...region,
+      pollIntervalMs: 20,
+      onProgress: (status) => progress.push(status),
+    });
+    assert.equal(whole.stoppedBecause, 'endOfContent', notices.join('\n'));
+    assert.equal(whole.rows, page.rows);
+    assert.ok(progress.length >= 2, JSON.stringify(progress));
+    const rows = progress.map((status) => status.rows);
+    assert.deepEqual(
+      rows,
+      [...rows].sort((a, b) => a - b),
+      'rows only grow',
+    );
+
+    // Scrolled back to the top by the helper's own wheel, then stopped after three turns.
+    await zc.scroll({ x: 400, y: 300, amount: 120 * 200 });
+    const stop = new AbortController();
+    const part = await zc.scrollCaptureWithProgress({
+      ...region,
+      pollIntervalMs: 20,
+      signal: stop.signal,
+      onProgress: (status) => {
+        if (status.steps >= 3) stop.abort();
+      },
+    });
+    assert.equal(part.stoppedBecause, 'stoppedByHost', notices.join('\n'));
+    assert.ok(part.rows < page.rows && part.rows > page.height, String(part.rows));
+    const [a, b] = [decodePng(part.png), decodePng(whole.png)];
+    for (let y = 0; y < a.height; y += 1) {
+      for (let x = 0; x < a.width; x += 5) {
+        assert.deepEqual(a.at(x, y), b.at(x, y), `row ${y}`);
+      }
+    }
+
+    const session = await zc.startScrollCapture(region);
+    await assert.rejects(zc.startScrollCapture(region), (error: ZentuError) => {
+      assert.equal(error.code, 'ERR_HELPER_REPLY');
+      assert.match(error.reason ?? '', /a scrolling capture is running/);
+      return true;
+    });
+    assert.equal((await session.stop()).stoppedBecause, 'stoppedByHost');
+    assert.equal((await session.status()).state, 'none');
   } finally {
     await zc.close();
     await window.close();

@@ -100,6 +100,14 @@ def test_a_stream_that_fails_to_start_raises_the_helpers_line(helper: zc.Helper)
     assert failure.value.reason == "streamstart: display not found"
 
 
+def test_a_helper_that_ends_before_its_stream_reports_is_an_exit_not_a_timeout(helper: zc.Helper) -> None:
+    with pytest.raises(zc.HelperExited) as failure:
+        helper.stream_start(8, 0, 0, 1, 1, 1, 1)
+    assert failure.value.exit_code == 4
+    assert "zentu-capture: gone before the stream reported" in failure.value.stderr_tail
+    assert send(helper, "echo after") == b"after"
+
+
 def test_closed_session_refuses_calls() -> None:
     session = zc.Helper.start(binary_path=FAKE)
     session.close()

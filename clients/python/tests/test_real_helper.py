@@ -167,3 +167,45 @@ def test_calls_from_several_threads_each_get_their_own_reply(helper: zc.Helper) 
     for thread in threads:
         thread.join()
     assert got == {size: {size} for size in sizes}
+
+
+def test_capability_report_on_xvfb_from_the_mode_and_the_session(xvfb: Xvfb, helper: zc.Helper) -> None:
+    report = zc.capabilities(binary_path=BINARY, env=xvfb.env)
+    assert (report.platform, report.backend) == ("x11", "x11")
+    assert report.versions["XTEST"] == "2.2"
+    assert report.scroll_capture == zc.Capability(True, False, False, None)
+    assert helper.capabilities() == report
+
+
+def test_a_scrolling_capture_the_host_drives_follows_to_the_end(xvfb: Xvfb) -> None:
+    (display,) = zc.list_displays(binary_path=BINARY, env=xvfb.env)
+    page = TestWindow(xvfb, ["--geometry", "300x200+20+20", "--class", "Reader", "--page", "700", "--step", "40"])
+    try:
+        with zc.Helper.start(binary_path=BINARY, env=xvfb.env) as session:
+            told: List[zc.ScrollCaptureStatus] = []
+            capture = session.start_scroll_capture(display.id, 20, 20, 300, 200)
+            result = capture.follow(on_progress=told.append, poll_interval=0.02)
+            assert result.stopped_because == "endOfContent" and 700 <= result.rows <= 720
+            assert told and told[0].state in ("running", "ended")
+            assert capture.status().state == "none"
+
+            with pytest.raises(zc.HelperReplyError) as failure:
+                capture.wait()
+            assert failure.value.reason == "scrollcapturewait: no scrolling capture"
+    finally:
+        page.close()
+
+
+def test_a_scrolling_capture_the_host_stops_gives_what_it_verified(xvfb: Xvfb) -> None:
+    (display,) = zc.list_displays(binary_path=BINARY, env=xvfb.env)
+    # A page far longer than a few turns reach: only the host's stop can end it this soon.
+    page = TestWindow(xvfb, ["--geometry", "300x200+20+20", "--class", "Reader", "--page", "8000", "--step", "40"])
+    try:
+        with zc.Helper.start(binary_path=BINARY, env=xvfb.env) as session:
+            stop = threading.Event()
+            stop.set()
+            stopped = session.start_scroll_capture(display.id, 20, 20, 300, 200).follow(stop_when=stop)
+            assert stopped.stopped_because == "stoppedByHost" and not stopped.whole_page
+            assert 200 <= decode_png(stopped.png).height == stopped.rows < 8000
+    finally:
+        page.close()

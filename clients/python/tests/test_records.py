@@ -2,13 +2,19 @@
 
 from __future__ import annotations
 
+import json
 import struct
 import zlib
 
 import pytest
 
 from zentu_capture import ProtocolError
-from zentu_capture.records import decode_scroll_capture, decode_scroll_frame
+from zentu_capture.records import Capability, decode_capability_report, decode_scroll_capture, decode_scroll_frame
+from zentu_capture.scroll_capture_session import (
+    ScrollCaptureStatus,
+    decode_scroll_capture_preview,
+    decode_scroll_capture_status,
+)
 
 IMAGE = b"\x89PNG fake image"
 
@@ -82,3 +88,75 @@ def test_a_window_covered_end_is_a_partial_page() -> None:
 def test_scroll_capture_without_a_readable_record(png: bytes) -> None:
     with pytest.raises(ProtocolError):
         decode_scroll_capture(png)
+
+
+def report_json(**changes: object) -> bytes:
+    entry = {"works": True, "needsDialog": False, "grantRemembered": False}
+    report = {
+        "platform": "wayland",
+        "backend": "gnome portal",
+        "versions": {"org.freedesktop.portal.ScreenCast": "4"},
+        "capabilities": {
+            name: dict(entry)
+            for name in ("singleShot", "excludeHostWindows", "windowList", "displayList",
+                         "inputInjection", "streams", "scrollCapture")
+        },
+    }
+    report["capabilities"]["inputInjection"] = {"works": True, "needsDialog": True,
+                                                "grantRemembered": False, "reason": "asked"}
+    report.update(changes)
+    return json.dumps(report).encode()
+
+
+def test_capability_report_becomes_typed_records() -> None:
+    report = decode_capability_report(report_json())
+    assert (report.platform, report.backend) == ("wayland", "gnome portal")
+    assert report.versions == {"org.freedesktop.portal.ScreenCast": "4"}
+    assert report.single_shot == Capability(True, False, False, None)
+    assert report.input_injection == Capability(True, True, False, "asked")
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        b"not json",
+        b"[]",
+        report_json(platform=None),
+        report_json(versions={"XTEST": 2.2}),
+        report_json(capabilities={"singleShot": {"works": True}}),
+        report_json(capabilities="all"),
+    ],
+)
+def test_capability_report_not_understood(text: bytes) -> None:
+    with pytest.raises(ProtocolError):
+        decode_capability_report(text)
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        (b'{"state":"running","steps":3,"rows":1840,"maxRows":245760,"verified":true,"lastShift":612,"encodedBytes":210431}',
+         ScrollCaptureStatus("running", 3, 1840, 245760, True, 612, 210431)),
+        (b'{"state":"ended","steps":5,"rows":900,"stoppedBecause":"stoppedByHost"}',
+         ScrollCaptureStatus("ended", 5, 900, 0, False, 0, 0, stopped_because="stoppedByHost")),
+        (b'{"state":"failed","error":"no display found for id 9"}',
+         ScrollCaptureStatus("failed", 0, 0, 0, False, 0, 0, error="no display found for id 9")),
+        (b'{"state":"none"}', ScrollCaptureStatus("none", 0, 0, 0, False, 0, 0)),
+    ],
+)
+def test_scroll_capture_status(text: bytes, expected: ScrollCaptureStatus) -> None:
+    assert decode_scroll_capture_status(text) == expected
+
+
+@pytest.mark.parametrize("text", [b"nope", b'{"steps":1}', b'{"state":"asleep"}', b'{"state":"ended","stoppedBecause":"bored"}'])
+def test_scroll_capture_status_not_understood(text: bytes) -> None:
+    with pytest.raises(ProtocolError):
+        decode_scroll_capture_status(text)
+
+
+def test_scroll_capture_preview_carries_its_status() -> None:
+    png = png_with(text(b"zentu-scroll-progress", b'{"state":"running","steps":2,"rows":400}'))
+    preview = decode_scroll_capture_preview(png)
+    assert (preview.png, preview.status.steps, preview.status.rows) == (png, 2, 400)
+    with pytest.raises(ProtocolError):
+        decode_scroll_capture_preview(png_with())

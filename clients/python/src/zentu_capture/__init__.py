@@ -6,12 +6,24 @@ package (a platform wheel carries one), else `zentu-capture` on PATH."""
 
 from .binary_path import BINARY_PATH_VARIABLE, bundled_binary, locate_binary
 from .errors import HelperExited, HelperNotFound, HelperReplyError, HelperTimeout, ProtocolError, ZentuError
-from .one_shot import check_accessibility, list_displays, list_windows, screenshot, version
-from .records import DisplayInfo, ScrollCaptureResult, ScrollFrame, WindowInfo
+from .one_shot import (
+    capabilities,
+    check_accessibility,
+    install_kde_authorisation,
+    list_displays,
+    list_windows,
+    remove_kde_authorisation,
+    screenshot,
+    version,
+)
+from .records import Capability, CapabilityReport, DisplayInfo, ScrollCaptureResult, ScrollFrame, WindowInfo
+from .scroll_capture_session import ScrollCapturePreview, ScrollCaptureSession, ScrollCaptureStatus
 from .session import Helper
 
 __all__ = [
     "BINARY_PATH_VARIABLE",
+    "Capability",
+    "CapabilityReport",
     "DisplayInfo",
     "Helper",
     "HelperExited",
@@ -19,15 +31,21 @@ __all__ = [
     "HelperReplyError",
     "HelperTimeout",
     "ProtocolError",
+    "ScrollCapturePreview",
     "ScrollCaptureResult",
+    "ScrollCaptureSession",
+    "ScrollCaptureStatus",
     "ScrollFrame",
     "WindowInfo",
     "ZentuError",
     "bundled_binary",
+    "capabilities",
     "check_accessibility",
+    "install_kde_authorisation",
     "list_displays",
     "list_windows",
     "locate_binary",
+    "remove_kde_authorisation",
     "screenshot",
     "version",
 ]

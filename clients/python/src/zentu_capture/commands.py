@@ -6,7 +6,7 @@ from __future__ import annotations
 
 import math
 from decimal import Decimal
-from typing import Optional, Tuple
+from typing import List, Optional, Tuple
 
 #: Inclusive bounds of an integer field.
 IntegerField = Tuple[int, int]
@@ -80,7 +80,7 @@ def scroll_command(x: float, y: float, amount: Optional[int] = None) -> str:
     return " ".join(words)
 
 
-def rectangle_words(display_id: int, x: float, y: float, w: float, h: float) -> list:
+def rectangle_words(display_id: int, x: float, y: float, w: float, h: float) -> List[str]:
     """A display and a rectangle in its own pixels, as streams and scrolling captures take them."""
     return [
         format_integer("display_id", display_id, UINT32),
@@ -107,6 +107,16 @@ def scroll_capture_command(
     words = ["scrollcapture", *rectangle_words(display_id, x, y, w, h)]
     if max_steps is not None:
         words.append(format_integer("max_steps", max_steps, STEP_COUNT))
+    return " ".join(words)
+
+
+def scroll_capture_start_command(
+    display_id: int, x: float, y: float, w: float, h: float, max_steps: Optional[int] = None
+) -> str:
+    """`scrollcapturestart display x y w h [maxsteps=N]`."""
+    words = ["scrollcapturestart", *rectangle_words(display_id, x, y, w, h)]
+    if max_steps is not None:
+        words.append("maxsteps=" + format_integer("max_steps", max_steps, STEP_COUNT))
     return " ".join(words)
 
 

@@ -4,15 +4,16 @@ from __future__ import annotations
 
 import json
 import subprocess
-from typing import Any, Callable, List, Mapping, Optional, Sequence
+from typing import Any, Callable, Dict, List, Mapping, Optional, Sequence, TypeVar
 
 from .binary_path import PathArg, locate_binary
 from .commands import INT64, UINT32, format_integer
 from .errors import HelperExited, HelperNotFound, HelperReplyError, HelperTimeout, ProtocolError
-from .records import DisplayInfo, WindowInfo
+from .records import CapabilityReport, DisplayInfo, WindowInfo, decode_capability_report
 from .stderr_lines import line_text
 
 DEFAULT_TIMEOUT = 10.0
+T = TypeVar("T")
 
 
 def run_helper(
@@ -61,7 +62,7 @@ def parse_json(option: str, output: bytes) -> Any:
         raise ProtocolError(f"{option}: output is not JSON") from None
 
 
-def _records(option: str, output: bytes, build: Callable[[dict], Any]) -> list:
+def _records(option: str, output: bytes, build: Callable[[Dict[str, Any]], T]) -> List[T]:
     items = parse_json(option, output)
     if not isinstance(items, list):
         raise ProtocolError(f"{option}: output is not a JSON array")
@@ -84,12 +85,12 @@ def _text(value: object) -> str:
     return value
 
 
-def _window(item: dict) -> WindowInfo:
+def _window(item: Dict[str, Any]) -> WindowInfo:
     rect = {key: _number(item[key]) for key in ("x", "y", "w", "h")}
     return WindowInfo(name=_text(item["name"]), title=_text(item["title"]), **rect)
 
 
-def _display(item: dict) -> DisplayInfo:
+def _display(item: Dict[str, Any]) -> DisplayInfo:
     rect = {key: _number(item[key]) for key in ("x", "y", "w", "h")}
     if not isinstance(item["primary"], bool):
         raise TypeError(item["primary"])
@@ -160,3 +161,34 @@ def screenshot(
     if not png.startswith(b"\x89PNG\r\n\x1a\n"):
         raise ProtocolError(f"single shot: {len(png)} bytes of output that are no PNG")
     return png
+
+
+def capabilities(
+    binary_path: Optional[PathArg] = None,
+    env: Optional[Mapping[str, str]] = None,
+    timeout: float = DEFAULT_TIMEOUT,
+) -> CapabilityReport:
+    """What this desktop lets the helper do; shows no dialog and injects nothing."""
+    return decode_capability_report(run_helper(["--capabilities"], binary_path, env, timeout))
+
+
+def install_kde_authorisation(
+    binary_path: Optional[PathArg] = None,
+    env: Optional[Mapping[str, str]] = None,
+    timeout: float = DEFAULT_TIMEOUT,
+) -> str:
+    """Writes the per-user entry that lets KDE Plasma's KWin give the helper (by its real path)
+    its screenshot, window and input interfaces without a dialog; the helper's line saying what
+    it wrote. Raises HelperReplyError with its reason for a path others could change."""
+    output = run_helper(["--install-kde-authorisation"], binary_path, env, timeout)
+    return output.decode("utf-8", "replace").strip()
+
+
+def remove_kde_authorisation(
+    binary_path: Optional[PathArg] = None,
+    env: Optional[Mapping[str, str]] = None,
+    timeout: float = DEFAULT_TIMEOUT,
+) -> str:
+    """Removes that entry; the helper's line saying what it removed (or that there was none)."""
+    output = run_helper(["--remove-kde-authorisation"], binary_path, env, timeout)
+    return output.decode("utf-8", "replace").strip()

@@ -6,7 +6,7 @@ from __future__ import annotations
 import json
 import struct
 from dataclasses import dataclass
-from typing import Optional
+from typing import Dict, Optional
 
 from .errors import ProtocolError
 
@@ -23,7 +23,11 @@ SCROLL_CAPTURE_ENDS = (
     "stepLimit",
     "heightLimit",
     "seamUnverified",
+<<<<<<< HEAD
     "windowCovered",
+=======
+    "stoppedByHost",
+>>>>>>> main
 )
 
 
@@ -88,13 +92,92 @@ class ScrollCaptureResult:
     rows: int
     #: The wheel turns it took.
     steps: int
+<<<<<<< HEAD
     #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "windowCovered".
+=======
+    #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "stoppedByHost".
+>>>>>>> main
     stopped_because: str
 
     @property
     def whole_page(self) -> bool:
         """True only when the capture reached the end of the content."""
         return self.stopped_because == "endOfContent"
+
+
+@dataclass(frozen=True)
+class Capability:
+    """One capability as this desktop offers it."""
+
+    #: Works here (after the dialog, where one is needed).
+    works: bool
+    #: The desktop asks the user before the first use.
+    needs_dialog: bool
+    #: A grant the user gave before is kept, so no dialog comes.
+    grant_remembered: bool
+    #: Why it does not work, what the dialog asks, or what is limited; None when nothing.
+    reason: Optional[str]
+
+
+@dataclass(frozen=True)
+class CapabilityReport:
+    """What this desktop lets the helper do, found out without a dialog or injected input."""
+
+    #: "x11" or "wayland".
+    platform: str
+    #: "x11", "wlroots", "kwin", "kwin via portal" or "gnome portal".
+    backend: str
+    #: X extensions, Wayland globals and portal interfaces used, with their versions.
+    versions: Dict[str, str]
+    single_shot: Capability
+    exclude_host_windows: Capability
+    window_list: Capability
+    display_list: Capability
+    input_injection: Capability
+    streams: Capability
+    scroll_capture: Capability
+
+
+# The report's JSON names and the record's fields, in the report's order.
+CAPABILITY_NAMES = (
+    ("singleShot", "single_shot"),
+    ("excludeHostWindows", "exclude_host_windows"),
+    ("windowList", "window_list"),
+    ("displayList", "display_list"),
+    ("inputInjection", "input_injection"),
+    ("streams", "streams"),
+    ("scrollCapture", "scroll_capture"),
+)
+
+
+def _capability(name: str, entry: object) -> Capability:
+    flags = ("works", "needsDialog", "grantRemembered")
+    if not isinstance(entry, dict) or not all(isinstance(entry.get(flag), bool) for flag in flags):
+        raise ProtocolError(f"capability report: {name} is not understood: {entry!r}")
+    reason = entry.get("reason")
+    if reason is not None and not isinstance(reason, str):
+        raise ProtocolError(f"capability report: {name} has a reason that is no text")
+    return Capability(entry["works"], entry["needsDialog"], entry["grantRemembered"], reason)
+
+
+def decode_capability_report(text: bytes) -> CapabilityReport:
+    """The helper's one line of JSON as a typed record."""
+    try:
+        report = json.loads(text)
+    except ValueError:
+        raise ProtocolError("capability report: not JSON") from None
+    if not isinstance(report, dict):
+        raise ProtocolError("capability report: not a JSON object")
+    platform, backend = report.get("platform"), report.get("backend")
+    versions, capabilities = report.get("versions"), report.get("capabilities")
+    if not isinstance(platform, str) or not isinstance(backend, str):
+        raise ProtocolError("capability report: no platform or backend")
+    if not isinstance(versions, dict) or not all(isinstance(v, str) for v in versions.values()):
+        raise ProtocolError("capability report: versions not understood")
+    if not isinstance(capabilities, dict):
+        raise ProtocolError("capability report: no capabilities")
+    entries = {field: _capability(name, capabilities.get(name)) for name, field in CAPABILITY_NAMES}
+    return CapabilityReport(platform=platform, backend=backend, versions=dict(versions), **entries)
 
 
 def decode_scroll_frame(payload: bytes) -> ScrollFrame:
@@ -145,10 +228,13 @@ def decode_scroll_capture(png: bytes) -> ScrollCaptureResult:
     stopped = record.get("stoppedBecause") if isinstance(record, dict) else None
     steps = record.get("steps") if isinstance(record, dict) else None
     rows = record.get("rows") if isinstance(record, dict) else None
-    if stopped not in SCROLL_CAPTURE_ENDS or not _is_int(steps) or not _is_int(rows):
+    if not isinstance(stopped, str) or stopped not in SCROLL_CAPTURE_ENDS:
         raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    # bool is an int subclass; true is no count.
+    counts = (steps, rows)
+    if not all(isinstance(n, int) and not isinstance(n, bool) for n in counts):
+        raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    # For the type checker: the test above made sure of it.
+    assert isinstance(steps, int) and isinstance(rows, int)
     return ScrollCaptureResult(png=bytes(png), rows=rows, steps=steps, stopped_because=stopped)
 
-
-def _is_int(value: object) -> bool:
-    return isinstance(value, int) and not isinstance(value, bool)

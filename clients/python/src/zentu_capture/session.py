@@ -9,6 +9,7 @@ late reply never answers another command."""
 from __future__ import annotations
 
 import threading
+from pathlib import Path
 import time
 from collections import deque
 from typing import Callable, Deque, List, Mapping, Optional
@@ -18,7 +19,15 @@ from .binary_path import PathArg, locate_binary
 from .errors import HelperExited, HelperReplyError, HelperTimeout, ProtocolError
 from .frame_reader import EndOfReplies
 from .helper_process import HelperProcess
-from .records import ScrollCaptureResult, ScrollFrame, decode_scroll_capture, decode_scroll_frame
+from .scroll_capture_session import ScrollCaptureSession
+from .records import (
+    CapabilityReport,
+    ScrollCaptureResult,
+    ScrollFrame,
+    decode_capability_report,
+    decode_scroll_capture,
+    decode_scroll_frame,
+)
 from .stderr_lines import pick_error_reason, stream_notice_of
 
 DEFAULT_TIMEOUT = 10.0
@@ -58,7 +67,7 @@ class Helper:
 
     def __init__(
         self,
-        binary: PathArg,
+        binary: Path,
         env: Optional[Mapping[str, str]],
         timeout: float,
         hard_timeout: float,
@@ -187,6 +196,29 @@ class Helper:
         allowed = timeout if timeout is not None else max(self._timeout, DEFAULT_SCROLL_CAPTURE_TIMEOUT)
         return decode_scroll_capture(self._capture(line, allowed))
 
+    def capabilities(self, timeout: Optional[float] = None) -> CapabilityReport:
+        """What this desktop lets the helper do now (grants of this session included); shows
+        no dialog and injects nothing."""
+        return decode_capability_report(self._exchange("capabilities", timeout))
+
+    def start_scroll_capture(
+        self,
+        display_id: int,
+        x: float,
+        y: float,
+        w: float,
+        h: float,
+        max_steps: Optional[int] = None,
+        timeout: Optional[float] = None,
+    ) -> ScrollCaptureSession:
+        """Starts a scrolling capture the host drives: it runs in the helper while this session
+        takes other commands; its session tells the progress, shows a preview, stops or waits.
+        Without `max_steps` the turns are not limited. A running stream is stopped first."""
+        line = commands.scroll_capture_start_command(display_id, x, y, w, h, max_steps)
+        with self._lock:
+            self._expect_ok(self._capture(line, timeout), "scrollcapturestart")
+        return ScrollCaptureSession(self._exchange)
+
     def close(self) -> None:
         """Lets the call in progress finish, ends the helper's input, waits for it to exit, then
         terminates and kills it. Calls after it raise HelperExited."""
@@ -310,6 +342,8 @@ class Helper:
         self._stream = "none"
         if isinstance(text, str):
             raise HelperReplyError(f"streamstart: {text}", text)
+        if process.stderr.ended:
+            raise self._helper_ended(process, "streamstart: the helper ended before the stream reported")
         raise HelperTimeout(f"streamstart: no report of the stream within {timeout:g} s")
 
     @staticmethod

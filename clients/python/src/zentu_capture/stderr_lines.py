@@ -87,6 +87,12 @@ class StderrLines:
                     return result
                 self._changed.wait(left)
 
+    @property
+    def ended(self) -> bool:
+        """Whether the pipe has ended: the helper is gone."""
+        with self._changed:
+            return self._ended
+
     def join(self, timeout: float) -> None:
         """Waits for the reading thread to see the end of the pipe."""
         self._thread.join(timeout)

@@ -1,0 +1,88 @@
+#include "capture/wayland/wlroots/toplevel_stream_loop.h"
+
+#include "capture/common/frame_pacing.h"
+#include "capture/common/interruptible_wait.h"
+#include "capture/common/scaling.h"
+#include "capture/wayland/connection.h"
+#include "capture/wayland/wlroots/sway_ipc.h"
+#include "capture/wayland/wlroots/sway_tree.h"
+#include "capture/wayland/wlroots/toplevel_capture.h"
+
+namespace zentu::wayland {
+
+namespace {
+
+// The window's capture on a connection of the thread's own.
+struct FollowedToplevel {
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<ToplevelCapture> capture;
+};
+
+Result<FollowedToplevel> follow(const std::string& hostId,
+                                const std::optional<std::string>& swaySocket) {
+    Result<SwayWindow> named = swayWindowWithId(swaySocket, hostId);
+    if (!named) {
+        return named.error();
+    }
+    Result<std::unique_ptr<Connection>> connection = Connection::open();
+    if (!connection) {
+        return connection.error();
+    }
+    Result<std::unique_ptr<ToplevelCapture>> capture =
+        ToplevelCapture::open(**connection, named->appId, named->title);
+    if (!capture) {
+        return Error::own("window " + hostId + ": " + capture.error().localizedDescription());
+    }
+    return FollowedToplevel{std::move(connection.value()), std::move(capture.value())};
+}
+
+} // namespace
+
+std::optional<Error> runToplevelStreamLoop(const std::stop_token& stop, StreamState& state,
+                                           const WakeSignal& wake,
+                                           const std::optional<std::string>& swaySocket) {
+    const StreamSettings& settings = state.settings();
+    Result<FollowedToplevel> window = follow(*settings.windowId, swaySocket);
+    if (!window) {
+        return state.endWith(window.error());
+    }
+    const auto dispatch = [&]() -> Result<bool> {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        if (Status waited = window->connection->dispatchOrWake(wake.fd(), -1); !waited) {
+            return waited.error();
+        }
+        return true;
+    };
+    const StreamClock::duration interval = frameInterval(settings.minimumFrameIntervalSeconds);
+    StreamClock::time_point nextCopy = StreamClock::now();
+    std::shared_ptr<Image> last;
+    while (!stop.stop_requested()) {
+        Result<std::optional<ImageView>> copied = window->capture->copy(dispatch);
+        if (!copied || window->capture->closed()) {
+            return state.endWith(Error::own("the window " + *settings.windowId + " closed"));
+        }
+        if (!*copied) {
+            return std::nullopt;
+        }
+        Result<std::shared_ptr<Image>> frame = scaleToSize(
+            **copied, static_cast<int>(settings.width), static_cast<int>(settings.height));
+        if (!frame) {
+            return state.endWith(frame.error());
+        }
+        if (!last || !samePixels((*frame)->view(), last->view())) {
+            last = *frame;
+            state.deliver(std::move(frame.value()));
+            state.settleStart(std::nullopt);
+        }
+        nextCopy = nextFrameTime(nextCopy, StreamClock::now(), interval);
+        waitInterruptibly(stop, nextCopy, [&](int timeoutMilliseconds) {
+            return static_cast<bool>(
+                window->connection->dispatchOrWake(wake.fd(), timeoutMilliseconds));
+        });
+    }
+    return std::nullopt;
+}
+
+} // namespace zentu::wayland
