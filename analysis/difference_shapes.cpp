@@ -321,6 +321,26 @@ std::int64_t coveredPixels(const std::vector<ViewRect>& rects) {
     return pixels;
 }
 
+// Calls `take` with each connected group of the grid's differing cells, once.
+template <class Take> void forEachGroup(const Overlap& overlap, const CellGrid& grid, Take take) {
+    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            if (grid.at(column, row) &&
+                visited[static_cast<std::size_t>(row * grid.columns + column)] == 0) {
+                take(collectGroup(overlap, grid, column, row, visited));
+            }
+        }
+    }
+}
+
+// Whether the rects cover more than maxFloatingFraction of the overlap's rows and columns.
+bool coverTooMuch(const std::vector<ViewRect>& rects, const Overlap& overlap) {
+    const std::int64_t pixels = std::int64_t{overlap.width} * (overlap.bottom - overlap.top);
+    return static_cast<double>(coveredPixels(rects)) >
+           maxFloatingFraction * static_cast<double>(pixels);
+}
+
 } // namespace
 
 DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& later,
@@ -338,25 +358,15 @@ DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& lat
     }
     findBackground(overlap);
     overlap.changing = changing;
-    const CellGrid grid = differingCells(overlap);
-    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int column = 0; column < grid.columns; ++column) {
-            if (grid.at(column, row) &&
-                visited[static_cast<std::size_t>(row * grid.columns + column)] == 0) {
-                fileGroup(overlap, area, collectGroup(overlap, grid, column, row, visited), shapes);
-            }
-        }
-    }
+    forEachGroup(overlap, differingCells(overlap),
+                 [&](const Group& group) { fileGroup(overlap, area, group, shapes); });
     // Rows only one of the two frames shows (a shift of more than half the area).
     const int unseenTop = overlap.bottom;
     const int unseenBottom = std::min(overlap.top + shift, overlap.bottom + shift);
     if (unseenBottom > unseenTop) {
         findStillParts(overlap, unseenTop, unseenBottom, shapes);
     }
-    const std::int64_t overlapPixels = std::int64_t{overlap.width} * (overlap.bottom - overlap.top);
-    if (static_cast<double>(coveredPixels(shapes.floating)) >
-        maxFloatingFraction * static_cast<double>(overlapPixels)) {
+    if (coverTooMuch(shapes.floating, overlap)) {
         shapes.objectShaped = true;
     }
     return shapes;
@@ -374,22 +384,10 @@ std::vector<ViewRect> changedInPlace(const ImageView& before, const ImageView& a
     if (sameplace.bottom <= sameplace.top || sameplace.width <= 0) {
         return changed;
     }
-    const CellGrid grid = differingCells(sameplace);
-    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int column = 0; column < grid.columns; ++column) {
-            if (grid.at(column, row) &&
-                visited[static_cast<std::size_t>(row * grid.columns + column)] == 0) {
-                const Group group = collectGroup(sameplace, grid, column, row, visited);
-                changed.push_back(
-                    withSoftEdges(sameplace, area, groupRect(sameplace, area, group, 0)));
-            }
-        }
-    }
-    const std::int64_t areaPixels =
-        std::int64_t{sameplace.width} * (sameplace.bottom - sameplace.top);
-    if (static_cast<double>(coveredPixels(changed)) >
-        maxFloatingFraction * static_cast<double>(areaPixels)) {
+    forEachGroup(sameplace, differingCells(sameplace), [&](const Group& group) {
+        changed.push_back(withSoftEdges(sameplace, area, groupRect(sameplace, area, group, 0)));
+    });
+    if (coverTooMuch(changed, sameplace)) {
         changed.clear();
     }
     return changed;
