@@ -1,4 +1,5 @@
 #include "app/entry.h"
+#include "app/process_options.h"
 #include "capture/make_platform.h"
 
 #include <csignal>
@@ -12,8 +13,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     zentu::FdDiagnostics log(2);
     std::unique_ptr<zentu::Platform> platform;
+    const zentu::PlatformSettings settings{.appId = zentu::scanOptions(args).options.appId};
     const auto connect = [&]() -> zentu::Platform& {
-        platform = zentu::makePlatform(log);
+        platform = zentu::makePlatform(log, settings);
         return *platform;
     };
     const int status = zentu::runProcess(connect, args, 0, 1, log);

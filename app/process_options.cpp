@@ -32,6 +32,7 @@ constexpr FlagOption flagOptions[] = {
     {"--scroll-capture", &ProcessOptions::isScrollCaptureMode},
     {"--window-content", &ProcessOptions::windowContentOnly},
     {"--progress", &ProcessOptions::scrollProgress},
+    {"--follow", &ProcessOptions::scrollFollow},
 };
 
 // An option that ends the scan at once with an action of its own.
@@ -74,6 +75,13 @@ constexpr ValueOption valueOptions[] = {
     {"--pixels",
      [](ProcessOptions& options, const std::string& value) {
          options.pixels = parsePixelsWord(value, options.pixels);
+     }},
+    // An empty id registers nothing, as no id at all.
+    {"--app-id",
+     [](ProcessOptions& options, const std::string& value) {
+         if (!value.empty()) {
+             options.appId = value;
+         }
      }},
 };
 

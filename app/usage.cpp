@@ -12,8 +12,8 @@ std::string synopsis() {
            "       zentu-capture --window-id ID [--window-content] [--width W] [--height H] > "
            "window.png\n"
            "       zentu-capture --scroll-capture [--region WxH+X+Y] [--max-steps N] [--progress]\n"
-           "                     > page.png\n"
-           "       zentu-capture --server\n"
+           "                     [--follow] > page.png\n"
+           "       zentu-capture --server [--app-id ID]\n"
            "       zentu-capture --windowlist | --displaylist | --check-accessibility\n"
            "       zentu-capture --capabilities\n"
            "       zentu-capture --install-kde-authorisation | --remove-kde-authorisation\n";
@@ -49,12 +49,17 @@ std::string optionList() {
            "  --window-content       leave the window's frame out\n"
            "  --max-steps N          at most N wheel turns (default: no limit but the height)\n"
            "  --progress             one JSON progress line per wheel turn on standard error\n"
+           "  --follow               turn nothing: follow the user's own scrolling of the\n"
+           "                         region, stitching as it goes, until SIGINT or SIGTERM\n"
            "                         SIGINT or SIGTERM ends --scroll-capture with the PNG of\n"
            "                         what it verified (exit status 2)\n"
            "  --display-id ID        the display to capture (see --displaylist)\n"
            "  --width W, --height H  the size of the picture; the display is stretched to it\n"
            "  --pixels native        an absent width or height is the display's own pixels\n"
            "                         (every pixel of a scaled output), not its layout size\n"
+           "  --app-id ID            the application the host is (e.g. com.zentu.app): registered\n"
+           "                         with the desktop portal, where it keeps a host registry,\n"
+           "                         so its dialogs and grants name that application; any mode\n"
            "  --help, --version      this text; the version\n";
 }
 

@@ -47,6 +47,8 @@ std::string capabilityReportJson(const CapabilityReport& report) {
         {"inputInjection", capabilityJson(report.inputInjection)},
         {"streams", capabilityJson(report.streams)},
         {"scrollCapture", capabilityJson(report.scrollCapture)},
+        {"windowCapture", capabilityJson(report.windowCapture)},
+        {"windowStreams", capabilityJson(report.windowStreams)},
     };
     const nlohmann::ordered_json json{{"platform", report.platform},
                                       {"backend", report.backend},

@@ -54,6 +54,10 @@ struct CapabilityReport {
     Capability inputInjection;
     Capability streams;
     Capability scrollCapture;
+    // One window's own pixels by its window-list id (windowcapture, --window-id), and a stream
+    // of them (windowstreamstart).
+    Capability windowCapture;
+    Capability windowStreams;
 };
 
 // A report of that platform and backend with nothing found out yet.

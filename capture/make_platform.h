@@ -2,6 +2,7 @@
 
 #include "capture/diagnostics.h"
 #include "capture/platform.h"
+#include "capture/platform_settings.h"
 
 #include <memory>
 
@@ -9,7 +10,7 @@ namespace zentu {
 
 // The platform this process captures on: Wayland when WAYLAND_DISPLAY names a compositor that
 // answers, else X11 through DISPLAY. The one place that knows which platforms exist. `log`
-// receives the platform's once-per-process notices.
-std::unique_ptr<Platform> makePlatform(DiagnosticSink& log);
+// receives the platform's once-per-process notices; `settings` reach the backends.
+std::unique_ptr<Platform> makePlatform(DiagnosticSink& log, const PlatformSettings& settings = {});
 
 } // namespace zentu

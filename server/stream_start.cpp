@@ -42,7 +42,11 @@ void startStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
         StreamRegion{request.x, request.y, request.w, request.h, request.width, request.height});
     log.line("excluding " + std::to_string(settings.excludedApplications.size()) +
              " zentu app(s) from stream");
+    installStream(platform, log, slots, settings, fail);
+}
 
+void installStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
+                   const StreamSettings& settings, const std::function<void(const Error&)>& fail) {
     auto frameStore = std::make_shared<LatestFrameStore>(log);
     Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frameStore);
     if (!stream) {
@@ -50,8 +54,15 @@ void startStream(Platform& platform, DiagnosticSink& log, StreamSlots& slots,
         return;
     }
     slots.install(std::move(stream.value()), std::move(frameStore));
-    log.line("stream started (" + std::to_string(request.width) + "\u00d7" +
-             std::to_string(request.height) + ")");
+    log.line("stream started (" + std::to_string(settings.width) + "\u00d7" +
+             std::to_string(settings.height) + ")");
+}
+
+void acceptStreamStart(ServerContext& context, std::function<void()> start) {
+    context.analysis.reset();
+    stopStream(context, context.limits.stopBeforeStartSeconds);
+    context.replies.writeOk();
+    context.tasks.launch(std::move(start));
 }
 
 void handleStreamStart(ServerContext& context, const std::vector<std::string>& tokens) {
@@ -60,11 +71,9 @@ void handleStreamStart(ServerContext& context, const std::vector<std::string>& t
         context.replies.writeError("streamstart: bad args");
         return;
     }
-    context.analysis.reset();
-    stopStream(context, context.limits.stopBeforeStartSeconds);
-    context.replies.writeOk();
-    context.tasks.launch([&platform = context.platform, &log = context.log, &slots = context.slots,
-                          request = *request] { startStream(platform, log, slots, request); });
+    acceptStreamStart(context,
+                      [&platform = context.platform, &log = context.log, &slots = context.slots,
+                       request = *request] { startStream(platform, log, slots, request); });
 }
 
 } // namespace zentu

@@ -1,8 +1,7 @@
 #include "server/window_stream_start.h"
 
-#include "capture/region_stream.h"
 #include "protocol/number_syntax.h"
-#include "server/stream_stop.h"
+#include "server/stream_start.h"
 
 namespace zentu {
 
@@ -34,15 +33,7 @@ void startWindowStream(Platform& platform, DiagnosticSink& log, StreamSlots& slo
     settings.height = request.height;
     settings.windowId = request.id;
     settings.windowContentOnly = request.contentOnly;
-    auto frameStore = std::make_shared<LatestFrameStore>(log);
-    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, settings, frameStore);
-    if (!stream) {
-        fail(stream.error());
-        return;
-    }
-    slots.install(std::move(stream.value()), std::move(frameStore));
-    log.line("stream started (" + std::to_string(request.width) + "\u00d7" +
-             std::to_string(request.height) + ")");
+    installStream(platform, log, slots, settings, fail);
 }
 
 } // namespace
@@ -67,13 +58,9 @@ void handleWindowStreamStart(ServerContext& context, const std::vector<std::stri
         context.replies.writeError("windowstreamstart: bad args");
         return;
     }
-    context.analysis.reset();
-    stopStream(context, context.limits.stopBeforeStartSeconds);
-    context.replies.writeOk();
-    context.tasks.launch([&platform = context.platform, &log = context.log, &slots = context.slots,
-                          request = *request] {
-        startWindowStream(platform, log, slots, request);
-    });
+    acceptStreamStart(context,
+                      [&platform = context.platform, &log = context.log, &slots = context.slots,
+                       request = *request] { startWindowStream(platform, log, slots, request); });
 }
 
 } // namespace zentu

@@ -23,13 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb() {
-  : >"$tmp/display"
-  Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "$1x24" 5>"$tmp/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 1 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$tmp/display")"
-}
+source bench/common/xvfb.sh
 
 # open_window NAME OPTIONS...: a test window kept open by a pipe, its pid in window_pids and its
 # X id in decimal in window_id (run in this shell, not in a subshell, so the pid is kept).

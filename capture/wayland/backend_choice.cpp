@@ -10,13 +10,15 @@
 namespace zentu::wayland {
 
 std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outputs& outputs,
-                                       DiagnosticSink& log) {
+                                       DiagnosticSink& log, const PlatformSettings& settings) {
     // sway tells its clients where its IPC socket is; other wlroots compositors set nothing.
     std::optional<std::string> swaySocket;
     if (const char* socket = std::getenv("SWAYSOCK"); socket && *socket) {
         swaySocket = socket;
     }
+    // A compositor that copies outputs only through ext-image-copy-capture is served the same way.
     const bool wlroots = connection.find(screencopyGlobal) ||
+                         connection.find(imageCopyCaptureGlobal) ||
                          connection.find(virtualPointerGlobal) ||
                          connection.find(foreignToplevelGlobal);
     if (wlroots) {
@@ -33,7 +35,8 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     // with a line naming the global it lacks.
     if (portalServesThisDesktop()) {
         return makePortalBackend(
-            outputs, isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::other, log);
+            outputs, isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::other, log,
+            settings.appId);
     }
     return makeWlrootsBackend(connection, outputs, std::nullopt, log);
 }

@@ -5,6 +5,7 @@
 // crashed, restarted), all three go with the connection and a new one is made.
 
 #include "capture/diagnostics.h"
+#include "capture/platform_settings.h"
 #include "capture/result.h"
 #include "capture/wayland/backend.h"
 #include "capture/wayland/connection.h"
@@ -15,8 +16,10 @@
 namespace zentu::wayland {
 
 struct ConnectedDesktop {
-    // `log` takes the backend's lines that cost no command its answer.
-    ConnectedDesktop(std::unique_ptr<Connection> connected, DiagnosticSink& log);
+    // `log` takes the backend's lines that cost no command its answer; `settings` go to the
+    // backend.
+    ConnectedDesktop(std::unique_ptr<Connection> connected, DiagnosticSink& log,
+                     const PlatformSettings& settings);
 
     // Declared in this order so the backend goes first and the connection last.
     std::unique_ptr<Connection> connection;
@@ -25,6 +28,7 @@ struct ConnectedDesktop {
 };
 
 // A desktop on a new connection to the compositor WAYLAND_DISPLAY names, or why there is none.
-Result<std::unique_ptr<ConnectedDesktop>> connectDesktop(DiagnosticSink& log);
+Result<std::unique_ptr<ConnectedDesktop>> connectDesktop(DiagnosticSink& log,
+                                                         const PlatformSettings& settings);
 
 } // namespace zentu::wayland

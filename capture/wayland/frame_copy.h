@@ -40,6 +40,9 @@ class FrameSource {
     // Asks for a copy of the whole output, or of a region of it in the output's logical pixels
     // (origin at its top-left, lying inside it); the cursor is left out.
     virtual std::unique_ptr<FrameCopy> requestCopy(const std::optional<Rect>& region) = 0;
+    // True when a copy always holds the whole output, whatever region was asked for: the reader
+    // crops the region out of it.
+    virtual bool copiesWholeOutput() const { return false; }
 };
 
 } // namespace zentu::wayland

@@ -23,6 +23,8 @@ inline constexpr std::uint32_t seatVersion = 1;
 inline constexpr std::uint32_t xdgOutputManagerVersion = 3;
 // screencopy 3 adds linux-dmabuf buffers and the buffer_done event that ends the layout list.
 inline constexpr std::uint32_t screencopyManagerVersion = 3;
+inline constexpr std::uint32_t imageCopyCaptureManagerVersion = 1;
+inline constexpr std::uint32_t outputSourceManagerVersion = 1;
 inline constexpr std::uint32_t foreignToplevelManagerVersion = 3;
 inline constexpr std::uint32_t virtualPointerManagerVersion = 1;
 

@@ -3,7 +3,7 @@
 #include "capture/common/scaling.h"
 #include "capture/own_window_rule.h"
 #include "capture/wayland/connected_desktop.h"
-#include "capture/wayland/kwin/authorisation.h"
+#include "capture/wayland/kwin/kwin_backend.h"
 #include "capture/wayland/offered_versions.h"
 #include "capture/wayland/wayland_error.h"
 
@@ -29,8 +29,10 @@ Application applicationOf(const PlacedWindow& window) {
 // connection, which libwayland lets only one thread drive at a time here.
 class WaylandPlatform final : public Platform {
   public:
-    WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log)
-        : log_(log), desktop_(std::make_unique<ConnectedDesktop>(std::move(connection), log)),
+    WaylandPlatform(std::unique_ptr<Connection> connection, DiagnosticSink& log,
+                    PlatformSettings settings)
+        : log_(log), settings_(std::move(settings)),
+          desktop_(std::make_unique<ConnectedDesktop>(std::move(connection), log, settings_)),
           backendForWaits_(desktop_->backend.get()) {}
 
     std::uint32_t mainDisplayId() override {
@@ -180,7 +182,8 @@ class WaylandPlatform final : public Platform {
         desktop_->backend->describe(report);
         addOfferedVersions(*desktop_->connection,
                            {"wl_compositor", "wl_shm", "wl_seat", "wl_output",
-                            "zxdg_output_manager_v1", kwin::kwinOutputDeviceGlobal},
+                            "zxdg_output_manager_v1", kwin::kwin5OutputGlobal,
+                            kwin::kwin6OutputGlobal},
                            report);
         report.displayList = capabilityOf(refreshed);
         report.excludeHostWindows = missing(cannotExcludeNotice);
@@ -203,7 +206,7 @@ class WaylandPlatform final : public Platform {
         if (refreshed || desktop_->connection->alive()) {
             return refreshed;
         }
-        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop(log_);
+        Result<std::unique_ptr<ConnectedDesktop>> fresh = connectDesktop(log_, settings_);
         if (!fresh) {
             return waylandError(
                 refreshed.error().localizedDescription() +
@@ -237,6 +240,7 @@ class WaylandPlatform final : public Platform {
     }
 
     DiagnosticSink& log_;
+    const PlatformSettings settings_;
     std::mutex mutex_;
     std::unique_ptr<ConnectedDesktop> desktop_;
     // Desktops whose compositor went away, kept so a backend stays valid for
@@ -264,8 +268,9 @@ std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log) {
 }
 
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,
-                                              DiagnosticSink& log) {
-    return std::make_unique<WaylandPlatform>(std::move(connection), log);
+                                              DiagnosticSink& log,
+                                              const PlatformSettings& settings) {
+    return std::make_unique<WaylandPlatform>(std::move(connection), log, settings);
 }
 
 } // namespace zentu::wayland

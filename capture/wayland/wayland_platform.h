@@ -4,6 +4,7 @@
 
 #include "capture/diagnostics.h"
 #include "capture/platform.h"
+#include "capture/platform_settings.h"
 #include "capture/wayland/connection.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ std::unique_ptr<Connection> connectToNamedCompositor(DiagnosticSink& log);
 // A platform on an open connection. Notices that concern the whole process ("this compositor
 // cannot leave the host's windows out") go to `log`, once each.
 std::unique_ptr<Platform> makeWaylandPlatform(std::unique_ptr<Connection> connection,
-                                              DiagnosticSink& log);
+                                              DiagnosticSink& log,
+                                              const PlatformSettings& settings = {});
 
 } // namespace zentu::wayland

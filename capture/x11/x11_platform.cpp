@@ -52,7 +52,7 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
 CapabilityReport describeX11(const Connection& connection, CapabilityReport report) {
     const Extensions& extensions = connection.extensions();
     report.versions = extensions.versions;
-    const Status format = connection.pixelFormat();
+    const Status& format = connection.pixelFormat();
     report.singleShot = format ? works() : missing(format.error().localizedDescription());
     report.streams = report.singleShot;
     report.excludeHostWindows =
@@ -69,6 +69,13 @@ CapabilityReport describeX11(const Connection& connection, CapabilityReport repo
     report.inputInjection =
         extensions.xtest ? works() : missing("the X server has no XTEST extension");
     report.scrollCapture = scrollCaptureFrom(report.streams, report.inputInjection);
+    report.windowCapture =
+        !format ? report.singleShot
+        : extensions.composite
+            ? works()
+            : missing("the X server has no Composite extension, so a window's covered parts "
+                      "cannot be had; capture its rectangle with --region instead");
+    report.windowStreams = report.windowCapture;
     return report;
 }
 
@@ -255,6 +262,7 @@ class X11Platform final : public Platform {
             report.singleShot = report.excludeHostWindows = report.windowList = none;
             report.displayList = report.inputInjection = report.streams = report.scrollCapture =
                 none;
+            report.windowCapture = report.windowStreams = none;
             return report;
         }
         return describeX11(*connection, std::move(report));

@@ -97,5 +97,30 @@ TEST(OptionScan, SelectsModesAndImmediateActionsInOrder) {
     EXPECT_EQ(widthThenServer.options.outputWidth, std::nullopt);
 }
 
+TEST(OptionScan, AppIdIsTakenAsGivenAndNeverMadeUp) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> appId;
+    };
+    const Case cases[] = {
+        {{"p"}, std::nullopt},
+        {{"p", "--server"}, std::nullopt},
+        {{"p", "--app-id", "com.zentu.app"}, "com.zentu.app"},
+        {{"p", "--app-id", "com.zentu.app", "--server"}, "com.zentu.app"},
+        {{"p", "--server", "--app-id", "org.example.Host"}, "org.example.Host"},
+        // The portal judges the name; an option word after it is a value too.
+        {{"p", "--app-id", "--server"}, "--server"},
+        {{"p", "--app-id", "a.b", "--app-id", "c.d"}, "c.d"},
+        // An empty or missing value registers nothing.
+        {{"p", "--app-id", ""}, std::nullopt},
+        {{"p", "--app-id"}, std::nullopt},
+        {{"p", "--app-id=com.zentu.app"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scanOptions(c.args).options.appId, c.appId) << testing::PrintToString(c.args);
+    }
+    EXPECT_FALSE(scanOptions({"p", "--app-id", "--server"}).options.isServerMode);
+}
+
 } // namespace
 } // namespace zentu

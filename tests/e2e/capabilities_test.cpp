@@ -12,9 +12,9 @@
 namespace zentu::e2e {
 namespace {
 
-const std::vector<std::string> capabilityNames{"singleShot",   "excludeHostWindows", "windowList",
-                                               "displayList",  "inputInjection",     "streams",
-                                               "scrollCapture"};
+const std::vector<std::string> capabilityNames{
+    "singleShot", "excludeHostWindows", "windowList",    "displayList",  "inputInjection",
+    "streams",    "scrollCapture",      "windowCapture", "windowStreams"};
 
 class CapabilityReportOnX11 : public testing::Test {
   protected:

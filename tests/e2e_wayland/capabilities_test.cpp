@@ -37,6 +37,14 @@ TEST_F(WlrootsCapabilities, SwayOffersEverythingButLeavingHostWindowsOut) {
     EXPECT_EQ(capabilities["excludeHostWindows"]["works"], false);
     EXPECT_EQ(capabilities["excludeHostWindows"]["reason"],
               "this compositor cannot leave the host's windows out");
+    // A window by its id where sway offers toplevel image capture (1.12 on), with the reason
+    // where it does not.
+    const bool offered =
+        report["versions"].contains("ext_foreign_toplevel_image_capture_source_manager_v1");
+    for (const char* name : {"windowCapture", "windowStreams"}) {
+        EXPECT_EQ(capabilities[name]["works"], offered) << name << " " << run.out;
+        EXPECT_EQ(capabilities[name].contains("reason"), !offered) << name;
+    }
 }
 
 TEST_F(WlrootsCapabilities, ServerCommandAnswersTheSameReport) {

@@ -127,6 +127,7 @@ TEST_F(ScaledOutputs, DisplayListCarriesEachOutputsScaleAndPixelSize) {
         SCOPED_TRACE(output["name"].get<std::string>());
         const Json display = displayNamed(output["name"]);
         EXPECT_EQ(display["scale"].get<double>(), output["scale"].get<double>());
+        EXPECT_EQ(display["uiScale"].get<double>(), output["scale"].get<double>());
         EXPECT_EQ(display["pw"], output["current_mode"]["width"]);
         EXPECT_EQ(display["ph"], output["current_mode"]["height"]);
         EXPECT_EQ(display["w"], output["rect"]["width"]);

@@ -1,6 +1,7 @@
 #include "tests/gnome/bus_names.h"
 
 #include "capture/wayland/dbus/bus_owners.h"
+#include "capture/wayland/portal/host_registry.h"
 #include "capture/wayland/portal/portal_capture.h"
 
 #include <thread>
@@ -31,13 +32,25 @@ bool waitForBusName(const std::string& name, std::chrono::milliseconds timeout) 
     return false;
 }
 
-std::uint32_t remoteDesktopPortalVersion() {
+namespace {
+
+std::uint32_t portalInterfaceVersion(const char* interface) {
     Result<std::unique_ptr<portal::PortalBus>> bus = portal::PortalBus::connectToSessionBus();
     if (!bus) {
         return 0;
     }
-    Result<std::uint32_t> version = (*bus)->interfaceVersion(portal::remoteDesktopInterface);
+    Result<std::uint32_t> version = (*bus)->interfaceVersion(interface);
     return version ? version.value() : 0;
+}
+
+} // namespace
+
+std::uint32_t remoteDesktopPortalVersion() {
+    return portalInterfaceVersion(portal::remoteDesktopInterface);
+}
+
+std::uint32_t hostRegistryPortalVersion() {
+    return portalInterfaceVersion(portal::hostRegistryInterface);
 }
 
 const char* screenOnlyGrantTokenName() {

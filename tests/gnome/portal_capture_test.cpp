@@ -326,7 +326,7 @@ TEST_F(PortalCaptureOnMutter, RefusedScrollIsNotDeliveredAndSaysWhy) {
     const std::optional<std::string> why = service->scroll(monitor, 100, 100, -120);
     ASSERT_TRUE(answering.get());
     ASSERT_TRUE(why);
-    EXPECT_EQ(*why, "input was not delivered: " + std::string(portal::notGrantedText) +
+    EXPECT_EQ(*why, "input was not delivered: " + std::string(portal::pointerNotGrantedText) +
                         " (the user refused)");
 }
 

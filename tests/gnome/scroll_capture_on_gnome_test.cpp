@@ -74,12 +74,19 @@ TEST_F(ScrollCaptureOnGnome, RefusedRemoteInteractionFailsWithTheReason) {
     // Shared with "Allow remote interaction" left off, as it starts: frames but no pointer.
     std::future<bool> answered = answerDialog(
         [](ShareDialog& d) { return shareScreenFirstWhereAsked(d) && d.shareMonitor(); });
+    const auto started = std::chrono::steady_clock::now();
     const BinaryRun capture = run({"--scroll-capture", "--region", regionOf(window.area)});
+    const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
                                 << capture.err;
     EXPECT_EQ(capture.status, exitCode(1)) << capture.err;
     EXPECT_TRUE(capture.out.empty()) << capture.err;
-    EXPECT_NE(capture.err.find("input was not delivered"), std::string::npos) << capture.err;
+    EXPECT_NE(capture.err.find("input was not delivered: the desktop did not grant the pointer"),
+              std::string::npos)
+        << capture.err;
+    // The answer is known once the dialog closes: a second dialog waited out (the dialog bound is
+    // a minute) is the fault this bound catches, far from the few seconds a run takes.
+    EXPECT_LT(took, std::chrono::seconds(30)) << capture.err;
     EXPECT_FALSE(awaitLine(*window.process, "scrolled ", std::chrono::milliseconds(500)));
 }
 

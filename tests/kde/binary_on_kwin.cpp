@@ -1,6 +1,9 @@
 #include "tests/kde/binary_on_kwin.h"
 
+#include "capture/wayland/dbus/bus_owners.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -116,6 +119,24 @@ ListedWindow BinaryOnKWin::openWindow(std::uint32_t rgb, int width, int height,
     }
     ADD_FAILURE() << "the window list never showed \"" << title << "\": " << windowList();
     return window;
+}
+
+std::string kwinCompositingType() {
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_user(&raw) < 0) {
+        return {};
+    }
+    const dbus::BusPtr bus(raw);
+    dbus::BusError error;
+    char* type = nullptr;
+    if (sd_bus_get_property_string(bus.get(), "org.kde.KWin", "/Compositor",
+                                   "org.kde.kwin.Compositing", "compositingType", error.get(),
+                                   &type) < 0) {
+        return {};
+    }
+    std::string answer(type);
+    std::free(type);
+    return answer;
 }
 
 } // namespace zentu::test

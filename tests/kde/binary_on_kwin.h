@@ -70,6 +70,20 @@ class BinaryOnOneOutputKWin : public BinaryOnKWin {
     static void SetUpTestSuite() { startDesktop(1); }
 };
 
+// How KWin composites ("gl2", "qpainter", ...), as its Compositing interface says; empty when it
+// does not answer. Without a DRM render node KWin 6 composites with QPainter, and then cancels
+// every ScreenShot2 call: the tests of pictures cannot run there.
+std::string kwinCompositingType();
+
+// Skips the calling test where KWin composites with QPainter, saying why.
+#define ZENTU_SKIP_WITHOUT_KWIN_PICTURES()                                                       \
+    do {                                                                                           \
+        if (::zentu::test::kwinCompositingType() == "qpainter") {                                 \
+            GTEST_SKIP() << "KWin composites with QPainter here (no DRM render node), and then "   \
+                            "cancels every ScreenShot2 call";                                      \
+        }                                                                                          \
+    } while (false)
+
 // The text of the colour 0xRRGGBB as the test client takes it.
 std::string kdeColourArgument(std::uint32_t rgb);
 

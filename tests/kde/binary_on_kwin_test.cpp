@@ -2,6 +2,7 @@
 // falls back to the portal path and says how to authorise it; with the file every mode works
 // through KWin's own interfaces, with no dialog.
 
+#include "tests/gnome/bus_names.h"
 #include "tests/kde/binary_on_kwin.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
@@ -78,11 +79,16 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
         RecordProperty(state, run.out);
         return nlohmann::json::parse(run.out);
     };
+    // KWin 5 names its outputs through kde_output_device_v2, KWin 6 through the registry.
+    const auto hasKWinOutputs = [](const nlohmann::json& versions) {
+        return versions.contains("kde_output_device_v2") ||
+               versions.contains("kde_output_device_registry_v2");
+    };
     authorised(false);
     const nlohmann::json portal = report("unauthorised");
     EXPECT_EQ(portal["platform"], "wayland");
     EXPECT_EQ(portal["backend"], "kwin via portal");
-    EXPECT_TRUE(portal["versions"].contains("kde_output_device_v2")) << portal;
+    EXPECT_TRUE(hasKWinOutputs(portal["versions"])) << portal;
     EXPECT_FALSE(portal["versions"].contains("org_kde_kwin_fake_input")) << portal;
     EXPECT_TRUE(portal["versions"].contains("org.freedesktop.portal.ScreenCast")) << portal;
     EXPECT_EQ(portal["capabilities"]["singleShot"]["needsDialog"], true) << portal;
@@ -91,11 +97,13 @@ TEST_F(BinaryOnKWin, CapabilityReportFollowsTheAuthorisation) {
     authorised(true);
     const nlohmann::json own = report("authorised");
     EXPECT_EQ(own["backend"], "kwin");
-    for (const char* global : {"kde_output_device_v2", "org_kde_kwin_fake_input",
-                               "org_kde_plasma_window_management", "zkde_screencast_unstable_v1"}) {
+    EXPECT_TRUE(hasKWinOutputs(own["versions"])) << own;
+    for (const char* global : {"org_kde_kwin_fake_input", "org_kde_plasma_window_management",
+                               "zkde_screencast_unstable_v1"}) {
         EXPECT_TRUE(own["versions"].contains(global)) << global << " " << own;
     }
-    EXPECT_EQ(own["versions"]["org_kde_kwin_fake_input"], "4");
+    // KWin 5.27 offers version 4, KWin 6.7 version 6.
+    EXPECT_GE(std::stoi(own["versions"].value("org_kde_kwin_fake_input", "0")), 4) << own;
     for (const char* name : {"singleShot", "windowList", "displayList", "inputInjection", "streams",
                              "scrollCapture"}) {
         EXPECT_EQ(own["capabilities"][name]["works"], true) << name << " " << own;
@@ -158,6 +166,7 @@ TEST_F(BinaryOnKWin, CopyAtANewPathAuthorisesItselfAndRemovesItsAuthorisation) {
 }
 
 TEST_F(BinaryOnKWin, ScreenshotShowsTheWindowWhereTheListPlacesIt) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const ListedWindow window = openWindow(green, 400, 300, "shot");
     ASSERT_FALSE(HasFailure());
@@ -199,6 +208,7 @@ std::string listedId(const std::string& windowList, const std::string& title) {
 // KWin's ScreenShot2 gives the window's own pixels: a green window under a larger orange one
 // comes out green, every pixel, at its own size, though the screen shows orange over it.
 TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const ListedWindow window = openWindow(green, 400, 300, "covered");
     const ListedWindow cover = openWindow(orange, 1000, 600, "cover");
@@ -242,6 +252,7 @@ TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
 }
 
 TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const KWinRun shot =
         run({"--display-id", displayIdAt(kdeOutputWidth), "--width", "640", "--height", "360"});
@@ -328,6 +339,13 @@ TEST_F(BinaryOnKWin, ScrollThroughFakeInputTurnsWholeClicks) {
 // a smooth value of the same number: the helper sends what a real click gives, one call a click.
 // (One output: with two, KWin 5.27's portal delivered no pointer event at all here.)
 TEST_F(BinaryOnOneOutputKWin, ScrollThroughThePortalTurnsWholeClicks) {
+    // KDE's RemoteDesktop 1 (Plasma 5.27) grants the pointer with no dialog; version 2 (Plasma 6)
+    // asks for the screen and the pointer in one dialog, which a test can answer only by seeing
+    // it, in pictures KWin gives only where it composites with OpenGL.
+    if (remoteDesktopPortalVersion() >= 2 && kwinCompositingType() == "qpainter") {
+        GTEST_SKIP() << "KDE's portal asks in a dialog, and KWin composites with QPainter here: "
+                        "the dialog cannot be seen to be answered";
+    }
     // Found through the window list while authorised; it stays where KWin put it.
     authorised(true);
     const ListedWindow window = openWindow(blue, 400, 300, "portal wheel");
@@ -337,6 +355,7 @@ TEST_F(BinaryOnOneOutputKWin, ScrollThroughThePortalTurnsWholeClicks) {
 }
 
 TEST_F(BinaryOnKWin, StreamTakesScreenshotsWhereTheCastSendsNothingAndFollowsChanges) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);
     const ListedWindow window = openWindow(green, 200, 160, "stream");
     ASSERT_FALSE(HasFailure());

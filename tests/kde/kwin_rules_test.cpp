@@ -1,5 +1,6 @@
 // The KWin backend's pure rules: which raw screenshots it reads and how, the stacking order, and
-// the advice it gives when KWin has not authorised it.
+// how it tells KWin of either generation, and the advice it gives when KWin has not authorised
+// it.
 
 #include "capture/wayland/kwin/authorisation.h"
 #include "capture/wayland/kwin/poll_pace.h"
@@ -7,6 +8,9 @@
 #include "capture/wayland/kwin/window_order.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 namespace zentu::kwin {
 namespace {
@@ -105,6 +109,115 @@ TEST(PollPace, SlowsWhileStillUpToTheIdleIntervalAndQuickensAtAChange) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(nextPollWait(c.fastest, c.lastWait, c.changed), c.expected) << c.name;
+    }
+}
+
+// The globals each compositor offered an unauthorised client, as wayland-info listed them.
+const std::vector<std::string_view> kwin5Globals = {
+    "wl_compositor", "zwp_tablet_manager_v2", "zwp_keyboard_shortcuts_inhibit_manager_v1",
+    "xdg_wm_base", "zwlr_layer_shell_v1", "zxdg_decoration_manager_v1", "wp_viewporter",
+    "wp_fractional_scale_manager_v1", "wl_shm", "wl_seat", "zwp_pointer_gestures_v1",
+    "zwp_pointer_constraints_v1", "zwp_relative_pointer_manager_v1", "wl_data_device_manager",
+    "zwlr_data_control_manager_v1", "zwp_primary_selection_device_manager_v1", "org_kde_kwin_idle",
+    "zwp_idle_inhibit_manager_v1", "ext_idle_notifier_v1", "org_kde_plasma_shell",
+    "org_kde_kwin_appmenu_manager", "org_kde_kwin_server_decoration_palette_manager",
+    "org_kde_plasma_virtual_desktop_management", "org_kde_kwin_shadow_manager",
+    "org_kde_kwin_dpms_manager", "org_kde_kwin_server_decoration_manager",
+    "kde_output_management_v2", "zxdg_output_manager_v1", "wl_subcompositor", "zxdg_exporter_v2",
+    "zxdg_importer_v2", "xdg_activation_v1", "wp_content_type_manager_v1",
+    "wp_tearing_control_manager_v1", "kde_output_device_v2", "wl_output", "kde_output_order_v1",
+    "zwp_text_input_manager_v1", "zwp_text_input_manager_v2", "zwp_text_input_manager_v3"};
+const std::vector<std::string_view> kwin6Globals = {
+    "wl_compositor", "zwp_tablet_manager_v2", "zwp_keyboard_shortcuts_inhibit_manager_v1",
+    "xdg_session_manager_v1", "zxdg_decoration_manager_v1", "wp_viewporter",
+    "wp_security_context_manager_v1", "wp_fractional_scale_manager_v1", "wl_shm", "wl_seat",
+    "zwp_pointer_gestures_v1", "zwp_pointer_constraints_v1", "zwp_relative_pointer_manager_v1",
+    "wl_data_device_manager", "ext_data_control_manager_v1", "wp_cursor_shape_manager_v1",
+    "zwp_primary_selection_device_manager_v1", "org_kde_kwin_idle", "zwp_idle_inhibit_manager_v1",
+    "ext_idle_notifier_v1", "org_kde_plasma_shell", "org_kde_kwin_appmenu_manager",
+    "org_kde_kwin_server_decoration_palette_manager", "org_kde_plasma_virtual_desktop_management",
+    "org_kde_kwin_shadow_manager", "org_kde_kwin_dpms_manager",
+    "org_kde_kwin_server_decoration_manager", "kde_output_management_v2",
+    "kde_output_device_registry_v2", "zxdg_output_manager_v1", "wl_subcompositor",
+    "zxdg_exporter_v2", "zxdg_importer_v2", "zwp_input_method_v1", "xdg_activation_v1",
+    "wp_content_type_manager_v1", "wp_tearing_control_manager_v1", "xdg_toplevel_drag_manager_v1",
+    "xdg_toplevel_icon_manager_v1", "kde_screen_edge_manager_v1",
+    "frog_color_management_factory_v1", "wp_presentation", "wp_color_manager_v1",
+    "xdg_wm_dialog_v1", "kde_external_brightness_v1", "wp_alpha_modifier_v1", "wl_fixes",
+    "wp_fifo_manager_v1", "wp_single_pixel_buffer_manager_v1", "xdg_toplevel_tag_manager_v1",
+    "wp_color_representation_manager_v1", "wp_pointer_warp_v1", "ext_background_effect_manager_v1",
+    "zwp_input_panel_v1", "xdg_wm_base", "zwlr_layer_shell_v1", "org_kde_kwin_keystate",
+    "wl_output", "kde_output_order_v1", "zwp_text_input_manager_v2", "zwp_text_input_manager_v3"};
+// sway offers KDE's server decoration global and wlroots' layer shell, as KWin does.
+const std::vector<std::string_view> sway112Globals = {
+    "wl_fixes", "wl_shm", "wl_compositor", "wl_subcompositor", "wl_data_device_manager",
+    "zwlr_gamma_control_manager_v1", "zxdg_output_manager_v1", "ext_idle_notifier_v1",
+    "zwp_idle_inhibit_manager_v1", "zwlr_layer_shell_v1", "xdg_wm_base", "zwp_tablet_manager_v2",
+    "org_kde_kwin_server_decoration_manager", "zxdg_decoration_manager_v1",
+    "zwp_relative_pointer_manager_v1", "zwp_pointer_constraints_v1", "wp_presentation",
+    "wp_alpha_modifier_v1", "zwlr_output_manager_v1", "zwlr_output_power_manager_v1",
+    "zwp_input_method_manager_v2", "zwp_text_input_manager_v3", "ext_foreign_toplevel_list_v1",
+    "zwlr_foreign_toplevel_manager_v1", "ext_session_lock_manager_v1", "ext_workspace_manager_v1",
+    "zwlr_export_dmabuf_manager_v1", "zwlr_screencopy_manager_v1",
+    "ext_image_copy_capture_manager_v1", "ext_output_image_capture_source_manager_v1",
+    "zwlr_data_control_manager_v1", "ext_data_control_manager_v1",
+    "wp_security_context_manager_v1", "wp_viewporter", "wp_single_pixel_buffer_manager_v1",
+    "wp_content_type_manager_v1", "wp_fractional_scale_manager_v1",
+    "ext_foreign_toplevel_image_capture_source_manager_v1", "wp_tearing_control_manager_v1",
+    "zxdg_exporter_v1", "zxdg_importer_v1", "zxdg_exporter_v2", "zxdg_importer_v2",
+    "xdg_activation_v1", "xdg_toplevel_tag_manager_v1", "wp_cursor_shape_manager_v1",
+    "wp_color_representation_manager_v1", "zwp_virtual_keyboard_manager_v1",
+    "zwlr_virtual_pointer_manager_v1", "zwp_keyboard_shortcuts_inhibit_manager_v1",
+    "zwp_pointer_gestures_v1", "ext_transient_seat_manager_v1", "wl_seat",
+    "zwp_primary_selection_device_manager_v1", "wl_output"};
+
+std::vector<std::string_view> with(std::vector<std::string_view> globals,
+                                   std::initializer_list<std::string_view> more) {
+    globals.insert(globals.end(), more);
+    return globals;
+}
+
+std::vector<std::string_view> without(std::vector<std::string_view> globals,
+                                      std::string_view gone) {
+    std::erase(globals, gone);
+    return globals;
+}
+
+struct RecognitionCase {
+    const char* name;
+    std::vector<std::string_view> globals;
+    bool kwin;
+    bool authorised;
+};
+
+TEST(Recognition, KWinOfEitherGenerationIsToldByWhatItOffers) {
+    const std::initializer_list<std::string_view> restricted = {
+        "org_kde_plasma_window_management", "org_kde_kwin_fake_input",
+                             "zkde_screencast_unstable_v1"};
+    const RecognitionCase cases[] = {
+        {"KWin 5.27, unauthorised", kwin5Globals, true, false},
+        {"KWin 5.27, authorised", with(kwin5Globals, restricted), true, true},
+        {"KWin 6.7, unauthorised", kwin6Globals, true, false},
+        {"KWin 6.7, authorised", with(kwin6Globals, restricted), true, true},
+        {"KWin 6.7, only the screen cast granted",
+         with(kwin6Globals, {"zkde_screencast_unstable_v1"}),
+         true,
+         true},
+        // A KWin whose output globals were all withdrawn (every output unplugged) is still known
+        // by what it granted.
+        {"KWin 6.7 without output globals, authorised",
+         with(without(without(without(kwin6Globals, "kde_output_device_registry_v2"),
+                              "kde_output_management_v2"),
+                      "kde_output_order_v1"),
+              restricted),
+         true,
+         true},
+        {"sway 1.12", sway112Globals, false, false},
+        {"nothing offered", {}, false, false},
+    };
+    for (const RecognitionCase& c : cases) {
+        EXPECT_EQ(offersKWinGlobals(c.globals), c.kwin) << c.name;
+        EXPECT_EQ(grantsRestrictedGlobals(c.globals), c.authorised) << c.name;
     }
 }
 

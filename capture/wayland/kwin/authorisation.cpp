@@ -1,9 +1,32 @@
 #include "capture/wayland/kwin/authorisation.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace zentu::kwin {
+
+namespace {
+
+bool offersAny(const std::vector<std::string_view>& interfaces,
+               std::initializer_list<std::string_view> wanted) {
+    return std::ranges::any_of(interfaces, [&](std::string_view offered) {
+        return std::ranges::find(wanted, offered) != wanted.end();
+    });
+}
+
+} // namespace
+
+bool grantsRestrictedGlobals(const std::vector<std::string_view>& interfaces) {
+    return offersAny(interfaces, {fakeInputGlobal, windowManagementGlobal, screencastGlobal});
+}
+
+bool offersKWinGlobals(const std::vector<std::string_view>& interfaces) {
+    return grantsRestrictedGlobals(interfaces) ||
+           std::ranges::any_of(kwinOwnGlobals, [&](std::string_view own) {
+               return std::ranges::find(interfaces, own) != interfaces.end();
+           });
+}
 
 std::string ownExecutable() {
     std::error_code error;

@@ -6,6 +6,8 @@
 // X-KDE-Wayland-Interfaces and X-KDE-DBUS-Restricted-Interfaces.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zentu::kwin {
 
@@ -13,8 +15,20 @@ namespace zentu::kwin {
 inline constexpr const char* fakeInputGlobal = "org_kde_kwin_fake_input";
 inline constexpr const char* windowManagementGlobal = "org_kde_plasma_window_management";
 inline constexpr const char* screencastGlobal = "zkde_screencast_unstable_v1";
-// A global KWin offers every client, authorised or not: it tells KWin from other compositors.
-inline constexpr const char* kwinOutputDeviceGlobal = "kde_output_device_v2";
+// Globals KWin offers every client, authorised or not, and no other compositor offers: KWin 5
+// announces each output as a kde_output_device_v2, KWin 6 through kde_output_device_registry_v2
+// (and no kde_output_device_v2 global at all); both offer the output management and order.
+inline constexpr const char* kwin5OutputGlobal = "kde_output_device_v2";
+inline constexpr const char* kwin6OutputGlobal = "kde_output_device_registry_v2";
+inline constexpr const char* kwinOwnGlobals[] = {kwin5OutputGlobal, kwin6OutputGlobal,
+                                                 "kde_output_management_v2", "kde_output_order_v1"};
+
+// True when a compositor offering these globals is KWin: one of KWin's own output globals, or a
+// restricted global it has granted this program.
+bool offersKWinGlobals(const std::vector<std::string_view>& interfaces);
+// True when these globals include one of the restricted ones: KWin found a .desktop file
+// naming this executable.
+bool grantsRestrictedGlobals(const std::vector<std::string_view>& interfaces);
 
 // The two keys of the .desktop file, with the values this program needs.
 inline constexpr const char* waylandInterfacesLine =

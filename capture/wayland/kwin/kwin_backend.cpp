@@ -147,6 +147,11 @@ class KWinBackend final : public Backend {
                 : missing(std::string("KWin does not offer ") + kwin::windowManagementGlobal +
                           " to this program; " + kwin::howToAuthorise(kwin::ownExecutable()));
         report.inputInjection = capabilityOf(inputPermitted());
+        // By the uuids of the window list.
+        report.windowCapture = report.windowList;
+        report.windowStreams = missing("this version streams no KWin window by its id; take its "
+                                       "pictures one by one with windowcapture, or stream the "
+                                       "window's rectangle with streamstart");
     }
 
   private:
@@ -175,13 +180,24 @@ class KWinBackend final : public Backend {
 
 } // namespace
 
+namespace {
+
+std::vector<std::string_view> offeredInterfaces(const Connection& connection) {
+    std::vector<std::string_view> names;
+    for (const Global& global : connection.globals()) {
+        names.emplace_back(global.interface);
+    }
+    return names;
+}
+
+} // namespace
+
 bool isKWin(const Connection& connection) {
-    return connection.find(kwin::kwinOutputDeviceGlobal) != nullptr;
+    return kwin::offersKWinGlobals(offeredInterfaces(connection));
 }
 
 bool kwinAuthorised(const Connection& connection) {
-    return connection.find(kwin::fakeInputGlobal) ||
-           connection.find(kwin::windowManagementGlobal) || connection.find(kwin::screencastGlobal);
+    return kwin::grantsRestrictedGlobals(offeredInterfaces(connection));
 }
 
 std::string kwinUnauthorisedLine() {

@@ -7,6 +7,7 @@
 
 #include "capture/diagnostics.h"
 #include "capture/wayland/backend.h"
+#include "capture/wayland/kwin/authorisation.h"
 
 #include <memory>
 #include <string>

@@ -17,8 +17,9 @@ namespace {
 
 class PortalBackend final : public Backend {
   public:
-    PortalBackend(const Outputs& outputs, PortalDesktop desktop, DiagnosticSink& log)
-        : outputs_(outputs), desktop_(desktop), log_(log) {
+    PortalBackend(const Outputs& outputs, PortalDesktop desktop, DiagnosticSink& log,
+                  std::optional<std::string> appId)
+        : outputs_(outputs), desktop_(desktop), log_(log), appId_(std::move(appId)) {
         // Without an eventfd the program still works; only a dialog cannot be cut short.
         if (Result<std::unique_ptr<WakeSignal>> signal = WakeSignal::create(); signal) {
             giveUp_ = std::move(signal.value());
@@ -114,6 +115,8 @@ class PortalBackend final : public Backend {
     void describe(CapabilityReport& report) override {
         report.backend = desktop_ == PortalDesktop::kwin ? "kwin via portal" : "gnome portal";
         report.windowList = capabilityOf(windows().error());
+        report.windowCapture = capabilityOf(windowImage("", true).error());
+        report.windowStreams = report.windowCapture;
         Result<portal::PortalCapture*> service = capture();
         if (!service) {
             report.singleShot = report.streams = report.inputInjection =
@@ -148,6 +151,14 @@ class PortalBackend final : public Backend {
                 return connected.error();
             }
             capture_ = std::move(connected.value());
+            if (appId_) {
+                // Dialogs then name the host's application; without the registry they name none,
+                // as before, and every command still works.
+                if (Status registered = capture_->registerHostApp(*appId_); !registered) {
+                    log_.line("the desktop portal did not register the app id " + *appId_ + ": " +
+                              registered.error().localizedDescription());
+                }
+            }
         }
         std::vector<Rect> layout;
         for (const Display& display : outputs_.displays()) {
@@ -160,6 +171,7 @@ class PortalBackend final : public Backend {
     const Outputs& outputs_;
     const PortalDesktop desktop_;
     DiagnosticSink& log_;
+    const std::optional<std::string> appId_;
     // Made readable by stopWaitingForTheUser, from any thread.
     std::shared_ptr<const WakeSignal> giveUp_;
     std::unique_ptr<portal::PortalCapture> capture_;
@@ -173,8 +185,8 @@ bool portalServesThisDesktop() {
 }
 
 std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, PortalDesktop desktop,
-                                           DiagnosticSink& log) {
-    return std::make_unique<PortalBackend>(outputs, desktop, log);
+                                           DiagnosticSink& log, std::optional<std::string> appId) {
+    return std::make_unique<PortalBackend>(outputs, desktop, log, std::move(appId));
 }
 
 } // namespace zentu::wayland

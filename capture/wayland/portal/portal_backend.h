@@ -8,6 +8,8 @@
 #include "capture/wayland/backend.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zentu::wayland {
 
@@ -26,8 +28,11 @@ enum class PortalDesktop {
 // operation with a line naming the library.
 bool portalServesThisDesktop();
 
-// A portal backend; it connects to the session bus and asks the portal on first need.
+// A portal backend; it connects to the session bus and asks the portal on first need. With an
+// `appId`, the connection is registered as that application first, where the portal has a
+// host registry; why it is not is said on `log`.
 std::unique_ptr<Backend> makePortalBackend(const Outputs& outputs, PortalDesktop desktop,
-                                           DiagnosticSink& log);
+                                           DiagnosticSink& log,
+                                           std::optional<std::string> appId = std::nullopt);
 
 } // namespace zentu::wayland

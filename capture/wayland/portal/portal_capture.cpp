@@ -1,6 +1,9 @@
 #include "capture/wayland/portal/portal_capture.h"
 
+#include "capture/wayland/portal/host_registry.h"
 #include "capture/wayland/portal/portal_error.h"
+
+#include <utility>
 
 namespace zentu::portal {
 
@@ -11,6 +14,15 @@ namespace {
 // then stays: it was not found wanting.
 bool askingIsNoUse(const Error& error) {
     return error.kind == ErrorKind::notGranted || error.kind == ErrorKind::stoppedWaiting;
+}
+
+// A dialog that asked for the pointer and was refused or left unanswered: the pointer is what
+// was not granted, whatever the portal's words ("... (the user refused)" stays).
+Error pointerNotGranted(const Error& refused) {
+    const std::string said = refused.localizedDescription();
+    const std::string_view screen = notGrantedText;
+    const std::string rest = said.starts_with(screen) ? said.substr(screen.size()) : "";
+    return portalError(pointerNotGrantedText + rest, ErrorKind::notGranted, refused.code);
 }
 
 } // namespace
@@ -34,6 +46,10 @@ PortalCapture::PortalCapture(std::unique_ptr<PortalBus> bus,
       wheel_(wheel) {
     // Such a grant may lack the pointer, yet it made input look trusted: the next scroll asks.
     dropToken(unverifiedRemoteDesktopTokenName);
+}
+
+Status PortalCapture::registerHostApp(const std::string& appId) {
+    return portal::registerHostApp(*bus_, appId);
 }
 
 std::optional<std::string> PortalCapture::storedToken(const char* name) const {
@@ -143,6 +159,8 @@ Status PortalCapture::ensureScreenCast(bool* askedUser) {
 }
 
 Status PortalCapture::ensureCombinedSession(bool* askedUser) {
+    // Known here whoever asks (a grab or a stream passes no flag): the first scroll needs it.
+    bool asked = false;
     // A remembered grant with the pointer serves scrolling too; one without serves captures.
     const char* restoreFrom =
         storedToken(screenAndPointerTokenName) ? screenAndPointerTokenName : screenOnlyTokenName;
@@ -155,10 +173,16 @@ Status PortalCapture::ensureCombinedSession(bool* askedUser) {
                                                 .forCapture = true},
                                                timeouts_.dialog);
         },
-        askedUser);
+        &asked);
+    if (askedUser != nullptr) {
+        *askedUser = asked;
+    }
     if (!started) {
         return started.error();
     }
+    // The user was shown the pointer in this dialog and left it out: the first scroll on this
+    // grant fails at once instead of asking again in a dialog of its own.
+    pointerLeftOutInDialog_ = asked && !started->pointerGranted();
     // Each token is kept under the name of what its grant holds, and the spent one goes.
     dropToken(restoreFrom);
     keepToken(started->pointerGranted() ? screenAndPointerTokenName : screenOnlyTokenName,
@@ -219,10 +243,12 @@ Result<const RemoteDesktopSession*> PortalCapture::pointerSession() {
         if (combined_->pointerGranted()) {
             return &*combined_;
         }
-        if (askedUser) {
-            // The user was asked for the pointer just now and left it out: asking again at once
-            // would only repeat that. The next scroll asks.
-            return portalError("the desktop did not grant the pointer");
+        // The user was asked for the pointer with the screen (by this scroll or by the capture
+        // that started the screen's session) and left it out: asking again at once would only
+        // show a second dialog, which a user who just answered leaves unanswered. The next
+        // scroll asks.
+        if (std::exchange(pointerLeftOutInDialog_, false) || askedUser) {
+            return portalError(pointerNotGrantedText, ErrorKind::notGranted);
         }
     }
     return ensurePointerSession();
@@ -255,13 +281,18 @@ Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
         return start(std::nullopt);
     }();
     if (!started) {
+        // The dialog asked for the pointer: refused or unanswered, it is the pointer that was not
+        // granted (the screen may well be shared already).
+        if (started.error().kind == ErrorKind::notGranted) {
+            return pointerNotGranted(started.error());
+        }
         return started.error();
     }
     if (!started->pointerGranted()) {
         // Kept, this session would refuse every scroll, and remembered, it would make input look
         // trusted: neither is kept, and the next scroll asks again.
         dropToken(pointerTokenName);
-        return portalError("the desktop did not grant the pointer");
+        return portalError(pointerNotGrantedText, ErrorKind::notGranted);
     }
     if (version >= 2) {
         keepToken(pointerTokenName, started->restoreToken());

@@ -55,6 +55,10 @@ class PortalCapture {
             std::shared_ptr<const WakeSignal> giveUp = nullptr, DiagnosticSink* log = nullptr,
             DiscreteAxis wheel = DiscreteAxis::clicks);
 
+    // Registers this connection with the portal's host registry as `appId`; to be called before
+    // anything else is asked of the portal, which takes it only then.
+    Status registerHostApp(const std::string& appId);
+
     // Every display's area in the compositor's order, for matching streams that name no position.
     void setLayout(std::vector<Rect> displays) { layout_ = std::move(displays); }
 
@@ -119,6 +123,9 @@ class PortalCapture {
     // The pointer's own session, where the screen's session holds no pointer.
     std::optional<RemoteDesktopSession> remoteDesktop_;
     std::optional<std::uint32_t> remoteDesktopVersion_;
+    // Set when the screen's session came from a dialog whose user left the pointer out; the
+    // first scroll after it takes it.
+    bool pointerLeftOutInDialog_ = false;
 };
 
 } // namespace zentu::portal

@@ -16,6 +16,10 @@ inline constexpr const char* portalDomain = "Portal";
 // it reads "zentu-capture: the desktop did not grant screen capture".
 inline constexpr const char* notGrantedText = "the desktop did not grant screen capture";
 
+// Why a scroll was not delivered when the user left the pointer out of the grant, or refused
+// or left unanswered the dialog that asked for it.
+inline constexpr const char* pointerNotGrantedText = "the desktop did not grant the pointer";
+
 // Why a command failed when the program stopped waiting for the dialog's answer because it ends.
 inline constexpr const char* stoppedWaitingText =
     "stopped waiting for the desktop's answer: the program is ending";

@@ -1,30 +1,11 @@
 #include "capture/wayland/wlroots/screencopy.h"
 
-#include "capture/wayland/frame_driver.h"
-#include "capture/wayland/protocol_versions.h"
 #include "capture/wayland/wayland_error.h"
 
-#include <utility>
 #include <wayland-client.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
-
-void ScreencopyGlobals::ManagerRelease::operator()(zwlr_screencopy_manager_v1* manager) const {
-    zwlr_screencopy_manager_v1_destroy(manager);
-}
-
-void ScreencopyGlobals::ShmRelease::operator()(wl_shm* shm) const {
-    wl_shm_destroy(shm);
-}
-
-ScreencopyGlobals ScreencopyGlobals::bind(const Connection& connection) {
-    ScreencopyGlobals globals;
-    globals.manager_.reset(static_cast<zwlr_screencopy_manager_v1*>(
-        connection.bind(zwlr_screencopy_manager_v1_interface, screencopyManagerVersion)));
-    globals.shm_.reset(static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion)));
-    return globals;
-}
 
 struct ScreencopyFrame::Listener {
     static ScreencopyFrame& self(void* data) { return *static_cast<ScreencopyFrame*>(data); }
@@ -115,23 +96,6 @@ void ScreencopyFrame::copyInto(const ShmBuffer& buffer, bool withDamage) {
 
 std::unique_ptr<FrameCopy> ScreencopySource::requestCopy(const std::optional<Rect>& region) {
     return std::make_unique<ScreencopyFrame>(manager_, output_, region);
-}
-
-Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
-                                              const ScreencopyGlobals& globals, wl_output* output) {
-    ScreencopySource source(globals.manager(), output);
-    std::unique_ptr<ShmBuffer> buffer;
-    Result<bool> copied = copyFrame(
-        source, std::nullopt, false, sharedBuffers(globals.shm()), buffer, [&]() -> Result<bool> {
-            if (Status dispatched = connection.dispatchOnce(); !dispatched) {
-                return dispatched.error();
-            }
-            return true;
-        });
-    if (!copied) {
-        return copied.error();
-    }
-    return buffer;
 }
 
 } // namespace zentu::wayland

@@ -8,9 +8,7 @@
 #include "capture/wayland/display_output.h"
 #include "capture/wayland/frame_driver.h"
 #include "capture/wayland/wayland_error.h"
-#include "capture/wayland/wlroots/screencopy.h"
-
-#include <wlr-screencopy-unstable-v1-client-protocol.h>
+#include "capture/wayland/wlroots/capture_method.h"
 
 namespace zentu::wayland {
 
@@ -21,11 +19,12 @@ using Clock = StreamClock;
 // What the thread holds while it runs; released before the stream reports its end.
 struct Session {
     DisplayOutput display;
-    ScreencopyGlobals globals;
+    std::unique_ptr<OutputCapture> capture;
     std::unique_ptr<FrameSource> source;
     StreamGeometry geometry;
-    // At a fractional scale the whole output is copied and the rectangle cut out of it (see
-    // rectangleIn); at a whole scale the compositor copies just the rectangle.
+    // At a fractional scale, or with a method that copies only whole outputs, the whole output is
+    // copied and the rectangle cut out of it (see rectangleIn); else the compositor copies just
+    // the rectangle.
     bool copyWholeOutput = false;
     std::unique_ptr<ShmBuffer> buffer;
 };
@@ -37,14 +36,17 @@ Result<Session> openSession(const StreamSettings& settings) {
         return display.error();
     }
     session.display = std::move(display.value());
-    session.globals = ScreencopyGlobals::bind(*session.display.connection);
-    if (!session.globals.complete()) {
-        return missingGlobal("stream the screen", zwlr_screencopy_manager_v1_interface.name);
+    Result<std::unique_ptr<OutputCapture>> capture =
+        OutputCapture::bind(*session.display.connection, "stream the screen");
+    if (!capture) {
+        return capture.error();
     }
-    session.source =
-        std::make_unique<ScreencopySource>(session.globals.manager(), session.display.output);
+    session.capture = std::move(capture.value());
+    session.source = session.capture->sourceFor(session.display.output);
     session.geometry = planDisplayLocalGeometry(settings);
-    session.copyWholeOutput = !isWholeScale(settings.display.scale);
+    // ext-image-copy-capture knows no region: its copies are always of the whole output.
+    session.copyWholeOutput =
+        !isWholeScale(settings.display.scale) || session.source->copiesWholeOutput();
     return session;
 }
 
@@ -108,9 +110,8 @@ class ScreencopyPixels final : public PixelSource {
     Result<bool> copyRegion(const std::stop_token& stop, bool withDamage) {
         const std::optional<Rect> region =
             session_.copyWholeOutput ? std::nullopt : session_.geometry.grabbed;
-        return copyFrame(*session_.source, region, withDamage,
-                         sharedBuffers(session_.globals.shm()), session_.buffer,
-                         [&]() -> Result<bool> {
+        return copyFrame(*session_.source, region, withDamage, sharedBuffers(session_.capture->shm()),
+                         session_.buffer, [&]() -> Result<bool> {
                              if (stop.stop_requested()) {
                                  return false;
                              }

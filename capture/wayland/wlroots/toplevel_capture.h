@@ -17,9 +17,9 @@
 
 namespace zentu::wayland {
 
-// The globals the capture needs, by interface name.
+// The list the capture finds the window in (the copy manager and the toplevel source's are named
+// in wlroots_backend.h).
 inline constexpr const char* toplevelListGlobal = "ext_foreign_toplevel_list_v1";
-inline constexpr const char* imageCopyCaptureGlobal = "ext_image_copy_capture_manager_v1";
 
 // One toplevel held for copies: its handle found once, an image capture source made from it.
 // Used by one thread; its events arrive while the connection dispatches.

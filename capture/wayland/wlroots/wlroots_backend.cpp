@@ -5,9 +5,9 @@
 #include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/protocol_versions.h"
+#include "capture/wayland/wlroots/capture_method.h"
 #include "capture/wayland/wayland_error.h"
 #include "capture/wayland/wayland_object.h"
-#include "capture/wayland/wlroots/screencopy.h"
 #include "capture/wayland/wlroots/screencopy_loop.h"
 #include "capture/wayland/wlroots/sway_ipc.h"
 #include "capture/wayland/wlroots/toplevel_capture.h"
@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <wayland-client.h>
-#include <wlr-screencopy-unstable-v1-client-protocol.h>
 #include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
 
 namespace zentu::wayland {
@@ -42,14 +41,19 @@ class WlrootsBackend final : public Backend {
           log_(log) {}
 
     Result<ImageRef> grabDisplay(const Display& display) override {
-        if (!bindScreencopy()) {
-            return missingGlobal("take a screenshot", screencopyGlobal);
+        if (!capture_) {
+            Result<std::unique_ptr<OutputCapture>> bound =
+                OutputCapture::bind(connection_, "take a screenshot");
+            if (!bound) {
+                return bound.error();
+            }
+            capture_ = std::move(bound.value());
         }
         wl_output* output = outputs_.outputOf(display);
         if (!output) {
             return displayGone(display.id);
         }
-        Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *screencopy_, output);
+        Result<std::unique_ptr<ShmBuffer>> copied = copyOutput(connection_, *capture_, output);
         if (!copied) {
             return copied.error();
         }
@@ -73,7 +77,7 @@ class WlrootsBackend final : public Backend {
                     return runToplevelStreamLoop(stop, state, wake, socket);
                 });
         }
-        if (!connection_.find(screencopyGlobal)) {
+        if (!offersOutputCapture(connection_)) {
             return missingGlobal("stream the screen", screencopyGlobal);
         }
         return createThreadedLiveStream(settings, std::move(delegate), runScreencopyLoop);
@@ -148,9 +152,11 @@ class WlrootsBackend final : public Backend {
     void describe(CapabilityReport& report) override {
         report.backend = "wlroots";
         addOfferedVersions(connection_,
-                           {screencopyGlobal, foreignToplevelGlobal, virtualPointerGlobal}, report);
+                           {screencopyGlobal, imageCopyCaptureGlobal, outputCaptureSourceGlobal,
+                            foreignToplevelGlobal, virtualPointerGlobal, toplevelImageCaptureGlobal},
+                           report);
         report.singleShot =
-            connection_.find(screencopyGlobal)
+            offersOutputCapture(connection_)
                 ? works()
                 : missing(
                       missingGlobal("take a screenshot", screencopyGlobal).localizedDescription());
@@ -165,6 +171,12 @@ class WlrootsBackend final : public Backend {
                                        "order the compositor announced them (no sway IPC)";
         }
         report.inputInjection = capabilityOf(inputPermitted());
+        report.windowCapture = capabilityOf(toplevelCaptureOffered());
+        if (report.windowCapture.works && !swaySocket_) {
+            report.windowCapture = missing("windows are named by sway's container ids, and no "
+                                           "sway IPC socket (SWAYSOCK) is known");
+        }
+        report.windowStreams = report.windowCapture;
     }
 
   private:
@@ -221,19 +233,13 @@ class WlrootsBackend final : public Backend {
         return std::nullopt;
     }
 
-    bool bindScreencopy() {
-        if (!screencopy_ || !screencopy_->complete()) {
-            screencopy_ = ScreencopyGlobals::bind(connection_);
-        }
-        return screencopy_->complete();
-    }
-
     const Connection& connection_;
     const Outputs& outputs_;
     const std::optional<std::string> swaySocket_;
     DiagnosticSink& log_;
     bool swayFailureSaid_ = false;
-    std::optional<ScreencopyGlobals> screencopy_;
+    // The copy method, chosen once, when the first shot is taken.
+    std::unique_ptr<OutputCapture> capture_;
     Owned<zwlr_virtual_pointer_manager_v1, zwlr_virtual_pointer_manager_v1_destroy> pointerManager_;
     std::unique_ptr<VirtualPointer> pointer_;
     std::unique_ptr<ToplevelList> toplevels_;

@@ -20,6 +20,11 @@ class Outputs;
 inline constexpr const char* screencopyGlobal = "zwlr_screencopy_manager_v1";
 inline constexpr const char* virtualPointerGlobal = "zwlr_virtual_pointer_manager_v1";
 inline constexpr const char* foreignToplevelGlobal = "zwlr_foreign_toplevel_manager_v1";
+// ext-image-copy-capture's manager and its source of whole outputs: where both are offered,
+// outputs are copied through them instead of screencopy.
+inline constexpr const char* imageCopyCaptureGlobal = "ext_image_copy_capture_manager_v1";
+inline constexpr const char* outputCaptureSourceGlobal =
+    "ext_output_image_capture_source_manager_v1";
 // The one protocol that gives a toplevel's own buffer, whatever covers it.
 inline constexpr const char* toplevelImageCaptureGlobal =
     "ext_foreign_toplevel_image_capture_source_manager_v1";

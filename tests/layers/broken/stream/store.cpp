@@ -1,0 +1,2 @@
+// A stream file that reaches up into the server.
+#include "server/server_context.h"
