@@ -1,6 +1,7 @@
 #include "analysis/scroll_capture_session.h"
 
 #include "analysis/content_area.h"
+#include "analysis/frame_motion.h"
 #include "analysis/seam_search.h"
 #include "analysis/sub_row_seam.h"
 
@@ -11,55 +12,6 @@
 
 namespace zentu::analysis {
 namespace {
-
-ContentArea wholeFrame(const ImageView& frame) {
-    return ContentArea{0, frame.height, frame.width};
-}
-
-// Whether the content area shows exactly what it showed before: nothing moved, whatever the
-// content (a blank page moved by a few rows looks the same, and stitching nothing is right).
-bool unchanged(const ImageView& earlier, const ImageView& later, const ContentArea& area) {
-    for (int y = area.top; y < area.bottom; ++y) {
-        if (!rowsEqual(earlier, y, later, y, area.width)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Shifts worth trying on the first turn: where the bands register, or, when none registers at a
-// positive shift (repeated blocks, dark faint text), every shift that fits the whole frame well.
-std::vector<int> firstShiftCandidates(const ImageView& earlier, const ImageView& later) {
-    std::vector<int> shifts = bandShiftCandidates(earlier, later, wholeFrame(later));
-    if (std::none_of(shifts.begin(), shifts.end(), [](int shift) { return shift > 0; })) {
-        shifts = exhaustiveShiftCandidates(earlier, later, wholeFrame(later),
-                                           later.height - minOverlapRows);
-    }
-    return shifts;
-}
-
-// The first turn: the content area is not known yet, so every positive shift a band suggests is
-// tried with the area it implies, and the best verified one wins.
-std::optional<std::pair<Seam, ContentArea>> firstSeam(const ImageView& earlier,
-                                                      const ImageView& later) {
-    std::optional<std::pair<Seam, ContentArea>> best;
-    for (const int shift : firstShiftCandidates(earlier, later)) {
-        if (shift <= 0) {
-            continue;
-        }
-        const std::optional<ContentArea> area = detectContentArea(earlier, later, shift);
-        if (!area) {
-            continue;
-        }
-        const int candidates[] = {shift};
-        const Seam seam = findSeam(earlier, later, *area, candidates);
-        if (seam.verified && seam.fit.shift > 0 &&
-            (!best || seam.fit.equalFraction > best->first.fit.equalFraction)) {
-            best.emplace(seam, *area);
-        }
-    }
-    return best;
-}
 
 // How often a turn that moved less than planned is looked at again.
 constexpr int maxExtraLooks = 2;

@@ -17,6 +17,7 @@ std::string displayListJson(const std::vector<Display>& displays) {
                         {"h", display.height},
                         {"primary", display.primary},
                         {"scale", display.scale},
+                        {"uiScale", display.interfaceScale},
                         {"pw", pixelWidthOf(display)},
                         {"ph", pixelHeightOf(display)},
                         {"screen", display.screen}});

@@ -10,7 +10,8 @@ namespace zentu {
 
 // The displays as one line of compact JSON: an array of objects with "id", "name", "x", "y", "w",
 // "h" (root pixels, on Wayland the layout's), "primary", "scale" (the display's own pixels per
-// layout pixel), "pw" and "ph" (its size in its own pixels) and "screen" (the X screen whose root
+// layout pixel), "uiScale" (the scale the desktop draws its interface at), "pw" and "ph" (its size
+// in its own pixels) and "screen" (the X screen whose root
 // the coordinates are in; 0 on Wayland).
 std::string displayListJson(const std::vector<Display>& displays);
 

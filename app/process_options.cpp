@@ -32,6 +32,7 @@ constexpr FlagOption flagOptions[] = {
     {"--scroll-capture", &ProcessOptions::isScrollCaptureMode},
     {"--window-content", &ProcessOptions::windowContentOnly},
     {"--progress", &ProcessOptions::scrollProgress},
+    {"--follow", &ProcessOptions::scrollFollow},
 };
 
 // An option that ends the scan at once with an action of its own.

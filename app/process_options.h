@@ -29,6 +29,8 @@ struct ProcessOptions {
     std::optional<std::int64_t> scrollMaxSteps;
     // --progress: one progress line per wheel turn on standard error.
     bool scrollProgress = false;
+    // --follow: the scroll capture turns nothing and follows the user's own scrolling.
+    bool scrollFollow = false;
     // --pixels: what an absent output size stands for (the layout's size or the display's own
     // pixels); none for the mode's own default.
     std::optional<DefaultSize> pixels;

@@ -107,6 +107,7 @@ Result<ScrollCaptureRequest> requestOf(Platform& platform, const ProcessOptions&
     Result<ScrollCaptureRequest> request = requestForRegion(*reply.content, *region, maxSteps);
     if (request) {
         request->pixels = options.pixels.value_or(request->pixels);
+        request->follow = options.scrollFollow;
     }
     return request;
 }

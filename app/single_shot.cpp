@@ -45,7 +45,8 @@ Result<EncodedImage> capture(ScreenSource& source, const ProcessOptions& options
         if (!region) {
             return Error::own(regionSyntaxMessage);
         }
-        return captureRegion(source, *region, options.outputWidth, options.outputHeight, encodePng);
+        return captureRegion(source, *region, options.outputWidth, options.outputHeight, encodePng,
+                             options.pixels.value_or(DefaultSize::layout));
     }
     return captureDisplayInBands(source, options);
 }

@@ -25,6 +25,9 @@ struct Display {
     bool primary = false;
     // Output pixels per layout pixel (2 on a Wayland output scaled by 2, 1 on X11).
     double scale = 1.0;
+    // The scale the desktop draws its interface at: the same, except where the layout is in the
+    // output's own pixels while the interface is scaled (GNOME's physical layout mode).
+    double interfaceScale = 1.0;
     // The display's size in its own pixels (the mode of a Wayland output); 0 means the same as
     // width and height, as on X11.
     std::int32_t pixelWidth = 0;

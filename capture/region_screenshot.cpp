@@ -1,5 +1,7 @@
 #include "capture/region_screenshot.h"
 
+#include "capture/common/output_pixels.h"
+
 #include <string>
 
 namespace zentu {
@@ -27,7 +29,7 @@ const Display* displayUnder(const std::vector<Display>& displays, const Rect& re
 Result<EncodedImage> captureRegion(ScreenSource& source, const Rect& region,
                                    std::optional<std::int64_t> width,
                                    std::optional<std::int64_t> height,
-                                   const ImageEncoder& encodePng) {
+                                   const ImageEncoder& encodePng, DefaultSize rule) {
     if (region.empty()) {
         return Error::own("the region " + regionText(region) + " is empty");
     }
@@ -39,9 +41,14 @@ Result<EncodedImage> captureRegion(ScreenSource& source, const Rect& region,
     if (!display) {
         return Error::own("the region " + regionText(region) + " lies outside every display");
     }
+    // The region's own pixels: as many as the display shows of it.
+    const Rect local{region.x - display->x, region.y - display->y, region.width, region.height};
+    const Rect own = rule == DefaultSize::native
+                         ? outputPixelsOf(local, display->scale, display->scale)
+                         : region;
     Result<ImageRef> image =
         source.regionScreenshot(*display, region, ownWindowsOf(*reply.content),
-                                width.value_or(region.width), height.value_or(region.height));
+                                width.value_or(own.width), height.value_or(own.height));
     if (!image) {
         return image.error();
     }

@@ -1,5 +1,6 @@
 #include "scrolling/scroll_capture.h"
 
+#include "analysis/follow_capture.h"
 #include "analysis/scroll_capture_session.h"
 #include "capture/common/output_pixels.h"
 #include "capture/region_stream.h"
@@ -40,6 +41,21 @@ bool windowPresent(const ShareableContent& content, std::uint32_t id) {
         }
     }
     return false;
+}
+
+// Fails once the watched window (when there is one) is no longer on screen.
+Status checkWindowShown(Platform& platform, std::optional<std::uint32_t> window) {
+    if (!window) {
+        return Done{};
+    }
+    ContentReply reply = platform.shareableContent();
+    if (!reply.content) {
+        return reply.failure();
+    }
+    if (!windowPresent(*reply.content, *window)) {
+        return Error::own("the window under the region closed during the capture");
+    }
+    return Done{};
 }
 
 Status checkRegion(const Display& display, const ScrollCaptureRequest& request) {
@@ -165,19 +181,7 @@ class StreamedRegion final : public analysis::ScrolledView {
         return settled->image;
     }
 
-    Status checkWindow() {
-        if (!window_) {
-            return Done{};
-        }
-        ContentReply reply = platform_.shareableContent();
-        if (!reply.content) {
-            return reply.failure();
-        }
-        if (!windowPresent(*reply.content, *window_)) {
-            return Error::own("the window under the region closed during the capture");
-        }
-        return Done{};
-    }
+    Status checkWindow() { return checkWindowShown(platform_, window_); }
 
     Platform& platform_;
     const SettlingFrames& frames_;
@@ -190,6 +194,68 @@ class StreamedRegion final : public analysis::ScrolledView {
     int clicksPerStep_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
+};
+
+// The region as a follow capture sees it: every new frame of the stream, nothing turned and the
+// pointer left where it is; the window under it watched as for the wheel-driven capture, but at
+// most twice a second (frames come at up to 60 a second).
+class WatchedRegion final : public analysis::WatchedView {
+  public:
+    WatchedRegion(Platform& platform, const SettlingFrames& frames,
+                  std::optional<std::uint32_t> window)
+        : platform_(platform), frames_(frames), window_(window) {}
+
+    Result<std::optional<ImageRef>> nextFrame(std::stop_token stop) override {
+        while (!stop.stop_requested()) {
+            const SettlingFrames::Snapshot next =
+                frames_.waitBeyond(seen_, SettlingFrames::Clock::now() + stopPoll);
+            if (next.stopError) {
+                return *next.stopError;
+            }
+            if (Status shown = checkNowAndThen(); !shown) {
+                return shown.error();
+            }
+            if (next.count > seen_ && next.image) {
+                seen_ = next.count;
+                return std::optional<ImageRef>(next.image);
+            }
+        }
+        return std::optional<ImageRef>();
+    }
+
+    // The frame the capture starts from: the first the stream delivers.
+    Result<ImageRef> firstFrame(std::chrono::milliseconds wait) {
+        const SettlingFrames::Snapshot first =
+            frames_.waitBeyond(0, SettlingFrames::Clock::now() + wait);
+        if (first.stopError) {
+            return *first.stopError;
+        }
+        if (!first.image) {
+            return Error::own("the stream delivered no frame");
+        }
+        seen_ = first.count;
+        return first.image;
+    }
+
+  private:
+    // How long a wait for a frame lasts before the stop is looked at again.
+    static constexpr std::chrono::milliseconds stopPoll{100};
+    static constexpr std::chrono::milliseconds windowCheckEvery{500};
+
+    Status checkNowAndThen() {
+        const auto now = SettlingFrames::Clock::now();
+        if (now - checked_ < windowCheckEvery) {
+            return Done{};
+        }
+        checked_ = now;
+        return checkWindowShown(platform_, window_);
+    }
+
+    Platform& platform_;
+    const SettlingFrames& frames_;
+    std::optional<std::uint32_t> window_;
+    std::uint64_t seen_ = 0;
+    SettlingFrames::Clock::time_point checked_{};
 };
 
 // Stops the capture's stream when the capture ends, however it ends, and waits (bounded) until
@@ -224,6 +290,7 @@ Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture&
 // The progress a turn's report tells the host.
 ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& sink, int maxRows) {
     ScrollProgress progress;
+    progress.started = true;
     progress.steps = step.index;
     progress.rows = step.rows;
     progress.maxRows = maxRows;
@@ -233,6 +300,53 @@ ScrollProgress progressOf(const analysis::StepReport& step, const PngRowSink& si
     progress.newestRows = step.newestRows;
     return progress;
 }
+
+// The progress a followed movement tells the host.
+ScrollProgress progressOf(const analysis::FollowReport& report, const PngRowSink& sink,
+                          int maxRows) {
+    ScrollProgress progress;
+    progress.started = true;
+    progress.steps = report.movements;
+    progress.rows = report.rows;
+    progress.maxRows = maxRows;
+    progress.verified = report.verified;
+    progress.lastShift = report.shift;
+    progress.encodedBytes = sink.spooledBytes();
+    progress.newestRows = report.newestRows;
+    return progress;
+}
+
+// Where a capture's stitched rows go: the PNG, through a shrink to the layout size when the page
+// is asked for at that size and the display's pixels differ from it.
+class PageOutput {
+  public:
+    PageOutput(const ScrollCaptureRequest& request, const StreamSettings& settings)
+        : layoutRows_(png_, static_cast<int>(settings.sourceWidth)),
+          shrink_(request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth) {
+    }
+
+    analysis::StitchedRowSink& sink() {
+        return shrink_ ? static_cast<analysis::StitchedRowSink&>(layoutRows_) : png_;
+    }
+    const PngRowSink& png() const { return png_; }
+
+    // The finished page, its record telling how the capture ended.
+    Result<ScrolledPage> finish(analysis::ScrollCapture capture) {
+        if (shrink_) {
+            Result<int> rows = layoutRows_.finish();
+            if (!rows) {
+                return Error::own("PNG encode failed: " + rows.error().localizedDescription());
+            }
+            capture.rows = *rows;
+        }
+        return finishPage(png_, capture);
+    }
+
+  private:
+    PngRowSink png_;
+    LayoutSizeRows layoutRows_;
+    bool shrink_;
+};
 
 // What a capture works on: the display, the stream of the region, where the region lies on the
 // root, and the window under its wheel point.
@@ -265,28 +379,54 @@ Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& 
     return plan;
 }
 
-// Turns and stitches from the first frame into the PNG; a page asked for at the layout size is
-// shrunk once it is whole (the capture stitches the display's own pixels).
+// Turns and stitches from the first frame into the page's output.
 Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRef& first,
-                                           const ScrollCaptureRequest& request,
-                                           const StreamSettings& settings, PngRowSink& png,
+                                           const ScrollCaptureRequest& request, PageOutput& output,
                                            DiagnosticSink& log,
                                            const ScrollCaptureControl& control) {
-    LayoutSizeRows layoutRows(png, static_cast<int>(settings.sourceWidth));
-    const bool shrink =
-        request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth;
-    analysis::StitchedRowSink& sink =
-        shrink ? static_cast<analysis::StitchedRowSink&>(layoutRows) : png;
     const int maxRows = analysis::maxStitchedRows(first->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
-        region, first, request.maxSteps, maxRows, sink,
+        region, first, request.maxSteps, maxRows, output.sink(),
         [&](const analysis::StepReport& step) {
             // The line tells the wheel clicks turned, which may be groups of the planned ones.
             analysis::StepReport turned = step;
             turned.step.clicks *= region.clicksPerStep();
             log.line(analysis::describe(turned));
             if (control.progress) {
-                control.progress(progressOf(step, png, maxRows));
+                control.progress(progressOf(step, output.png(), maxRows));
+            }
+        },
+        control.stop);
+    if (capture) {
+        log.line(analysis::describe(*capture));
+    }
+    return capture;
+}
+
+// A follow capture of the streamed region: nothing is injected, every frame is watched until
+// the host stops it.
+Result<ScrolledPage> followRegion(Platform& platform, DiagnosticSink& log,
+                                  const ScrollCaptureRequest& request, const CapturePlan& plan,
+                                  const ScrollCaptureControl& control) {
+    auto frames = std::make_shared<SettlingFrames>();
+    WatchedRegion region(platform, *frames, plan.window);
+    Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan.settings, frames);
+    if (!stream) {
+        return stream.error();
+    }
+    const StreamStopper stopper(*stream);
+    Result<ImageRef> first = region.firstFrame(SettleTiming{}.max);
+    if (!first) {
+        return first.error();
+    }
+    PageOutput output(request, plan.settings);
+    const int maxRows = analysis::maxStitchedRows((*first)->width());
+    Result<analysis::ScrollCapture> capture = analysis::runFollowCapture(
+        region, *first, maxRows, output.sink(),
+        [&](const analysis::FollowReport& report) {
+            log.line(analysis::describe(report));
+            if (control.progress) {
+                control.progress(progressOf(report, output.png(), maxRows));
             }
         },
         control.stop);
@@ -294,14 +434,7 @@ Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRe
         return capture.error();
     }
     log.line(analysis::describe(*capture));
-    if (shrink) {
-        Result<int> rows = layoutRows.finish();
-        if (!rows) {
-            return Error::own("PNG encode failed: " + rows.error().localizedDescription());
-        }
-        capture->rows = *rows;
-    }
-    return capture;
+    return output.finish(*capture);
 }
 
 } // namespace
@@ -315,6 +448,9 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (!plan) {
         return plan.error();
     }
+    if (request.follow) {
+        return followRegion(platform, log, request, *plan, control);
+    }
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.
     StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing);
@@ -327,13 +463,13 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     if (!first) {
         return first.error();
     }
-    PngRowSink png;
+    PageOutput output(request, plan->settings);
     Result<analysis::ScrollCapture> capture =
-        stitchPage(region, *first, request, plan->settings, png, log, control);
+        stitchPage(region, *first, request, output, log, control);
     if (!capture) {
         return capture.error();
     }
-    Result<ScrolledPage> page = finishPage(png, *capture);
+    Result<ScrolledPage> page = output.finish(*capture);
     if (page && stats != nullptr) {
         stats->total = std::chrono::steady_clock::now() - started;
         stats->settling = region.settling;

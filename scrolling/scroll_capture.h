@@ -25,6 +25,9 @@ struct ScrollCaptureRequest {
     // display's own pixels, where content moves by whole rows at whole scales. A tall screenshot
     // is for reading, so it keeps every pixel by default.
     DefaultSize pixels = DefaultSize::native;
+    // Follow mode: nothing is injected; the user or the host scrolls, and the capture watches
+    // the region's frames and stitches them until it is stopped.
+    bool follow = false;
 };
 
 // The wheel turns the scrollcapture command takes when none are asked for, and the most any
@@ -48,6 +51,8 @@ struct ScrolledPage {
 
 // How far a running capture has got, after each wheel turn.
 struct ScrollProgress {
+    // The capture has its first frame: what the region shows from now on is captured.
+    bool started = false;
     int steps = 0;
     // Rows stitched so far, and the most the image may hold (the capture ends there).
     int rows = 0;

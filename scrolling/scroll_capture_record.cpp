@@ -18,6 +18,7 @@ std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows
 
 std::string scrollProgressRecord(const ScrollProgress& progress) {
     nlohmann::ordered_json record;
+    record["started"] = progress.started;
     record["steps"] = progress.steps;
     record["rows"] = progress.rows;
     record["maxRows"] = progress.maxRows;

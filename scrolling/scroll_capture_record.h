@@ -21,7 +21,7 @@ std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows
                                 bool approximateSeams = false);
 
 // One line of JSON a host can parse for a running capture's progress:
-// {"steps":3,"rows":1840,"maxRows":84648,"verified":true,"lastShift":612,
+// {"started":true,"steps":3,"rows":1840,"maxRows":84648,"verified":true,"lastShift":612,
 // "encodedBytes":210431}.
 std::string scrollProgressRecord(const ScrollProgress& progress);
 

@@ -38,6 +38,10 @@ bool applyOption(ScrollCaptureRequest& request, const std::string& token) {
         request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));
         return true;
     }
+    if (option->first == "mode" && (option->second == "wheel" || option->second == "follow")) {
+        request.follow = option->second == "follow";
+        return true;
+    }
     return false;
 }
 
@@ -52,6 +56,7 @@ std::string statusRecord(const ScrollJobStatus* status) {
         return record.dump();
     }
     record["state"] = stateOf(*status);
+    record["started"] = status->progress.started;
     record["steps"] = status->progress.steps;
     record["rows"] = status->progress.rows;
     record["maxRows"] = status->progress.maxRows;

@@ -10,9 +10,10 @@
 
 namespace zentu {
 
-// The arguments of "scrollcapturestart <display> <x> <y> <w> <h> [maxsteps=N]", or none when one
-// of the first five is missing or does not parse, or an option is unknown or malformed. Without
-// maxsteps the turns are not limited: the height limit (maxRows in the progress) bounds the page.
+// The arguments of "scrollcapturestart <display> <x> <y> <w> <h> [maxsteps=N] [mode=wheel|follow]",
+// or none when one of the first five is missing or does not parse, or an option is unknown or
+// malformed. Without maxsteps the turns are not limited: the height limit (maxRows in the
+// progress) bounds the page. mode=follow turns nothing: the capture watches until it is stopped.
 std::optional<ScrollCaptureRequest> parseScrollCaptureStart(const std::vector<std::string>& tokens);
 
 // "scrollcapturestart": starts a scrolling capture on its own thread and answers ok at once (a

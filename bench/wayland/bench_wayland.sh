@@ -4,6 +4,8 @@
 # while the screen is idle. Prints markdown tables of medians.
 #   [FRAMES=dir] bench/wayland/bench_wayland.sh [runs]   (after scripts/build.sh and
 #   install-deps.sh --bench; FRAMES defaults to ../shared/frames)
+#   ZENTU_BASELINE=/path/to/older/zentu-capture   also time an older build beside this one
+#   ZENTU_SIZES="1920x1080"                        the output sizes (default 1920x1080 3840x2160)
 # As root it runs sway and the tools as the unprivileged user the tests use (sway refuses root).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -21,6 +23,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 chmod 700 "$tmp"
 cp build/app/zentu-capture "$tmp/"
+baseline=${ZENTU_BASELINE:-}
+[ -z "$baseline" ] || cp "$baseline" "$tmp/zentu-baseline"
 sway_pid=""
 bg_pid=""
 cleanup() {
@@ -54,12 +58,13 @@ stop_sway() {
 source bench/common/median_ms.sh
 
 zentu() { run "$tmp/zentu-capture" >"$tmp/zentu.png"; }
+zentu_baseline() { run "$tmp/zentu-baseline" >"$tmp/baseline.png"; }
 grim_png() { run grim "$tmp/grim.png"; }
 grim_ppm() { run grim -t ppm "$tmp/grim.ppm"; }
 
-echo "| frame | size | zentu-capture ms | grim ms | grim -t ppm ms | zentu / ppm | zentu PNG KiB | grim PNG KiB | same pixels as grim |"
-echo "|---|---|---|---|---|---|---|---|---|"
-for size in 1920x1080 3840x2160; do
+echo "| frame | size | zentu-capture ms | grim ms | grim -t ppm ms | zentu / ppm | zentu PNG KiB | grim PNG KiB | same pixels as grim | baseline ms | baseline / zentu |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+for size in ${ZENTU_SIZES:-1920x1080 3840x2160}; do
   for kind in text colour; do
     start_sway "$size"
     cp "$frames/${kind}_${size}.png" "$tmp/frame.png"; chmod 644 "$tmp/frame.png"
@@ -67,9 +72,14 @@ for size in 1920x1080 3840x2160; do
     bg_pid=$!
     sleep 1
     z=$(median_ms zentu); g=$(median_ms grim_png); p=$(median_ms grim_ppm)
+    b=n/a; b_ratio=n/a
+    if [ -n "$baseline" ]; then
+      b=$(median_ms zentu_baseline)
+      b_ratio=$(awk -v a="$b" -v c="$z" 'BEGIN {printf "%.2f", a / c}')
+    fi
     ratio=$(awk -v a="$z" -v b="$p" 'BEGIN {printf "%.2f", a / b}')
     same=$(python3 bench/wayland/same_pixels.py "$tmp/zentu.png" "$tmp/grim.ppm")
-    echo "| $kind | $size | $z | $g | $p | $ratio | $(( $(stat -c %s "$tmp/zentu.png") / 1024 )) | $(( $(stat -c %s "$tmp/grim.png") / 1024 )) | $same |"
+    echo "| $kind | $size | $z | $g | $p | $ratio | $(( $(stat -c %s "$tmp/zentu.png") / 1024 )) | $(( $(stat -c %s "$tmp/grim.png") / 1024 )) | $same | $b | $b_ratio |"
     stop_sway
   done
 done

@@ -21,6 +21,10 @@ Rect outputPixelsOf(const Rect& local, double scaleX, double scaleY) {
     return Rect{left, top, right - left, bottom - top};
 }
 
+double interfaceScaleOf(double pixelsPerLayoutPixel, int wholeScale) {
+    return pixelsPerLayoutPixel == 1.0 && wholeScale > 1 ? wholeScale : pixelsPerLayoutPixel;
+}
+
 bool isWholeScale(double scale) {
     return scale >= 1 && std::floor(scale) == scale;
 }

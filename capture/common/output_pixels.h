@@ -14,6 +14,12 @@ namespace zentu {
 // round); at least one pixel wide and high.
 Rect outputPixelsOf(const Rect& local, double scaleX, double scaleY);
 
+// The scale a desktop draws its interface at, from the output pixels per layout pixel and the
+// whole scale the compositor tells its clients (wl_output.scale): the first, unless the layout
+// is in output pixels (1) while clients are told to draw larger, as in GNOME's physical layout
+// mode. (At a fractional scale the whole one told is the next above it, which clients draw at.)
+double interfaceScaleOf(double pixelsPerLayoutPixel, int wholeScale);
+
 // Whether the scale maps every layout pixel to a whole number of output pixels (1, 2, 3...).
 bool isWholeScale(double scale);
 

@@ -1,5 +1,7 @@
 #include "capture/encode/jpeg_encoder.h"
 
+#include "capture/runtime/runtime_library.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,6 +49,12 @@ Result<std::vector<std::uint8_t>> encodeJPEG(const ImageView& image, double qual
         return image.malformedError();
     }
     try {
+        // The Debian package opens TurboJPEG on the first JPEG; other builds have it linked in.
+        if (Status ready =
+                runtime::requireLibrary(runtime::RuntimeLibrary::turbojpeg, "JPEG encoding");
+            !ready) {
+            return ready.error();
+        }
         const jpeg::Compressor compressor(tjInitCompress());
         if (!compressor) {
             return Error::own(std::string("TurboJPEG cannot start: ") + tjGetErrorStr2(nullptr));

@@ -28,6 +28,13 @@ const SymbolTable& tableOf(RuntimeLibrary library) {
         return waylandClientSymbols();
     case RuntimeLibrary::systemd:
         return systemdSymbols();
+    case RuntimeLibrary::turbojpeg:
+#ifndef ZENTU_TURBOJPEG_LINKED
+        return turbojpegSymbols();
+#else
+        // Never looked up: requireLibrary answers for a linked TurboJPEG before.
+        [[fallthrough]];
+#endif
     case RuntimeLibrary::pipewire:
         break;
     }
@@ -66,6 +73,12 @@ std::optional<std::string> load(const SymbolTable& table, std::optional<SharedOb
 } // namespace
 
 Status requireLibrary(RuntimeLibrary library, std::string_view needer) {
+#ifdef ZENTU_TURBOJPEG_LINKED
+    // Linked in statically: there is nothing to open.
+    if (library == RuntimeLibrary::turbojpeg) {
+        return Done{};
+    }
+#endif
     // One attempt per library and process; the handle stays open for the process's life, as the
     // slots point into the library.
     struct Loaded {
@@ -73,7 +86,7 @@ Status requireLibrary(RuntimeLibrary library, std::string_view needer) {
         std::optional<SharedObject> object;
         std::optional<std::string> failure;
     };
-    static std::array<Loaded, 3> libraries;
+    static std::array<Loaded, 4> libraries;
     const auto index = static_cast<std::size_t>(library);
     Loaded& loaded = libraries.at(index);
     const SymbolTable& table = tableOf(library);

@@ -6,10 +6,11 @@
 
 namespace zentu::runtime {
 
-// The shared libraries only some platforms need. The Debian package links them as usual; the
-// portable build opens them with dlopen on first need, so a desktop without them still runs
-// every X11 mode.
-enum class RuntimeLibrary { waylandClient, systemd, pipewire };
+// The shared libraries only some platforms need, and TurboJPEG, which only a JPEG reply needs
+// (opened at run time only where it is not linked in statically). The Debian package links them as
+// usual; the portable build opens them with dlopen on first need, so a desktop without them still
+// runs every X11 mode.
+enum class RuntimeLibrary { waylandClient, systemd, pipewire, turbojpeg };
 
 // The domain of the errors requireLibrary returns.
 inline constexpr const char* libraryDomain = "Library";

@@ -26,6 +26,7 @@ struct SymbolTable {
 const SymbolTable& waylandClientSymbols();
 const SymbolTable& systemdSymbols();
 const SymbolTable& pipewireSymbols();
+const SymbolTable& turbojpegSymbols();
 
 } // namespace zentu::runtime
 

@@ -1,6 +1,7 @@
 #include "capture/wayland/outputs.h"
 
 #include "capture/common/display_ids.h"
+#include "capture/common/output_pixels.h"
 #include "capture/common/rect.h"
 #include "capture/wayland/display_ids.h"
 #include "capture/wayland/protocol_versions.h"
@@ -130,6 +131,7 @@ Display toDisplay(const Bound& output) {
     display.scale = display.width > 0 && pixelWidth > 0
                         ? static_cast<double>(pixelWidth) / display.width
                         : static_cast<double>(std::max(info.scale, 1));
+    display.interfaceScale = interfaceScaleOf(display.scale, info.scale);
     return display;
 }
 

@@ -52,7 +52,7 @@ WindowListEntry toWindowListEntry(const ClientWindow& client) {
 CapabilityReport describeX11(const Connection& connection, CapabilityReport report) {
     const Extensions& extensions = connection.extensions();
     report.versions = extensions.versions;
-    const Status format = connection.pixelFormat();
+    const Status& format = connection.pixelFormat();
     report.singleShot = format ? works() : missing(format.error().localizedDescription());
     report.streams = report.singleShot;
     report.excludeHostWindows =

@@ -84,11 +84,12 @@ TEST(DisplayList, IsCompactJsonWithIdentifiersAndGeometry) {
     const std::vector<Display> displays = {
         Display{4294967295u, "DP-1", 0, -10, 0, 1920, 1080, true},
         Display{66, "screen-1", 1, 0, 0, 640, 480, false}};
-    EXPECT_EQ(displayListJson(displays),
-              "[{\"id\":4294967295,\"name\":\"DP-1\",\"x\":-10,\"y\":0,\"w\":1920,\"h\":1080,"
-              "\"primary\":true,\"scale\":1.0,\"pw\":1920,\"ph\":1080,\"screen\":0},"
-              "{\"id\":66,\"name\":\"screen-1\",\"x\":0,\"y\":0,\"w\":640,\"h\":480,"
-              "\"primary\":false,\"scale\":1.0,\"pw\":640,\"ph\":480,\"screen\":1}]");
+    EXPECT_EQ(
+        displayListJson(displays),
+        "[{\"id\":4294967295,\"name\":\"DP-1\",\"x\":-10,\"y\":0,\"w\":1920,\"h\":1080,"
+        "\"primary\":true,\"scale\":1.0,\"uiScale\":1.0,\"pw\":1920,\"ph\":1080,\"screen\":0},"
+        "{\"id\":66,\"name\":\"screen-1\",\"x\":0,\"y\":0,\"w\":640,\"h\":480,"
+        "\"primary\":false,\"scale\":1.0,\"uiScale\":1.0,\"pw\":640,\"ph\":480,\"screen\":1}]");
     EXPECT_EQ(displayListJson({}), "[]");
 }
 
@@ -101,15 +102,19 @@ TEST(DisplayList, ScaledOutputsCarryTheirScaleAndPixelSize) {
     };
     const Case cases[] = {
         {2.0, 960, 540, 1920, 1080,
-         "\"w\":960,\"h\":540,\"primary\":true,\"scale\":2.0,\"pw\":1920,\"ph\":1080"},
+         "\"w\":960,\"h\":540,\"primary\":true,\"scale\":2.0,\"uiScale\":2.0,\"pw\":1920,\"ph\":"
+         "1080"},
         {1.5, 1280, 720, 1920, 1080,
-         "\"w\":1280,\"h\":720,\"primary\":true,\"scale\":1.5,\"pw\":1920,\"ph\":1080"},
+         "\"w\":1280,\"h\":720,\"primary\":true,\"scale\":1.5,\"uiScale\":1.5,\"pw\":1920,\"ph\":"
+         "1080"},
         {1.25, 1536, 864, 1920, 1080,
-         "\"w\":1536,\"h\":864,\"primary\":true,\"scale\":1.25,\"pw\":1920,\"ph\":1080"},
+         "\"w\":1536,\"h\":864,\"primary\":true,\"scale\":1.25,\"uiScale\":1.25,\"pw\":1920,\"ph\":"
+         "1080"},
     };
     for (const Case& c : cases) {
         Display display{1, "HEADLESS-1", 0, 0, 0, c.width, c.height, true};
         display.scale = c.scale;
+        display.interfaceScale = c.scale;
         display.pixelWidth = c.pixelWidth;
         display.pixelHeight = c.pixelHeight;
         const std::string json = displayListJson({display});

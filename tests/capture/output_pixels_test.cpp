@@ -31,6 +31,20 @@ TEST(OutputPixels, EachEdgeRoundsToTheNearestOutputPixel) {
     }
 }
 
+// sway at 2, 1.5 and 1.25 (told 2 at each), GNOME's logical and physical layout modes at 2, X11.
+TEST(OutputPixels, InterfaceScaleIsTheLayoutsUnlessTheLayoutIsInOutputPixels) {
+    const struct {
+        double pixelsPerLayoutPixel;
+        int wholeScale;
+        double interfaceScale;
+    } cases[] = {{2.0, 2, 2.0}, {1.5, 2, 1.5}, {1.25, 2, 1.25}, {1.0, 2, 2.0},
+                 {1.0, 3, 3.0}, {1.0, 1, 1.0}, {1.0, 0, 1.0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(interfaceScaleOf(c.pixelsPerLayoutPixel, c.wholeScale), c.interfaceScale)
+            << c.pixelsPerLayoutPixel << " told " << c.wholeScale;
+    }
+}
+
 TEST(OutputPixels, WholeScalesAreTheIntegersFromOne) {
     const struct {
         double scale;

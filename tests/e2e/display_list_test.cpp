@@ -75,6 +75,7 @@ TEST(DisplayList, TwoScreensAreNamedApartWithTheirScreenScaleAndPixels) {
         EXPECT_EQ(entry["name"], expected[index].name) << run.out;
         EXPECT_EQ(entry["screen"], expected[index].screen) << run.out;
         EXPECT_EQ(entry["scale"], 1.0) << run.out;
+        EXPECT_EQ(entry["uiScale"], 1.0) << run.out;
         EXPECT_EQ(entry["pw"], expected[index].pw) << run.out;
         EXPECT_EQ(entry["ph"], expected[index].ph) << run.out;
     }

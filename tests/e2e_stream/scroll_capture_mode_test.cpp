@@ -30,7 +30,8 @@ constexpr int scrollbarColumns = 15;
 constexpr int contentWidth = windowWidth - scrollbarColumns;
 constexpr int stitchedRows = headerRows + pageRows + footerRows;
 
-std::vector<std::string> pageArguments(int height, int smoothFrames, int redrawDelayMs = 0) {
+std::vector<std::string> pageArguments(int height, int smoothFrames, int redrawDelayMs = 0,
+                                       int stepPx = 53) {
     return {"--redraw-delay",
             std::to_string(redrawDelayMs),
             "--geometry",
@@ -40,7 +41,7 @@ std::vector<std::string> pageArguments(int height, int smoothFrames, int redrawD
             "--page",
             std::to_string(pageRows),
             "--step",
-            "53",
+            std::to_string(stepPx),
             "--header",
             std::to_string(headerRows),
             "--footer",
@@ -204,7 +205,7 @@ void expectRightPrefix(const test::DecodedImage& stitched, const test::DecodedIm
 // The rows each progress line on standard error tells, in order.
 std::vector<int> progressRows(const std::string& err) {
     std::vector<int> rows;
-    const std::string key = "zentu-capture: progress {\"steps\":";
+    const std::string key = "zentu-capture: progress {\"started\":true,\"steps\":";
     for (std::size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
         const std::size_t rowsAt = err.find("\"rows\":", at);
         const std::size_t lineEnd = err.find('\n', at);
@@ -235,7 +236,7 @@ TEST_P(ScrollCaptureModeStops, SignalMidPageWritesTheRightPrefix) {
     test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 4));
     auto capture = startCapture(xvfb.display(),
                                 {"--scroll-capture", "--region", "800x600+10+10", "--progress"});
-    ASSERT_TRUE(capture->awaitStderr("zentu-capture: progress {\"steps\":3,"))
+    ASSERT_TRUE(capture->awaitStderr("zentu-capture: progress {\"started\":true,\"steps\":3,"))
         << capture->stderrSoFar();
     ASSERT_EQ(::kill(capture->pid(), c.signal), 0);
     const std::string out = capture->readStdoutToEnd();
@@ -517,6 +518,70 @@ TEST_F(ScrollCaptureMode, SessionWaitGivesTheWholePageAndAStreamStartEndsASessio
         waitForStderr(server, "stopping the scrolling capture: \"streamstart\" needs the display"));
     EXPECT_TRUE(waitForStderr(server, "stream started"));
     EXPECT_EQ(server.command("scrollcapturestatus"), "{\"state\":\"none\"}");
+}
+
+// Polls the status until the capture has placed more movements than `placed` and then none for a
+// quiet spell (a scroll of many clicks may reach the window in several draws); the last status.
+std::string awaitQuietAfter(ServerSession& server, int placed) {
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    std::string status;
+    int quietPolls = 0;
+    std::string lastSteps;
+    while (std::chrono::steady_clock::now() < deadline && quietPolls < 6) {
+        status = server.command("scrollcapturestatus");
+        const std::string steps = statusField(status, "steps");
+        quietPolls =
+            steps == lastSteps && !steps.empty() && std::stoi(steps) > placed ? quietPolls + 1 : 0;
+        lastSteps = steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
+// The host scrolls the window itself with the server's scroll command, by irregular steps and
+// once back, while a follow capture only watches: the stitched page equals the whole page.
+TEST_F(ScrollCaptureMode, FollowModeStitchesAPageTheHostScrollsByHand) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    // 40 rows a click: twelve clicks (480 rows) stay within the 538 content rows a frame shows.
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, 0, 40));
+    const std::string id = std::to_string(displayIds(xvfb.display()).at(0));
+    ServerSession server(xvfb.display());
+    ASSERT_TRUE(
+        test::isOkReply(server.command("scrollcapturestart " + id + " 10 10 800 600 mode=follow")));
+    // The region is watched once the capture has its first frame: scrolling before would not be
+    // followed.
+    const auto deadline = std::chrono::steady_clock::now() + test::patience;
+    while (statusField(server.command("scrollcapturestatus"), "started") != "true" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(server.stderrSoFar().find("follow capture: watching the region; scroll it"),
+              std::string::npos)
+        << server.stderrSoFar();
+    // Down 1, 7, 3 and 12 clicks, one back, then twelve at a time until well past the end.
+    const int clicks[] = {1, 7, 3, 12, -1, 12, 12, 12, 12, 12};
+    int movements = 0;
+    for (const int click : clicks) {
+        ASSERT_TRUE(
+            test::isOkReply(server.command("scroll 400 300 " + std::to_string(-120 * click))));
+        const std::string status = awaitQuietAfter(server, movements);
+        ASSERT_EQ(statusField(status, "state"), "\"running\"") << status;
+        movements = std::stoi(statusField(status, "steps"));
+        if (std::stoi(statusField(status, "rows")) >= stitchedRows - footerRows) {
+            break;
+        }
+    }
+    EXPECT_EQ(server.stderrSoFar().find("fits nowhere"), std::string::npos) << server.stderrSoFar();
+    EXPECT_NE(server.stderrSoFar().find("follow capture movement 5: up 40 px"), std::string::npos)
+        << server.stderrSoFar();
+    const std::string payload = server.command("scrollcapturestop");
+    const auto stitched = test::decodePng(payload);
+    ASSERT_TRUE(stitched) << server.stderrSoFar();
+    EXPECT_TRUE(test::pngText(payload, "zentu-scroll-capture")
+                    ->starts_with("{\"stoppedBecause\":\"stoppedByHost\","));
+    ASSERT_EQ(stitched->height, stitchedRows) << server.stderrSoFar();
+    EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
 }
 
 } // namespace

@@ -127,6 +127,7 @@ TEST_F(ScaledOutputs, DisplayListCarriesEachOutputsScaleAndPixelSize) {
         SCOPED_TRACE(output["name"].get<std::string>());
         const Json display = displayNamed(output["name"]);
         EXPECT_EQ(display["scale"].get<double>(), output["scale"].get<double>());
+        EXPECT_EQ(display["uiScale"].get<double>(), output["scale"].get<double>());
         EXPECT_EQ(display["pw"], output["current_mode"]["width"]);
         EXPECT_EQ(display["ph"], output["current_mode"]["height"]);
         EXPECT_EQ(display["w"], output["rect"]["width"]);
@@ -228,6 +229,25 @@ TEST_F(ScaledOutputs, WindowStreamsAtHalfPixelEdgesGiveExactlyTheWindowsPixels) 
                   -1);
         server->closeStdin();
         EXPECT_EQ(server->waitExit(), test::exitCode(0));
+
+        // A single shot of the window's rectangle at the display's own pixels is the same cut;
+        // at the layout size it keeps the window list's size.
+        const std::string region =
+            "400x300+" + std::to_string(display["x"].get<int>() + c.x) + "+" + std::to_string(c.y);
+        const CaptureRun native = capture({"--region", region, "--pixels", "native"});
+        ASSERT_EQ(native.status, test::exitCode(0)) << native.err;
+        const std::optional<test::DecodedImage> shot = test::decodePng(native.out);
+        ASSERT_TRUE(shot);
+        ASSERT_EQ(shot->width, c.pixelWidth);
+        ASSERT_EQ(shot->height, c.pixelHeight);
+        EXPECT_EQ(firstDifferentRow(
+                      *shot, cropped(*grim, c.pixelX, c.pixelY, c.pixelWidth, c.pixelHeight)),
+                  -1);
+        const std::optional<test::DecodedImage> layout =
+            test::decodePng(capture({"--region", region}).out);
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->width, 400);
+        EXPECT_EQ(layout->height, 300);
     }
 }
 

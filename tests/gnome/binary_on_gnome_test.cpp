@@ -168,6 +168,18 @@ TEST_F(BinaryOnGnome, WindowByIdIsRefusedWithTheWayThatWorks) {
                         "window can be captured by an id; the portal's window pick, where the "
                         "user chooses the window in the desktop's dialog, is the one way, or "
                         "capture the window's rectangle with --region or regioncapture\n");
+    // Nor streamed: the start is answered ok, as every stream start is, and fails with the
+    // reason instead of streaming the display.
+    const std::unique_ptr<Process> server = start({"--server"});
+    EXPECT_EQ(command(*server, "windowstreamstart 1 100 100"), std::string("\x01"));
+    server->closeStdin();
+    (void)server->readStdoutToEnd();
+    EXPECT_EQ(server->waitExit(), exitCode(0));
+    EXPECT_NE(server->stderrSoFar().find(
+                  "zentu-capture: windowstreamstart failed: this desktop names no window to other "
+                  "programs, so no window can be streamed by an id"),
+              std::string::npos)
+        << server->stderrSoFar();
 }
 
 TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {

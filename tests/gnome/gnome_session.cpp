@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -27,7 +28,7 @@ const std::pair<const char*, const char*> portalParts[] = {
 
 } // namespace
 
-GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
+GnomeSession::GnomeSession(int monitorWidth, int monitorHeight, Layout layout)
     : width_(monitorWidth), height_(monitorHeight) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zentu-gnome-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -39,6 +40,13 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
         std::filesystem::create_directory(root_ + part);
         ::chmod((root_ + part).c_str(), 0700);
     }
+    if (layout == Layout::logical) {
+        // Settings from a key file of the session's own, which mutter reads at start.
+        const std::string settings = root_ + "/home/.config/glib-2.0/settings";
+        std::filesystem::create_directories(settings);
+        std::ofstream(settings + "/keyfile")
+            << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+    }
     environment_ = {
         {"XDG_RUNTIME_DIR", runtime},
         {"HOME", root_ + "/home"},
@@ -47,8 +55,9 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight)
         {"XDG_DATA_HOME", root_ + "/home/.local/share"},
         {"XDG_CURRENT_DESKTOP", "GNOME"},
         {"XDG_SESSION_TYPE", "wayland"},
-        // Settings live in memory: nothing reads or writes the user's dconf database.
-        {"GSETTINGS_BACKEND", "memory"},
+        // Settings live in memory, or in the session's own key file: nothing reads or writes the
+        // user's dconf database.
+        {"GSETTINGS_BACKEND", layout == Layout::logical ? "keyfile" : "memory"},
         // No accessibility bus: GTK would have it started through the bus, outside our control.
         {"NO_AT_BRIDGE", "1"},
         {"GTK_A11Y", "none"},

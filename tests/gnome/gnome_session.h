@@ -16,8 +16,12 @@ namespace zentu::test {
 // stops every process it started, by process id, and removes the directories.
 class GnomeSession {
   public:
+    // How mutter lays out scaled monitors: in their own pixels (its default), or in logical
+    // pixels (the experimental feature "scale-monitor-framebuffer").
+    enum class Layout { physical, logical };
+
     // Throws std::runtime_error when a part does not come up.
-    GnomeSession(int monitorWidth, int monitorHeight);
+    GnomeSession(int monitorWidth, int monitorHeight, Layout layout = Layout::physical);
     ~GnomeSession();
     GnomeSession(const GnomeSession&) = delete;
     GnomeSession& operator=(const GnomeSession&) = delete;

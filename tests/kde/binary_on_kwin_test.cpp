@@ -255,6 +255,66 @@ TEST_F(BinaryOnKWin, CoveredWindowCapturedByIdIsItsOwnContent) {
                            "of the windows it shows\n");
 }
 
+// How many pixels of the image are not `rgb`.
+int pixelsOtherThan(const DecodedImage& image, std::uint32_t rgb) {
+    int other = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            other += image.at(x, y) != Rgb::fromHex(rgb);
+        }
+    }
+    return other;
+}
+
+// Reads the server's output until its standard error holds `text` (bounded); true when it does.
+bool awaitStderr(Process& server, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (server.stderrSoFar().find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        (void)server.readStdoutExactly(std::size_t{1} << 40, 20ms);
+    }
+    return server.stderrSoFar().find(text) != std::string::npos;
+}
+
+// A window stream through ScreenShot2: its frames are the window's own pixels, a repaint shows
+// in them, and the stream ends with a line when the window closes.
+TEST_F(BinaryOnKWin, WindowStreamFollowsTheWindowAndSaysWhenItCloses) {
+    authorised(true);
+    ListedWindow window = openWindow(green, 300, 200, "streamed");
+    ASSERT_FALSE(HasFailure());
+    const std::string id = listedId(windowList(), "streamed");
+    ASSERT_FALSE(id.empty()) << windowList();
+    const std::unique_ptr<Process> server = start({"--server"});
+    ASSERT_TRUE(
+        isOkReply(sendCommand(*server, "windowstreamstart " + id + " 150 100").value_or("")));
+    ASSERT_TRUE(awaitStderr(*server, "zentu-capture: stream started (150\u00d7100)"))
+        << server->stderrSoFar();
+    const auto frameAllOf = [&](std::uint32_t rgb) {
+        std::optional<DecodedImage> frame;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            frame = decodePng(sendCommand(*server, "streamframe").value_or(""));
+            if (frame && pixelsOtherThan(*frame, rgb) == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return frame;
+    };
+    std::optional<DecodedImage> frame = frameAllOf(green);
+    ASSERT_TRUE(frame) << server->stderrSoFar();
+    EXPECT_EQ(frame->width, 150);
+    EXPECT_EQ(pixelsOtherThan(*frame, green), 0);
+    ASSERT_TRUE(window.process->writeStdin("color " + kdeColourArgument(orange) + "\n"));
+    frame = frameAllOf(orange);
+    ASSERT_TRUE(frame) << server->stderrSoFar();
+    EXPECT_EQ(pixelsOtherThan(*frame, orange), 0);
+
+    window.process.reset();
+    EXPECT_TRUE(awaitStderr(*server, "zentu-capture: stream error: the window " + id + " closed"))
+        << server->stderrSoFar();
+}
+
 TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {
     ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
     authorised(true);

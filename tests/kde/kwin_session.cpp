@@ -19,7 +19,7 @@ constexpr const char* desktopFileName = "zentu-capture-under-test.desktop";
 
 } // namespace
 
-KWinSession::KWinSession(int outputWidth, int outputHeight, int outputCount)
+KWinSession::KWinSession(int outputWidth, int outputHeight, int outputCount, double scale)
     : width_(outputWidth), height_(outputHeight) {
     std::string pattern = (fs::temp_directory_path() / "zentu-kde-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -79,9 +79,17 @@ KWinSession::KWinSession(int outputWidth, int outputHeight, int outputCount)
         // A plain copy carries no file capability.
         const fs::path kwin = root_ / "bin/kwin_wayland";
         fs::copy_file("/usr/bin/kwin_wayland", kwin);
-        start({kwin.string(), "--virtual", "--width", std::to_string(width_), "--height",
-               std::to_string(height_), "--output-count", std::to_string(outputCount), "--socket",
-               socketName, "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"});
+        std::vector<std::string> argv = {kwin.string(),     "--virtual",
+                                         "--width",         std::to_string(width_),
+                                         "--height",        std::to_string(height_),
+                                         "--output-count",  std::to_string(outputCount),
+                                         "--socket",        socketName,
+                                         "--no-lockscreen", "--no-global-shortcuts",
+                                         "--no-kactivities"};
+        if (scale != 1.0) {
+            argv.insert(argv.end(), {"--scale", std::to_string(scale)});
+        }
+        start(std::move(argv));
         requireUp(waitForPath(runtime / socketName, patience), "kwin_wayland");
         environment_["WAYLAND_DISPLAY"] = socketName;
 

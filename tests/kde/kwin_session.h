@@ -21,7 +21,8 @@ namespace zentu::test {
 class KWinSession {
   public:
     // Throws std::runtime_error when a part does not come up.
-    KWinSession(int outputWidth, int outputHeight, int outputCount = 1);
+    // `scale` is KWin's scale for every output (its --scale).
+    KWinSession(int outputWidth, int outputHeight, int outputCount = 1, double scale = 1.0);
     ~KWinSession();
     KWinSession(const KWinSession&) = delete;
     KWinSession& operator=(const KWinSession&) = delete;

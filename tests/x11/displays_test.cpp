@@ -123,6 +123,12 @@ TEST_F(DisplayTest, MonitorsSetByHandAreListedWithStableIds) {
     // Monitors without outputs take their name atom with the top bit set.
     EXPECT_NE(left->id & 0x80000000u, 0u);
     EXPECT_NE(right->id & 0x80000000u, 0u);
+    // RandR monitors keep their own names and, as X11 has no scale, their size in pixels.
+    for (const Display* monitor : {left, right}) {
+        EXPECT_EQ(monitor->scale, 1.0) << monitor->name;
+        EXPECT_EQ(pixelWidthOf(*monitor), 800) << monitor->name;
+        EXPECT_EQ(pixelHeightOf(*monitor), 600) << monitor->name;
+    }
 }
 
 TEST_F(DisplayTest, PrimaryMonitorOfTheDefaultScreenIsTheMainDisplay) {

@@ -9,6 +9,7 @@
 #include "capture/wayland/kwin/kwin_stream_loop.h"
 #include "capture/wayland/kwin/plasma_window_list.h"
 #include "capture/wayland/kwin/screenshot_service.h"
+#include "capture/wayland/kwin/window_poll_loop.h"
 #include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/wayland_error.h"
@@ -42,16 +43,8 @@ class KWinBackend final : public Backend {
     }
 
     Result<ImageRef> windowImage(const std::string& hostId, bool withFrame) override {
-        // KWin answers an unknown handle with an error of its own; the host is told in the
-        // words every platform uses.
-        Result<std::vector<PlacedWindow>> listed = windows();
-        if (!listed) {
-            return listed.error();
-        }
-        if (std::none_of(listed->begin(), listed->end(),
-                         [&](const PlacedWindow& window) { return window.hostId == hostId; })) {
-            return waylandError("no open window has the id \"" + hostId +
-                                "\"; --windowlist gives the ids of the windows it shows");
+        if (Status known = knownWindow(hostId); !known) {
+            return known.error();
         }
         Result<kwin::ScreenshotService*> service = screenshots();
         if (!service) {
@@ -63,9 +56,10 @@ class KWinBackend final : public Backend {
     Result<std::shared_ptr<LiveStream>>
     createStream(const StreamSettings& settings, std::shared_ptr<StreamOutput> delegate) override {
         if (settings.windowId) {
-            return waylandError("this version streams no KWin window by its id; take its "
-                                "pictures one by one with windowcapture, or stream the window's "
-                                "rectangle with streamstart");
+            if (Status known = knownWindow(*settings.windowId); !known) {
+                return known.error();
+            }
+            return createThreadedLiveStream(settings, std::move(delegate), kwin::runWindowPollLoop);
         }
         return createThreadedLiveStream(
             settings, std::move(delegate),
@@ -149,12 +143,25 @@ class KWinBackend final : public Backend {
         report.inputInjection = capabilityOf(inputPermitted());
         // By the uuids of the window list.
         report.windowCapture = report.windowList;
-        report.windowStreams = missing("this version streams no KWin window by its id; take its "
-                                       "pictures one by one with windowcapture, or stream the "
-                                       "window's rectangle with streamstart");
+        report.windowStreams = report.windowCapture;
     }
 
   private:
+    // Done when KWin lists a window of that uuid; KWin would answer an unknown handle with an
+    // error of its own, and the host is told in the words every platform uses.
+    Status knownWindow(const std::string& hostId) {
+        Result<std::vector<PlacedWindow>> listed = windows();
+        if (!listed) {
+            return listed.error();
+        }
+        if (std::none_of(listed->begin(), listed->end(),
+                         [&](const PlacedWindow& window) { return window.hostId == hostId; })) {
+            return waylandError("no open window has the id \"" + hostId +
+                                "\"; --windowlist gives the ids of the windows it shows");
+        }
+        return Done{};
+    }
+
     // The screenshot service, connected on first use.
     Result<kwin::ScreenshotService*> screenshots() {
         if (!screenshots_) {

@@ -70,10 +70,7 @@ constexpr ext_foreign_toplevel_list_v1_listener listListener = {
 // One copy of a toplevel's buffer: the session tells the layouts, a frame carries the copy.
 class ToplevelCopy final : public FrameCopy {
   public:
-    ToplevelCopy(ext_image_copy_capture_manager_v1* manager, ext_image_capture_source_v1* source)
-        : session_(ext_image_copy_capture_manager_v1_create_session(manager, source, 0)) {
-        ext_image_copy_capture_session_v1_add_listener(session_.get(), &sessionListener, this);
-    }
+    ToplevelCopy(ext_image_copy_capture_manager_v1* manager, ext_image_capture_source_v1* source);
     bool described() const override { return done_ || failed_; }
     Result<BufferLayout> bgrxLayout() const override {
         if (failed_ || width_ <= 0 || height_ <= 0) {
@@ -84,54 +81,77 @@ class ToplevelCopy final : public FrameCopy {
         }
         return BufferLayout{*format_, width_, height_, static_cast<std::size_t>(width_) * 4};
     }
-    void copyInto(const ShmBuffer& buffer, bool /*withDamage*/) override {
-        frame_.reset(ext_image_copy_capture_session_v1_create_frame(session_.get()));
-        ext_image_copy_capture_frame_v1_add_listener(frame_.get(), &frameListener, this);
-        ext_image_copy_capture_frame_v1_attach_buffer(frame_.get(), buffer.buffer());
-        ext_image_copy_capture_frame_v1_damage_buffer(frame_.get(), 0, 0, width_, height_);
-        ext_image_copy_capture_frame_v1_capture(frame_.get());
-    }
+    void copyInto(const ShmBuffer& buffer, bool withDamage) override;
     bool finished() const override { return ready_ || failed_; }
     bool failed() const override { return failed_; }
     bool yInverted() const override { return false; }
 
   private:
+    // The event handlers, defined once the class is complete.
+    struct Listener;
+
     SessionOwner session_;
     FrameOwner frame_;
     int width_ = 0, height_ = 0;
     std::optional<std::uint32_t> format_;
     bool done_ = false, ready_ = false, failed_ = false;
+};
 
+struct ToplevelCopy::Listener {
     static ToplevelCopy& self(void* data) { return *static_cast<ToplevelCopy*>(data); }
-    static constexpr ext_image_copy_capture_session_v1_listener sessionListener = {
-        .buffer_size =
-            [](void* data, ext_image_copy_capture_session_v1*, std::uint32_t w, std::uint32_t h) {
-                self(data).width_ = static_cast<int>(w);
-                self(data).height_ = static_cast<int>(h);
-            },
-        .shm_format =
-            [](void* data, ext_image_copy_capture_session_v1*, std::uint32_t format) {
-                if (isBgrxInMemory(format) && !self(data).format_) {
-                    self(data).format_ = format;
-                }
-            },
+    static void bufferSize(void* data, ext_image_copy_capture_session_v1*, std::uint32_t width,
+                           std::uint32_t height) {
+        self(data).width_ = static_cast<int>(width);
+        self(data).height_ = static_cast<int>(height);
+    }
+    static void shmFormat(void* data, ext_image_copy_capture_session_v1*, std::uint32_t format) {
+        if (isBgrxInMemory(format) && !self(data).format_) {
+            self(data).format_ = format;
+        }
+    }
+    static void done(void* data, ext_image_copy_capture_session_v1*) { self(data).done_ = true; }
+    static void stopped(void* data, ext_image_copy_capture_session_v1*) {
+        self(data).failed_ = true;
+    }
+    static void ready(void* data, ext_image_copy_capture_frame_v1*) { self(data).ready_ = true; }
+    static void failed(void* data, ext_image_copy_capture_frame_v1*, std::uint32_t) {
+        self(data).failed_ = true;
+    }
+
+    static constexpr ext_image_copy_capture_session_v1_listener session = {
+        .buffer_size = bufferSize,
+        .shm_format = shmFormat,
+        // DMA-BUF layouts: of no use to a client that reads pixels in shared memory.
         .dmabuf_device = ignore<ext_image_copy_capture_session_v1*, wl_array*>,
         .dmabuf_format = ignore<ext_image_copy_capture_session_v1*, std::uint32_t, wl_array*>,
-        .done = [](void* data, ext_image_copy_capture_session_v1*) { self(data).done_ = true; },
-        .stopped = [](void* data,
-                      ext_image_copy_capture_session_v1*) { self(data).failed_ = true; },
+        .done = done,
+        .stopped = stopped,
     };
-    static constexpr ext_image_copy_capture_frame_v1_listener frameListener = {
+    static constexpr ext_image_copy_capture_frame_v1_listener frame = {
         .transform = ignore<ext_image_copy_capture_frame_v1*, std::uint32_t>,
         .damage = ignore<ext_image_copy_capture_frame_v1*, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t>,
         .presentation_time =
             ignore<ext_image_copy_capture_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t>,
-        .ready = [](void* data, ext_image_copy_capture_frame_v1*) { self(data).ready_ = true; },
-        .failed = [](void* data, ext_image_copy_capture_frame_v1*,
-                     std::uint32_t) { self(data).failed_ = true; },
+        .ready = ready,
+        .failed = failed,
     };
 };
+
+ToplevelCopy::ToplevelCopy(ext_image_copy_capture_manager_v1* manager,
+                           ext_image_capture_source_v1* source)
+    : session_(ext_image_copy_capture_manager_v1_create_session(manager, source, 0)) {
+    ext_image_copy_capture_session_v1_add_listener(session_.get(), &Listener::session, this);
+}
+
+// Every copy is a session's first frame, so the whole buffer is asked for.
+void ToplevelCopy::copyInto(const ShmBuffer& buffer, bool /*withDamage*/) {
+    frame_.reset(ext_image_copy_capture_session_v1_create_frame(session_.get()));
+    ext_image_copy_capture_frame_v1_add_listener(frame_.get(), &Listener::frame, this);
+    ext_image_copy_capture_frame_v1_attach_buffer(frame_.get(), buffer.buffer());
+    ext_image_copy_capture_frame_v1_damage_buffer(frame_.get(), 0, 0, width_, height_);
+    ext_image_copy_capture_frame_v1_capture(frame_.get());
+}
 
 // The capture method of one toplevel: each copy is a session of its own.
 class ToplevelSource final : public FrameSource {

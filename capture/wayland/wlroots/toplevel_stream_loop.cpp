@@ -2,7 +2,7 @@
 
 #include "capture/common/frame_pacing.h"
 #include "capture/common/interruptible_wait.h"
-#include "capture/common/scaling.h"
+#include "capture/common/window_frames.h"
 #include "capture/wayland/connection.h"
 #include "capture/wayland/wlroots/sway_ipc.h"
 #include "capture/wayland/wlroots/sway_tree.h"
@@ -46,43 +46,31 @@ std::optional<Error> runToplevelStreamLoop(const std::stop_token& stop, StreamSt
     if (!window) {
         return state.endWith(window.error());
     }
+    const Connection& connection = *window->connection;
     const auto dispatch = [&]() -> Result<bool> {
         if (stop.stop_requested()) {
             return false;
         }
-        if (Status waited = window->connection->dispatchOrWake(wake.fd(), -1); !waited) {
+        if (Status waited = connection.dispatchOrWake(wake.fd(), -1); !waited) {
             return waited.error();
         }
         return true;
     };
-    const StreamClock::duration interval = frameInterval(settings.minimumFrameIntervalSeconds);
-    StreamClock::time_point nextCopy = StreamClock::now();
-    std::shared_ptr<Image> last;
-    while (!stop.stop_requested()) {
-        Result<std::optional<ImageView>> copied = window->capture->copy(dispatch);
-        if (!copied || window->capture->closed()) {
-            return state.endWith(Error::own("the window " + *settings.windowId + " closed"));
-        }
-        if (!*copied) {
-            return std::nullopt;
-        }
-        Result<std::shared_ptr<Image>> frame = scaleToSize(
-            **copied, static_cast<int>(settings.width), static_cast<int>(settings.height));
-        if (!frame) {
-            return state.endWith(frame.error());
-        }
-        if (!last || !samePixels((*frame)->view(), last->view())) {
-            last = *frame;
-            state.deliver(std::move(frame.value()));
-            state.settleStart(std::nullopt);
-        }
-        nextCopy = nextFrameTime(nextCopy, StreamClock::now(), interval);
-        waitInterruptibly(stop, nextCopy, [&](int timeoutMilliseconds) {
-            return static_cast<bool>(
-                window->connection->dispatchOrWake(wake.fd(), timeoutMilliseconds));
+    const Error closed = Error::own("the window " + *settings.windowId + " closed");
+    return followWindowFrames(
+        stop, state, frameInterval(settings.minimumFrameIntervalSeconds),
+        [&]() -> Result<std::optional<ImageView>> {
+            Result<std::optional<ImageView>> copied = window->capture->copy(dispatch);
+            if (!copied || window->capture->closed()) {
+                return closed;
+            }
+            return copied;
+        },
+        [&](const std::stop_token& waitStop, StreamClock::time_point deadline) {
+            waitInterruptibly(waitStop, deadline, [&](int timeoutMilliseconds) {
+                return static_cast<bool>(connection.dispatchOrWake(wake.fd(), timeoutMilliseconds));
+            });
         });
-    }
-    return std::nullopt;
 }
 
 } // namespace zentu::wayland

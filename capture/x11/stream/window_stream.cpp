@@ -38,7 +38,7 @@ class FollowedWindow {
   private:
     FollowedWindow(std::unique_ptr<Connection> connection, std::string id, ClientWindow client,
                    bool contentOnly)
-        : connection_(std::move(connection)), id_(std::move(id)), client_(client),
+        : connection_(std::move(connection)), id_(std::move(id)), client_(std::move(client)),
           grabber_(connection_->get(), bestGrabMethod(connection_->extensions())),
           contentOnly_(contentOnly) {}
     void take(const xcb_generic_event_t& event);
@@ -82,8 +82,8 @@ Result<std::unique_ptr<FollowedWindow>> FollowedWindow::open(const std::string& 
     std::unique_ptr<FollowedWindow> followed(
         new FollowedWindow(std::move(connection.value()), id, *client, contentOnly));
     xcb_connection_t* c = followed->connection_->get();
-    auto frame = fetchReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, client->frame),
-                            "GetGeometry");
+    auto frame =
+        fetchReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, client->frame), "GetGeometry");
     if (!frame) {
         return frame.error();
     }
@@ -119,8 +119,8 @@ void FollowedWindow::take(const xcb_generic_event_t& event) {
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (configure.window == client_.frame) {
             frameBorder_ = configure.border_width;
-            size_ = Rect{0, 0, configure.width + 2 * frameBorder_,
-                         configure.height + 2 * frameBorder_};
+            size_ =
+                Rect{0, 0, configure.width + 2 * frameBorder_, configure.height + 2 * frameBorder_};
         }
         areaStale_ = true;
         changed_ = true;
@@ -231,8 +231,8 @@ std::optional<Error> followUntilStopped(const std::stop_token& stop, StreamState
         }
         const std::optional<Clock::time_point> deadline =
             (*window)->changed() ? std::optional(nextGrab) : std::nullopt;
-        if (Status waited = waitForServerOrWake((*window)->connection(), wake, deadline,
-                                                !(*window)->changed());
+        if (Status waited =
+                waitForServerOrWake((*window)->connection(), wake, deadline, !(*window)->changed());
             !waited) {
             return waited.error();
         }

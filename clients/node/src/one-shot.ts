@@ -35,6 +35,16 @@ export interface DisplayInfo {
   w: number;
   h: number;
   primary: boolean;
+  /** Pixels of the display per layout pixel (2 on a Wayland output scaled by 2); helpers before
+   * scale support leave it out. */
+  scale?: number;
+  /** The scale the desktop draws its interface at (2 in GNOME's physical layout mode at 2). */
+  uiScale?: number;
+  /** The display's size in its own pixels. */
+  pw?: number;
+  ph?: number;
+  /** The X screen whose root the coordinates are in (0 on Wayland). */
+  screen?: number;
 }
 
 const defaultTimeoutMs = 10_000;

@@ -35,6 +35,8 @@ def test_one_shot_modes_give_typed_records(xvfb: Xvfb, red_window: TestWindow) -
     (display,) = zc.list_displays(binary_path=BINARY, env=xvfb.env)
     assert (display.x, display.y, display.w, display.h) == (0, 0, 480, 360)
     assert isinstance(display.primary, bool) and isinstance(display.id, int)
+    # X11 has no scale: every pixel of the root is one of the display's own.
+    assert (display.scale, display.ui_scale, display.pw, display.ph, display.screen) == (1.0, 1.0, 480, 360, 0)
     known = [w for w in zc.list_windows(binary_path=BINARY, env=xvfb.env) if w.title == "Known"]
     assert [(w.name, w.x, w.y, w.w, w.h) for w in known] == [("Painter", 100, 50, 200, 150)]
     assert zc.check_accessibility(binary_path=BINARY, env=xvfb.env) is True

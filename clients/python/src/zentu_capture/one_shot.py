@@ -94,7 +94,17 @@ def _display(item: Dict[str, Any]) -> DisplayInfo:
     rect = {key: _number(item[key]) for key in ("x", "y", "w", "h")}
     if not isinstance(item["primary"], bool):
         raise TypeError(item["primary"])
-    return DisplayInfo(id=_number(item["id"]), name=_text(item["name"]), primary=item["primary"], **rect)
+    return DisplayInfo(
+        id=_number(item["id"]),
+        name=_text(item["name"]),
+        primary=item["primary"],
+        scale=float(item.get("scale", 1.0)),
+        ui_scale=float(item.get("uiScale", item.get("scale", 1.0))),
+        pw=_number(item["pw"]) if "pw" in item else None,
+        ph=_number(item["ph"]) if "ph" in item else None,
+        screen=_number(item.get("screen", 0)),
+        **rect,
+    )
 
 
 def list_windows(

@@ -50,6 +50,15 @@ class DisplayInfo:
     w: int
     h: int
     primary: bool
+    #: Pixels of the display per layout pixel (2 on a Wayland output scaled by 2).
+    scale: float = 1.0
+    #: The scale the desktop draws its interface at (2 in GNOME's physical layout mode at 2).
+    ui_scale: float = 1.0
+    #: The display's size in its own pixels; None from a helper that does not say.
+    pw: Optional[int] = None
+    ph: Optional[int] = None
+    #: The X screen whose root the coordinates are in (0 on Wayland).
+    screen: int = 0
 
 
 @dataclass(frozen=True)
