@@ -8,10 +8,10 @@ namespace {
 
 // Composes the pixels and hands the frame out, unless it repeats `last` (kept only for a source
 // that may repeat): true when it went out, or why it could not be composed.
-Result<bool> deliverFrame(StreamState& state, const StreamGeometry& geometry,
+Result<bool> deliverFrame(StreamState& state, const FrameComposition& compose,
                           const SourcedPixels& pixels, bool mayRepeat,
                           std::shared_ptr<Image>& last) {
-    Result<std::shared_ptr<Image>> frame = composeFrame(pixels.pixels, geometry);
+    Result<std::shared_ptr<Image>> frame = compose(pixels.pixels);
     if (!frame) {
         return frame.error();
     }
@@ -29,6 +29,16 @@ Result<bool> deliverFrame(StreamState& state, const StreamGeometry& geometry,
 
 std::optional<Error> runFrameLoop(const std::stop_token& stop, StreamState& state,
                                   const StreamGeometry& geometry, PixelSource& source) {
+    return runFrameLoop(
+        stop, state,
+        [&geometry](const std::optional<ImageView>& pixels) {
+            return composeFrame(pixels, geometry);
+        },
+        source);
+}
+
+std::optional<Error> runFrameLoop(const std::stop_token& stop, StreamState& state,
+                                  const FrameComposition& compose, PixelSource& source) {
     bool first = true;
     std::shared_ptr<Image> last;
     while (!stop.stop_requested()) {
@@ -41,7 +51,7 @@ std::optional<Error> runFrameLoop(const std::stop_token& stop, StreamState& stat
         }
         bool delivered = false;
         if (next->kind == SourcedPixels::Kind::fresh) {
-            Result<bool> out = deliverFrame(state, geometry, *next, source.mayRepeat(), last);
+            Result<bool> out = deliverFrame(state, compose, *next, source.mayRepeat(), last);
             if (!out) {
                 return state.endWith(out.error());
             }

@@ -10,6 +10,8 @@
 #include "capture/image.h"
 #include "capture/result.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -47,8 +49,17 @@ class PixelSource {
     virtual bool mayRepeat() const { return false; }
 };
 
+// Makes the output frame of a source's pixels: a new image each call.
+using FrameComposition =
+    std::function<Result<std::shared_ptr<Image>>(const std::optional<ImageView>& pixels)>;
+
 // Runs the stream until a stop (no error) or an error of the source or of the composition,
 // which ends the stream through `state.endWith`: a start still pending fails with it.
+std::optional<Error> runFrameLoop(const std::stop_token& stop, StreamState& state,
+                                  const FrameComposition& compose, PixelSource& source);
+
+// The same, each frame composed into the stream's geometry (composeFrame): the rectangle scaled
+// into its place, black around it.
 std::optional<Error> runFrameLoop(const std::stop_token& stop, StreamState& state,
                                   const StreamGeometry& geometry, PixelSource& source);
 

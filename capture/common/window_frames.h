@@ -1,9 +1,9 @@
 #pragma once
 
-// The loop of a stream of one window's own pixels, whatever gives them: copy the window, scale
-// the copy to the stream's output size, send it on when it differs from the frame out last,
-// settle the start with the first, wait out the frame interval. The window may take any size
-// between copies; each copy is its whole picture.
+// A stream of one window's own pixels, whatever gives them, on the one frame loop (frame_loop.h):
+// copy the window, scale the copy to the stream's output size, send it on when it differs from
+// the frame out last, settle the start with the first, wait out the frame interval. The window
+// may take any size between copies; each copy is its whole picture.
 
 #include "capture/common/stream_state.h"
 #include "capture/image.h"

@@ -91,6 +91,17 @@ class Frames final : public StreamOutput {
     std::vector<std::uint32_t> colours;
 };
 
+// A stream of a whole small display at its own size.
+StreamSettings wholeDisplayStream() {
+    StreamSettings settings;
+    settings.display = Display{1, "d", 0, 0, 0, side, side, true};
+    settings.sourceWidth = side;
+    settings.sourceHeight = side;
+    settings.width = side;
+    settings.height = side;
+    return settings;
+}
+
 struct LoopCase {
     const char* name;
     std::vector<Step> script;
@@ -106,12 +117,7 @@ class FrameLoop : public testing::TestWithParam<LoopCase> {};
 
 TEST_P(FrameLoop, SendsWhatTheSourceGivesAndSettlesTheStartOnce) {
     const LoopCase& c = GetParam();
-    StreamSettings settings;
-    settings.display = Display{1, "d", 0, 0, 0, side, side, true};
-    settings.sourceWidth = side;
-    settings.sourceHeight = side;
-    settings.width = side;
-    settings.height = side;
+    const StreamSettings settings = wholeDisplayStream();
     StreamState state(settings, nullptr);
     auto frames = std::make_shared<Frames>();
     state.addOutput(frames);
@@ -176,10 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
 TEST(FrameLoop, TheSourceHearsFirstUntilAFrameIsOut) {
-    StreamSettings settings;
-    settings.display = Display{1, "d", 0, 0, 0, side, side, true};
-    settings.sourceWidth = settings.sourceHeight = side;
-    settings.width = settings.height = side;
+    const StreamSettings settings = wholeDisplayStream();
     StreamState state(settings, nullptr);
     ScriptedPixels source({unchanged, fresh(0x112233), fresh(0x445566)}, false);
     const std::stop_source stop;
@@ -188,10 +191,7 @@ TEST(FrameLoop, TheSourceHearsFirstUntilAFrameIsOut) {
 }
 
 TEST(FrameLoop, AStopAskedForBeforehandAsksTheSourceForNothing) {
-    StreamSettings settings;
-    settings.display = Display{1, "d", 0, 0, 0, side, side, true};
-    settings.sourceWidth = settings.sourceHeight = side;
-    settings.width = settings.height = side;
+    const StreamSettings settings = wholeDisplayStream();
     StreamState state(settings, nullptr);
     ScriptedPixels source({fresh(0x112233)}, false);
     std::stop_source stop;
