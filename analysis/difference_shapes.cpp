@@ -19,6 +19,8 @@ struct Overlap {
     // The colour most of the later frame shows: a pixel of it that stayed in place says nothing
     // (blank page stays blank wherever it moves).
     std::uint8_t background[4] = {0, 0, 0, 0};
+    // Parts of the later frame seen to change with no scroll.
+    std::span<const ViewRect> changing = {};
 
     const std::uint8_t* laterPixel(int x, int y) const {
         return later.row(y) + std::ptrdiff_t{4} * x;
@@ -40,6 +42,12 @@ struct CellGrid {
     }
 };
 
+bool insideAny(std::span<const ViewRect> rects, int x, int y) {
+    return std::any_of(rects.begin(), rects.end(), [&](const ViewRect& rect) {
+        return rect.containsRow(y) && x >= rect.left && x < rect.right;
+    });
+}
+
 CellGrid differingCells(const Overlap& overlap) {
     CellGrid grid;
     grid.columns = (overlap.width + differenceCellSize - 1) / differenceCellSize;
@@ -50,6 +58,9 @@ CellGrid differingCells(const Overlap& overlap) {
         for (int column = 0; column < grid.columns; ++column) {
             const int x = column * differenceCellSize;
             const int count = std::min(differenceCellSize, overlap.width - x);
+            if (insideAny(overlap.changing, x, y)) {
+                continue;
+            }
             if (differingPixels(overlap.laterPixel(x, y),
                                 overlap.earlierPixel(x, y + overlap.shift), count) != 0) {
                 grid.differs[static_cast<std::size_t>(row * grid.columns + column)] = 1;
@@ -218,10 +229,21 @@ ViewRect grownOverStillParts(const Overlap& overlap, const ContentArea& area, Vi
     return rect;
 }
 
-// Files one group: floating (with where it floats in the view) or, at an object's size, an
-// object that nothing explains.
+bool overlaps(const ViewRect& a, const ViewRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Files one group: part of what changes by itself when it touches such a part (a spinner whose
+// pixels changed only in part between two looks), floating (with where it floats in the view)
+// or, at an object's size, an object that nothing explains.
 void fileGroup(const Overlap& overlap, const ContentArea& area, const Group& group,
                DifferenceShapes& shapes) {
+    const ViewRect rect = withSoftEdges(overlap, area, groupRect(overlap, area, group, 0));
+    if (std::any_of(overlap.changing.begin(), overlap.changing.end(),
+                    [&](const ViewRect& part) { return overlaps(rect, part); })) {
+        shapes.floating.push_back(rect);
+        return;
+    }
     const std::int64_t explained = group.stayedInLater + group.stayedInEarlier;
     if (explained * 2 >= group.differing) {
         if (group.stayedInLater * 4 >= explained) {
@@ -299,10 +321,31 @@ std::int64_t coveredPixels(const std::vector<ViewRect>& rects) {
     return pixels;
 }
 
+// Calls `take` with each connected group of the grid's differing cells, once.
+template <class Take> void forEachGroup(const Overlap& overlap, const CellGrid& grid, Take take) {
+    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            if (grid.at(column, row) &&
+                visited[static_cast<std::size_t>(row * grid.columns + column)] == 0) {
+                take(collectGroup(overlap, grid, column, row, visited));
+            }
+        }
+    }
+}
+
+// Whether the rects cover more than maxFloatingFraction of the overlap's rows and columns.
+bool coverTooMuch(const std::vector<ViewRect>& rects, const Overlap& overlap) {
+    const std::int64_t pixels = std::int64_t{overlap.width} * (overlap.bottom - overlap.top);
+    return static_cast<double>(coveredPixels(rects)) >
+           maxFloatingFraction * static_cast<double>(pixels);
+}
+
 } // namespace
 
 DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& later,
-                                  const ContentArea& area, int shift) {
+                                  const ContentArea& area, int shift,
+                                  std::span<const ViewRect> changing) {
     DifferenceShapes shapes;
     Overlap overlap{earlier,
                     later,
@@ -314,28 +357,40 @@ DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& lat
         return shapes;
     }
     findBackground(overlap);
-    const CellGrid grid = differingCells(overlap);
-    std::vector<std::uint8_t> visited(grid.differs.size(), 0);
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int column = 0; column < grid.columns; ++column) {
-            if (grid.at(column, row) &&
-                visited[static_cast<std::size_t>(row * grid.columns + column)] == 0) {
-                fileGroup(overlap, area, collectGroup(overlap, grid, column, row, visited), shapes);
-            }
-        }
-    }
+    overlap.changing = changing;
+    forEachGroup(overlap, differingCells(overlap),
+                 [&](const Group& group) { fileGroup(overlap, area, group, shapes); });
     // Rows only one of the two frames shows (a shift of more than half the area).
     const int unseenTop = overlap.bottom;
     const int unseenBottom = std::min(overlap.top + shift, overlap.bottom + shift);
     if (unseenBottom > unseenTop) {
         findStillParts(overlap, unseenTop, unseenBottom, shapes);
     }
-    const std::int64_t overlapPixels = std::int64_t{overlap.width} * (overlap.bottom - overlap.top);
-    if (static_cast<double>(coveredPixels(shapes.floating)) >
-        maxFloatingFraction * static_cast<double>(overlapPixels)) {
+    if (coverTooMuch(shapes.floating, overlap)) {
         shapes.objectShaped = true;
     }
     return shapes;
+}
+
+std::vector<ViewRect> changedInPlace(const ImageView& before, const ImageView& after,
+                                     const ContentArea& area) {
+    const Overlap sameplace{before,
+                            after,
+                            std::max(area.top, 0),
+                            std::min({area.bottom, before.height, after.height}),
+                            std::min({area.width, before.width, after.width}),
+                            0};
+    std::vector<ViewRect> changed;
+    if (sameplace.bottom <= sameplace.top || sameplace.width <= 0) {
+        return changed;
+    }
+    forEachGroup(sameplace, differingCells(sameplace), [&](const Group& group) {
+        changed.push_back(withSoftEdges(sameplace, area, groupRect(sameplace, area, group, 0)));
+    });
+    if (coverTooMuch(changed, sameplace)) {
+        changed.clear();
+    }
+    return changed;
 }
 
 } // namespace zentu::analysis

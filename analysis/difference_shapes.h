@@ -3,6 +3,7 @@
 #include "analysis/pixel_match.h"
 #include "analysis/view_rect.h"
 
+#include <span>
 #include <vector>
 
 namespace zentu::analysis {
@@ -35,7 +36,17 @@ inline constexpr double maxFloatingFraction = 0.25;
 // place (or the reverse for the earlier frame's rows), in a colour other than the background, is
 // a floating part; any other group of an
 // object's size is reported as such. Too large a floating cover counts as objectShaped as well.
+// Differences in the later frame's rows inside `changing` (parts seen to change with no scroll:
+// an animated widget) are left out.
 DifferenceShapes shapeDifferences(const ImageView& earlier, const ImageView& later,
-                                  const ContentArea& area, int shift);
+                                  const ContentArea& area, int shift,
+                                  std::span<const ViewRect> changing = {});
+
+// The parts of the area that differ between two frames of the same place (no scroll between
+// them), as rects with soft edges: what changes by itself (a spinner, a ticker, a progress bar, a
+// picture fading in). None when they cover more than maxFloatingFraction of the area: then the
+// content itself moved or changed.
+std::vector<ViewRect> changedInPlace(const ImageView& before, const ImageView& after,
+                                     const ContentArea& area);
 
 } // namespace zentu::analysis

@@ -1,6 +1,7 @@
 #include "analysis/scroll_capture_session.h"
 
 #include "analysis/content_area.h"
+#include "analysis/difference_shapes.h"
 #include "analysis/frame_motion.h"
 #include "analysis/seam_search.h"
 #include "analysis/sub_row_seam.h"
@@ -33,7 +34,8 @@ struct Measurement {
 // The shift between the last stitched frame and a new one: within the known content area, or,
 // before it is known, with the area each candidate implies.
 Measurement measure(const Image& reference, const ImageRef& frame,
-                    const std::optional<ContentArea>& area, const ScrollStep& step) {
+                    const std::optional<ContentArea>& area, const ScrollStep& step,
+                    std::span<const ViewRect> changing) {
     const ImageView earlier = reference.view();
     const ImageView later = frame->view();
     Measurement measured;
@@ -53,7 +55,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
         if (step.expectedShift > 0) {
             candidates.push_back(step.expectedShift);
         }
-        measured.seam = findSeam(earlier, later, *area, candidates);
+        measured.seam = findSeam(earlier, later, *area, candidates, changing);
         if (!measured.seam.verified && !bandsRegistered) {
             // Repeated or faint content and a turn that moved other than planned (the last one,
             // short of the end): every shift that fits well is tried.
@@ -61,7 +63,7 @@ Measurement measure(const Image& reference, const ImageRef& frame,
                                                              area->height() - minOverlapRows)) {
                 candidates.push_back(shift);
             }
-            measured.seam = findSeam(earlier, later, *area, candidates);
+            measured.seam = findSeam(earlier, later, *area, candidates, changing);
         }
     }
     return measured;
@@ -116,6 +118,10 @@ class CaptureRun {
                 controller_.stop(StopReason::stoppedByHost);
                 break;
             }
+            if (const std::optional<StopReason> blocked = view_.prepareTurn()) {
+                controller_.stop(*blocked);
+                break;
+            }
             Result<Measurement> measured = takeTurn(*step);
             if (!measured) {
                 return measured.error();
@@ -166,17 +172,29 @@ class CaptureRun {
             return looked.error();
         }
         if (measured->seam.verified) {
+            keepNewerLookAtTheSamePlace(*measured, step);
             return measured;
         }
         return step.towardsLaterContent ? recoverForward(std::move(measured).value(), step)
                                         : recheckLastStitched(std::move(measured).value());
     }
 
-    Result<Measurement> measureFrame(ImageRef frame, const ScrollStep& step) const {
+    // A turn back that found the last stitched frame's place again, changed where something
+    // changed by itself since (a button that finished fading in): later turns are measured
+    // against the newer look, so what floats there is found floating.
+    void keepNewerLookAtTheSamePlace(const Measurement& measured, const ScrollStep& step) {
+        if (!step.towardsLaterContent && measured.seam.fit.shift == 0 && area_ &&
+            !unchanged(reference_->view(), measured.frame->view(), *area_)) {
+            reference_ = measured.frame;
+        }
+    }
+
+    Result<Measurement> measureFrame(ImageRef frame, const ScrollStep& step,
+                                     std::span<const ViewRect> changing = {}) const {
         if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        Measurement measured = measure(*reference_, frame, area_, step);
+        Measurement measured = measure(*reference_, frame, area_, step, changing);
         // On a resampled region a move of part of a row (the last turn, which moves what is
         // left) fits no whole shift; it is looked for between two once the content area is known.
         if (!measured.seam.verified && area_ && view_.resampled()) {
@@ -223,7 +241,11 @@ class CaptureRun {
             if (frame->get() == measured.frame.get()) {
                 continue;
             }
-            Result<Measurement> again = measureFrame(std::move(frame).value(), step);
+            // What changed while nothing scrolled (an animated widget) is left out of the seam.
+            const std::vector<ViewRect> changing =
+                area_ ? changedInPlace(measured.frame->view(), (*frame)->view(), *area_)
+                      : std::vector<ViewRect>{};
+            Result<Measurement> again = measureFrame(std::move(frame).value(), step, changing);
             if (!again) {
                 return again;
             }
@@ -334,21 +356,13 @@ class CaptureRun {
         if (Status retaken = retakeLastCovered(); !retaken) {
             return retaken.error();
         }
-        if (!stitcher_) {
-            // Nothing moved, or the first turn could not be verified: the frame as it is.
-            Result<ScrollStitcher> started = ScrollStitcher::begin(
-                reference_->view(), wholeFrame(reference_->view()), maxRows_, sink_);
-            if (!started) {
-                return started.error();
-            }
-            stitcher_.emplace(std::move(started).value());
-        }
-        if (Status finished = stitcher_->finish(reference_->view()); !finished) {
-            return finished.error();
+        Result<int> rows = finishStitch(stitcher_, reference_->view(), maxRows_, sink_);
+        if (!rows) {
+            return rows.error();
         }
         ScrollCapture capture;
         capture.width = area_ ? area_->width : reference_->width();
-        capture.rows = stitcher_->rows();
+        capture.rows = *rows;
         capture.steps = controller_.stepsTaken();
         capture.reason = controller_.stopReason().value_or(StopReason::endOfContent);
         capture.approximateSeams = approximateSeams_;

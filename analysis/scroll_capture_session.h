@@ -17,6 +17,9 @@ namespace zentu::analysis {
 class ScrolledView {
   public:
     virtual ~ScrolledView() = default;
+    // Called before each turn: readies the wheel where the region's window gets it (off what
+    // covers it), or gives why no turn can be made.
+    virtual std::optional<StopReason> prepareTurn() { return std::nullopt; }
     // Turns the wheel by the step's clicks and gives the frame the region shows once it has come
     // to rest, or why there is none (the display went away, the window closed).
     virtual Result<ImageRef> scrollAndSettle(const ScrollStep& step) = 0;

@@ -146,7 +146,7 @@ std::vector<int> exhaustiveShiftCandidates(const ImageView& earlier, const Image
 }
 
 Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
-              std::span<const int> candidates) {
+              std::span<const int> candidates, std::span<const ViewRect> changing) {
     std::vector<int> distinct(candidates.begin(), candidates.end());
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -154,7 +154,7 @@ Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentAre
     Seam seam;
     SeamFit screened{0, -1.0};
     for (const int shift : distinct) {
-        const SeamFit fit = fitAtShift(earlier, later, area, shift, screeningRowStep);
+        const SeamFit fit = fitAtShift(earlier, later, area, shift, screeningRowStep, changing);
         if (fit.equalFraction > screened.equalFraction) {
             screened = fit;
         }
@@ -163,12 +163,13 @@ Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentAre
         seam.fit.equalFraction = 0.0;
         return seam;
     }
-    seam = bestOf(fitsAround(earlier, later, area, screened.shift, {}));
+    seam = bestOf(fitsAround(earlier, later, area, screened.shift, changing));
+    seam.floating.assign(changing.begin(), changing.end());
     if (seam.fit.equalFraction >= 1.0 || seam.fit.shift <= 0) {
         return seam;
     }
     // Something differs: what floats is left out, what looks like an object refuses the seam.
-    DifferenceShapes shapes = shapeDifferences(earlier, later, area, seam.fit.shift);
+    DifferenceShapes shapes = shapeDifferences(earlier, later, area, seam.fit.shift, changing);
     if (shapes.objectShaped) {
         seam.verified = false;
         return seam;
@@ -176,6 +177,7 @@ Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentAre
     if (shapes.floating.empty()) {
         return seam;
     }
+    shapes.floating.insert(shapes.floating.end(), changing.begin(), changing.end());
     Seam masked = bestOf(fitsAround(earlier, later, area, seam.fit.shift, shapes.floating));
     masked.floating = std::move(shapes.floating);
     return masked;

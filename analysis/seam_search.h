@@ -64,7 +64,9 @@ inline constexpr std::size_t maxExhaustiveCandidates = 8;
 // the best shift is sorted by shape: floating parts are left out of the fit (and named in the
 // seam), and a difference shaped like an object that nothing explains refuses the seam however
 // small its share of the overlap.
+// Parts of the later frame seen to change with no scroll (`changing`, view coordinates) are left
+// out of the fit and of the shapes, and named among the seam's floating parts.
 Seam findSeam(const ImageView& earlier, const ImageView& later, const ContentArea& area,
-              std::span<const int> candidates);
+              std::span<const int> candidates, std::span<const ViewRect> changing = {});
 
 } // namespace zentu::analysis

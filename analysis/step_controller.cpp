@@ -23,6 +23,8 @@ std::string describe(StopReason reason) {
         return "a seam could not be verified";
     case StopReason::stoppedByHost:
         return "the host stopped it";
+    case StopReason::windowCovered:
+        return "other windows cover the window where the wheel would turn";
     }
     return "";
 }
@@ -39,6 +41,8 @@ std::string_view reasonKey(StopReason reason) {
         return "seamUnverified";
     case StopReason::stoppedByHost:
         return "stoppedByHost";
+    case StopReason::windowCovered:
+        return "windowCovered";
     }
     return "";
 }

@@ -7,13 +7,21 @@
 namespace zentu::analysis {
 
 // Why a scrolling capture ended.
-enum class StopReason { endOfContent, stepLimit, heightLimit, seamUnverified, stoppedByHost };
+enum class StopReason {
+    endOfContent,
+    stepLimit,
+    heightLimit,
+    seamUnverified,
+    stoppedByHost,
+    // Other windows cover every place of the window where the wheel could turn.
+    windowCovered,
+};
 
 // The text a closing line gives for a reason.
 std::string describe(StopReason reason);
 
 // The word that names a reason to a host: "endOfContent", "stepLimit", "heightLimit",
-// "seamUnverified", "stoppedByHost".
+// "seamUnverified", "stoppedByHost", "windowCovered".
 std::string_view reasonKey(StopReason reason);
 
 // One wheel turn to make: how many clicks, which way, and the shift it should bring when the

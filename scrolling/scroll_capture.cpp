@@ -9,6 +9,7 @@
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
+#include "scrolling/wheel_place.h"
 #include "scrolling/whole_row_clicks.h"
 
 #include <cmath>
@@ -23,16 +24,6 @@ namespace {
 constexpr std::int32_t unitsPerClick = 120;
 // Smaller regions hold too little to measure a scroll in.
 constexpr double minRegionSide = 32;
-
-// The id of the window under a root point, watched while the capture runs.
-std::optional<std::uint32_t> windowAt(const ShareableContent& content, int screen,
-                                      const RootPoint& point) {
-    const Window* window = frontmostWindowAt(content, screen, point.x, point.y);
-    if (!window) {
-        return std::nullopt;
-    }
-    return window->id;
-}
 
 bool windowPresent(const ShareableContent& content, std::uint32_t id) {
     for (const Window& window : content.windows) {
@@ -102,10 +93,32 @@ class StreamedRegion final : public analysis::ScrolledView {
     StreamedRegion(Platform& platform, const SettlingFrames& frames, const Rect& area,
                    const Display& display, std::optional<std::uint32_t> window,
                    const SettleTiming& timing)
-        : platform_(platform), frames_(frames), wheel_(wheelPoint(area)),
-          away_(pointerAwayPoint(area, display)), window_(window), timing_(timing),
-          parked_(platform, wheel_), scale_(display.scale),
+        : platform_(platform), frames_(frames), area_(area), screen_(display.screen),
+          wheel_(wheelPoint(area)), away_(pointerAwayPoint(area, display)), window_(window),
+          timing_(timing), parked_(platform, wheel_), scale_(display.scale),
           clicksPerStep_(wholeRowClicks(display.scale)) {}
+
+    std::optional<analysis::StopReason> prepareTurn() override {
+        if (!window_) {
+            return std::nullopt;
+        }
+        // Without a window list the wheel stays where it is; a failing one shows at the settle.
+        ContentReply reply = platform_.shareableContent();
+        // A window that went is an error the settle after the turn reports, not a cover.
+        if (!reply.content || !windowPresent(*reply.content, *window_)) {
+            return std::nullopt;
+        }
+        const std::optional<RootPoint> free =
+            uncoveredWheelPoint(*reply.content, screen_, *window_, area_);
+        if (!free) {
+            return analysis::StopReason::windowCovered;
+        }
+        if (*free != wheel_) {
+            wheel_ = *free;
+            (void)parked_.moveTo(wheel_);
+        }
+        return std::nullopt;
+    }
 
     // A display at a fractional scale shows its clients' buffers resampled.
     bool resampled() const override { return !isWholeScale(scale_); }
@@ -185,6 +198,8 @@ class StreamedRegion final : public analysis::ScrolledView {
 
     Platform& platform_;
     const SettlingFrames& frames_;
+    Rect area_;
+    int screen_;
     RootPoint wheel_;
     RootPoint away_;
     std::optional<std::uint32_t> window_;
@@ -375,7 +390,7 @@ Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& 
     plan.settings =
         regionStreamSettings(content, plan.display, wholePixelRegion(plan.display, request));
     plan.area = rootAreaOf(plan.display, plan.settings);
-    plan.window = windowAt(content, plan.display.screen, wheelPoint(plan.area));
+    plan.window = scrolledWindow(content, plan.display.screen, plan.area);
     return plan;
 }
 

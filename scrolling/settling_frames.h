@@ -34,9 +34,16 @@ struct SettleTiming {
     std::chrono::milliseconds pointerMoved{200};
 };
 
+// Whether a frame sweeps over the one before: more than SettlingFrames::sweepingRowShare of its
+// sampled rows differ, or its size does (the first frame sweeps).
+bool isSweepingFrame(const ImageRef& before, const ImageRef& after);
+
 // The frames of the capture's own live stream, with a notice to waiters for every new one.
 // The stream only delivers a frame when something in its rectangle was drawn, so "no new
-// frame" means "nothing changed".
+// frame" means "nothing changed". A frame that changed more than sweepingRowShare of the rows
+// from the one before is a sweeping one (a scroll moves every row that shows something); one that
+// changed fewer is a local change (a spinner, a ticker, a caret), which the wait for rest leaves
+// to the seam's checks instead of waiting for an animation that never stops.
 class SettlingFrames final : public StreamOutput {
   public:
     using Clock = std::chrono::steady_clock;
@@ -49,6 +56,8 @@ class SettlingFrames final : public StreamOutput {
         ImageRef image;
         std::uint64_t count = 0;
         std::optional<Error> stopError;
+        // The count at the newest sweeping frame.
+        std::uint64_t lastSweep = 0;
     };
     Snapshot latest() const;
 
@@ -63,18 +72,27 @@ class SettlingFrames final : public StreamOutput {
         bool changed = false;
     };
 
-    // Waits up to firstChange for a frame beyond the `seen` first ones; once one came, waits for
-    // a quiet spell (no frame for `quiet`), never longer than `max` in all. Gives the newest frame
-    // (the one from before when nothing came), or the stream's error. Adds the time spent to
-    // *waited.
+    // Waits up to firstChange for a sweeping frame beyond the `seen` first ones; once one came,
+    // waits for a quiet spell (no sweeping frame for `quiet`), never longer than `max` in all.
+    // Gives the newest frame (the one from before when nothing came), or the stream's error. Adds
+    // the time spent to *waited.
     Result<Settled> settle(std::uint64_t seen, std::chrono::milliseconds firstChange,
                            const SettleTiming& timing, Clock::duration* waited) const;
 
+    // The share of a frame's rows (sampled) that must differ from the frame before for it to be
+    // a sweeping one.
+    static constexpr double sweepingRowShare = 0.125;
+
   private:
+    // Waits until a sweeping frame beyond the `seen` first frames has come, the stream ended with
+    // an error, or the deadline passed.
+    Snapshot waitForSweep(std::uint64_t seen, Clock::time_point deadline) const;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     ImageRef latest_;
     std::uint64_t count_ = 0;
+    std::uint64_t lastSweep_ = 0;
     std::optional<Error> stopError_;
 };
 

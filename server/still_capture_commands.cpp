@@ -5,6 +5,8 @@
 #include "protocol/number_syntax.h"
 #include "server/capture_request.h"
 
+#include <algorithm>
+
 namespace zentu {
 
 namespace {
@@ -51,6 +53,12 @@ std::optional<RegionCaptureRequest> parseRegionCapture(const std::vector<std::st
     RegionCaptureRequest request;
     request.region = Rect{*numbers[0], *numbers[1], *numbers[2], *numbers[3]};
     readOutputSize(tokens, 5, request.width, request.height);
+    // "native" in place of the width or after the sizes.
+    for (std::size_t index = 5; index < std::min<std::size_t>(tokens.size(), 8); ++index) {
+        if (tokens[index] == "native") {
+            request.pixels = DefaultSize::native;
+        }
+    }
     return request;
 }
 
@@ -75,7 +83,7 @@ void handleRegionCapture(ServerContext& context, const std::vector<std::string>&
     }
     answerWithStill(context, [&context, &request] {
         return captureRegion(context.platform, request->region, request->width, request->height,
-                             context.encoders.png);
+                             context.encoders.png, request->pixels);
     });
 }
 

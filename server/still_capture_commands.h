@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/display_screenshot.h"
 #include "server/server_context.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct RegionCaptureRequest {
     Rect region;
     std::optional<std::int64_t> width;
     std::optional<std::int64_t> height;
+    // The word "native" after the rectangle: absent sizes are the display's own pixels.
+    DefaultSize pixels = DefaultSize::layout;
 };
 
 // The request, or none when one of the four numbers is missing or no 32-bit integer, or the

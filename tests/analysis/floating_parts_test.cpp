@@ -125,6 +125,28 @@ TEST(SeamWithFloatingParts, AFixedButtonIsLeftOutOfAVerifiedSeam) {
     EXPECT_TRUE(covers(seam.floating, button));
 }
 
+TEST(SeamWithFloatingParts, WhatChangedWithNoScrollIsLeftOutOnceSeenToChange) {
+    const auto page = textPage(frameWidth, 2000, 65);
+    const auto earlier = viewOf(*page, 300, frameHeight);
+    const auto later = viewOf(*page, 340, frameHeight);
+    const auto laterAgain = viewOf(*page, 340, frameHeight);
+    // A spinner inside the content, at another angle in each look.
+    const Block spinner{150, 120, 30, 30};
+    paint(*later, spinner);
+    paint(*laterAgain, {spinner.x + 6, spinner.y, spinner.width - 6, spinner.height});
+    const int candidates[] = {40};
+    EXPECT_FALSE(findSeam(earlier->view(), laterAgain->view(), wholeFrame, candidates).verified);
+    const std::vector<ViewRect> changing =
+        changedInPlace(later->view(), laterAgain->view(), wholeFrame);
+    ASSERT_FALSE(changing.empty());
+    const Seam seam =
+        findSeam(earlier->view(), laterAgain->view(), wholeFrame, candidates, changing);
+    EXPECT_TRUE(seam.verified);
+    EXPECT_EQ(seam.fit.shift, 40);
+    // Two looks at a page that moved in between changed everywhere: nothing to leave out.
+    EXPECT_TRUE(changedInPlace(earlier->view(), later->view(), wholeFrame).empty());
+}
+
 // A window over a page with a button fixed in the view, scrolled by whole clicks.
 class ViewWithAFixedButton final : public ScrolledView {
   public:

@@ -166,6 +166,69 @@ TEST_P(ScrollCaptureModeLateRedraws, WholePageOrAnHonestEnd) {
 INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws, testing::Values(300, 600),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
+// Another window over part of the page window (mapped after it, so in front: Xvfb has no window
+// manager). The capture turns the wheel where the page window shows, and leaves the other
+// window out of the page except where the first or last screen shows it; when it covers every
+// place the wheel could turn, the capture says so. The window over the wheel point lies over the
+// scrollbar only: one that also covers page columns beside the scrollbar is cropped with it.
+struct CoverCase {
+    const char* name;
+    // The covering window's geometry, WxH+X+Y.
+    const char* geometry;
+    // Its rows in the region's view.
+    int top;
+    int height;
+    // Empty: the page must come out whole.
+    const char* record;
+};
+
+class ScrollCaptureModeCoveredWindow : public ScrollCaptureMode,
+                                       public testing::WithParamInterface<CoverCase> {};
+
+TEST_P(ScrollCaptureModeCoveredWindow, TurnsWhereTheWindowShows) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    const CoverCase& c = GetParam();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1));
+    test::TestWindow cover(xvfb.display(), {"--geometry", c.geometry, "--color", "D04020"});
+    const CaptureRun run =
+        runCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    const auto record = test::pngText(run.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << run.err;
+    if (!std::string(c.record).empty()) {
+        EXPECT_EQ(run.status, test::exitCode(2)) << run.err;
+        EXPECT_TRUE(record->starts_with(c.record)) << *record << run.err;
+        return;
+    }
+    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    const auto stitched = test::decodePng(run.out);
+    ASSERT_TRUE(stitched) << run.err;
+    ASSERT_EQ(stitched->width, contentWidth) << run.err;
+    ASSERT_EQ(stitched->height, stitchedRows) << run.err;
+    const int lastScreenTop = stitchedRows - windowHeight;
+    int differing = 0;
+    for (int y = 0; y < stitchedRows; ++y) {
+        const bool underCover =
+            (y >= c.top && y < c.top + c.height) ||
+            (y >= lastScreenTop + c.top && y < lastScreenTop + c.top + c.height);
+        for (int x = 0; x < contentWidth && !underCover; ++x) {
+            if (stitched->at(x, y) != reference.at(x, y)) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollCaptureModeCoveredWindow,
+    testing::Values(CoverCase{"overTheWheelPoint", "10x60+795+280", 270, 60, ""},
+                    CoverCase{"awayFromTheWheelPoint", "200x100+100+100", 90, 100, ""},
+                    CoverCase{"overEveryWheelPoint", "790x590+15+15", 0, 0,
+                              "{\"stoppedBecause\":\"windowCovered\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ScrollCaptureMode, MaxStepsEndsEarlyWithThePageSoFar) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
@@ -582,6 +645,35 @@ TEST_F(ScrollCaptureMode, FollowModeStitchesAPageTheHostScrollsByHand) {
                     ->starts_with("{\"stoppedBecause\":\"stoppedByHost\","));
     ASSERT_EQ(stitched->height, stitchedRows) << server.stderrSoFar();
     EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
+}
+
+// --scroll-capture --follow: the binary turns nothing; another helper scrolls the window (as a
+// user would), and SIGINT ends the capture with what it followed, a right prefix of the page.
+TEST_F(ScrollCaptureMode, FollowOnTheCommandLineEndsOnSigintWithWhatItFollowed) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, 0, 40));
+    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10",
+                                                 "--follow", "--progress"});
+    ASSERT_TRUE(capture->awaitStderr("follow capture: watching the region; scroll it"))
+        << capture->stderrSoFar();
+    ServerSession scroller(xvfb.display());
+    for (const int movement : {1, 2}) {
+        ASSERT_TRUE(test::isOkReply(scroller.command("scroll 400 300 -840")));
+        ASSERT_TRUE(capture->awaitStderr("follow capture movement " + std::to_string(movement) +
+                                         ": down 280 px"))
+            << capture->stderrSoFar();
+    }
+    ASSERT_EQ(::kill(capture->pid(), SIGINT), 0);
+    const std::string out = capture->readStdoutToEnd();
+    ASSERT_EQ(capture->waitExit(), test::exitCode(2)) << capture->stderrSoFar();
+    const auto stitched = test::decodePng(out);
+    ASSERT_TRUE(stitched) << capture->stderrSoFar();
+    EXPECT_EQ(test::pngText(out, "zentu-scroll-capture"),
+              "{\"stoppedBecause\":\"stoppedByHost\",\"steps\":2,\"rows\":" +
+                  std::to_string(stitched->height) + "}");
+    EXPECT_EQ(stitched->height, windowHeight + 2 * 280);
+    expectRightPrefix(*stitched, reference);
 }
 
 } // namespace

@@ -144,8 +144,8 @@ std::unique_ptr<test::Process> RealAppDesktop::startChromium(const OutputLayout&
     if (geteuid() == 0) {
         args.push_back("--no-sandbox");
     }
-    for (std::string& arg :
-         test::chromiumPageArguments(profile, url, output.width, output.height)) {
+    for (std::string& arg : test::chromiumPageArguments(profile, url, output.layoutWidth(),
+                                                        output.layoutHeight(), output.scale)) {
         args.push_back(std::move(arg));
     }
     return startApp(output, "chromium", std::move(args));

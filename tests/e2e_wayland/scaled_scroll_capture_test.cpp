@@ -155,6 +155,46 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     }
 }
 
+// Chromium on Wayland drawing the 6000-row test page at scale 2 (its device scale 2), in a
+// 1280x1024 window of the layout, against the page whole on a tall output at the same scale.
+TEST(ScaledChromiumScrollCapture, LongPageAtScaleTwoEqualsItsTallRendering) {
+    ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
+    const OutputLayout screen{"HEADLESS-1", 2560, 2048, 0, 0, 2.0};
+    const OutputLayout tall{"HEADLESS-2", 2560, 12200, 1280, 0, 2.0};
+    std::string why;
+    const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
+    ASSERT_TRUE(desktop) << why;
+    const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
+    constexpr int pageRows = 2 * 6000;
+    constexpr std::chrono::milliseconds still{1500};
+    std::optional<test::DecodedImage> reference;
+    {
+        const auto browser = desktop->startChromium(tall, url);
+        ASSERT_TRUE(desktop->awaitDrawnWindow(tall, "chromium", still));
+        reference = desktop->screenshot(tall);
+        ASSERT_TRUE(reference);
+    }
+    const auto browser = desktop->startChromium(screen, url);
+    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(screen, "chromium", still);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(desktop->movePointer(640, 512));
+    const CaptureRun run =
+        runCapture(desktop->session(), {"--scroll-capture", "--region", window->region()});
+    EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
+    const std::optional<test::DecodedImage> stitched = test::decodePng(run.out);
+    ASSERT_TRUE(stitched) << run.err;
+    const test::RowComparison rows = test::compareRows(*stitched, *reference, 0, 0, pageRows);
+    std::printf("chromium at scale 2: %d of %d rows equal to the reference (%.2f%%), stitched "
+                "%dx%d\n%s",
+                rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(), stitched->width,
+                stitched->height, run.err.c_str());
+    // The page at the output's pixels, less the scrollbar's columns, which are cropped.
+    EXPECT_GT(stitched->width, 2 * window->width - 40);
+    EXPECT_LE(stitched->width, 2 * window->width);
+    EXPECT_EQ(stitched->height, pageRows) << run.err;
+    EXPECT_EQ(rows.equalRows, rows.comparedRows) << run.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sway, ScaledScrollCapture,
                          testing::Values(ScaleCase{"scale2", 2.0, ZENTU_LONG_MANUAL, true},
                                          ScaleCase{"scale1_5", 1.5, ZENTU_SHORT_MANUAL, false},

@@ -10,9 +10,11 @@
 #include "tests/support/row_comparison.h"
 #include "tests/xclient/page_image.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace zentu::wayland_e2e {
 namespace {
@@ -139,6 +141,83 @@ TEST_F(WlrootsScrollCapture, PointerLeftOverThePageIsParkedBeforeTheFirstFrame) 
     EXPECT_EQ(rows.equalRows, pageHeight)
         << "first differing rows from "
         << (rows.differingRuns.empty() ? -1 : rows.differingRuns.front().first);
+}
+
+// The value of a key in a status reply's JSON; null when absent.
+nlohmann::json statusValue(test::Process& server, const std::string& key) {
+    const auto status = nlohmann::json::parse(
+        test::sendCommand(server, "scrollcapturestatus").value_or(""), nullptr, false);
+    return status.is_object() && status.contains(key) ? status[key] : nlohmann::json();
+}
+
+// Follow mode on sway: the host scrolls the page window with the scroll command by irregular
+// steps and once back, the capture turns nothing and only watches; the page comes out whole.
+TEST_F(WlrootsScrollCapture, FollowModeStitchesAPageTheHostScrollsByHand) {
+    const OutputLayout& first = twoOutputs()[0];
+    constexpr int width = 600, height = 400, pageHeight = 3000;
+    const std::unique_ptr<test::Process> page = openWindow(
+        first.name, {"--app-id", "front", "--size", "600x400", "--page", "3000:40"}, width, height);
+    const std::string region = regionOf("front");
+    ASSERT_FALSE(region.empty());
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(region.c_str(), "%*dx%*d+%d+%d", &x, &y), 2) << region;
+    const auto displays = nlohmann::json::parse(capture({"--displaylist"}).out, nullptr, false);
+    ASSERT_TRUE(displays.is_array() && !displays.empty());
+    const std::string display = std::to_string(displays.front().value("id", 0LL));
+
+    const std::unique_ptr<test::Process> server = startServer();
+    // 40 rows a click over 400 rows shown: up to nine clicks keep an overlap to verify. The
+    // wheel turns 10 pixels inside the right edge, where the pointer sway draws is left out with
+    // the columns that do not move; it is put there before the capture starts, so its first
+    // appearance is no change the capture must place.
+    const std::string point = std::to_string(x + width - 10) + " " + std::to_string(y + height / 2);
+    ASSERT_EQ(test::sendCommand(*server, "scroll " + point + " 0"), std::string("\x01", 1));
+    ASSERT_EQ(test::sendCommand(*server, "scrollcapturestart " + display + " " + std::to_string(x) +
+                                             " " + std::to_string(y) + " " + std::to_string(width) +
+                                             " " + std::to_string(height) + " mode=follow"),
+              std::string("\x01", 1))
+        << server->stderrSoFar();
+    const auto until = std::chrono::steady_clock::now() + test::patience;
+    while (statusValue(*server, "started") != true && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int placed = 0;
+    for (const int clicks : {1, 7, 3, 9, -1, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}) {
+        ASSERT_EQ(
+            test::sendCommand(*server, "scroll " + point + " " + std::to_string(-120 * clicks)),
+            std::string("\x01", 1));
+        // Until the movement is placed and nothing more moves for a quiet spell; at the end of
+        // the page nothing moves, and three seconds without a movement say so.
+        int quiet = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (int last = -1; quiet < 12 && std::chrono::steady_clock::now() < deadline;) {
+            const int steps = statusValue(*server, "steps").get<int>();
+            quiet = steps == last && steps > placed ? quiet + 1 : 0;
+            last = steps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const int steps = statusValue(*server, "steps").get<int>();
+        if (steps == placed) {
+            break; // the end of the page: the scroll moved nothing
+        }
+        placed = steps;
+    }
+    const std::string png = test::sendCommand(*server, "scrollcapturestop").value_or("");
+    const auto stitched = test::decodePng(png);
+    ASSERT_TRUE(stitched) << server->stderrSoFar();
+    EXPECT_EQ(server->stderrSoFar().find("fits nowhere"), std::string::npos)
+        << server->stderrSoFar();
+    EXPECT_TRUE(test::pngText(png, "zentu-scroll-capture")
+                    .value_or("")
+                    .starts_with("{\"stoppedBecause\":\"stoppedByHost\""));
+    EXPECT_EQ(stitched->height, pageHeight) << server->stderrSoFar();
+    const test::DecodedImage whole =
+        testwin::pageImage(testwin::PageModel(width * 4, pageHeight), stitched->width);
+    const test::RowComparison rows = test::compareRows(*stitched, whole, 0, 0, pageHeight);
+    EXPECT_EQ(rows.equalRows, pageHeight)
+        << "first differing rows from "
+        << (rows.differingRuns.empty() ? -1 : rows.differingRuns.front().first) << "\n"
+        << server->stderrSoFar();
 }
 
 } // namespace

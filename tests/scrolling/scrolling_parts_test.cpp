@@ -3,6 +3,7 @@
 
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
+#include "scrolling/wheel_place.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -32,6 +33,59 @@ TEST(ScrollPoints, PointerAwayLeavesTheRegionWhereTheDisplayHasRoom) {
          }) {
         EXPECT_EQ(pointerAwayPoint(c.region, display), c.away) << c.name;
     }
+}
+
+// A window stack back to front: the scrolled window (id 1, over the region 100,50 800x600) and
+// what lies over it.
+ShareableContent stackOf(std::vector<Window> over) {
+    ShareableContent content;
+    content.windows.push_back(Window{1, 0, std::nullopt, "page", 100, 50, 800, 600, 0, true});
+    for (Window& window : over) {
+        content.windows.push_back(std::move(window));
+    }
+    return content;
+}
+
+Window coverAt(std::uint32_t id, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    return Window{id, 0, std::nullopt, "cover", x, y, w, h, 0, true};
+}
+
+TEST(WheelPlace, MovesOffWhatCoversTheWindowOrSaysNothingShows) {
+    const Rect region{100, 50, 800, 600};
+    struct Case {
+        const char* name;
+        std::vector<Window> over;
+        std::optional<RootPoint> wheel;
+    };
+    for (const Case& c : {
+             Case{"nothingOver", {}, RootPoint{890, 350}},
+             // A window away from the wheel point leaves it where it is.
+             Case{"coverElsewhere", {coverAt(2, 100, 50, 300, 200)}, RootPoint{890, 350}},
+             // Over the wheel point: a quarter of the way down in the same column.
+             Case{"coverOverTheWheelPoint", {coverAt(2, 850, 300, 100, 100)}, RootPoint{890, 200}},
+             // Over the whole right column: as far inside the left edge.
+             Case{"coverOverTheRightHalf", {coverAt(2, 500, 0, 500, 700)}, RootPoint{110, 350}},
+             // A window hidden (not on screen) covers nothing.
+             Case{"hiddenCover",
+                  {Window{2, 0, std::nullopt, "cover", 0, 0, 1000, 1000, 0, false}},
+                  RootPoint{890, 350}},
+             Case{"coverOverAll", {coverAt(2, 0, 0, 1280, 1024)}, std::nullopt},
+         }) {
+        EXPECT_EQ(uncoveredWheelPoint(stackOf(c.over), 0, 1, region), c.wheel) << c.name;
+    }
+}
+
+TEST(WheelPlace, TheScrolledWindowHoldsTheRegionNotWhatCoversTheWheelPoint) {
+    const Rect region{100, 50, 800, 600};
+    EXPECT_EQ(scrolledWindow(stackOf({coverAt(2, 850, 300, 100, 100)}), 0, region),
+              std::optional<std::uint32_t>(1));
+    // A window over the whole region is what the region shows.
+    EXPECT_EQ(scrolledWindow(stackOf({coverAt(2, 0, 0, 1280, 1024)}), 0, region),
+              std::optional<std::uint32_t>(2));
+    // A region no window holds: the window under the wheel point.
+    EXPECT_EQ(scrolledWindow(stackOf({}), 0, Rect{0, 0, 1280, 1024}), std::nullopt);
+    EXPECT_EQ(scrolledWindow(stackOf({}), 0, Rect{50, 60, 800, 500}),
+              std::optional<std::uint32_t>(1));
 }
 
 TEST(ScrollCaptureRecord, OneLineOfJsonPerEnd) {

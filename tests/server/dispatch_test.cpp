@@ -113,6 +113,83 @@ TEST_F(DispatchTest, CaptureRequestReadsDisplayAndSizes) {
     EXPECT_EQ(log.text(), "");
 }
 
+// nativecapture takes the capture request's words after it; absent sizes are the display's own
+// pixels (display 1 scaled by 2 here), given ones win.
+TEST_F(DispatchTest, NativeCaptureTakesTheDisplaysOwnPixelsForAbsentSizes) {
+    platform.mainDisplay = 1;
+    Display& scaled = platform.content.displays.at(0);
+    scaled.scale = 2.0;
+    scaled.pixelWidth = 1280;
+    scaled.pixelHeight = 960;
+    const struct {
+        std::vector<std::string> tokens;
+        std::uint32_t display;
+        std::int64_t width, height;
+    } cases[] = {
+        {{"nativecapture"}, 1, 1280, 960},
+        {{"nativecapture", "1"}, 1, 1280, 960},
+        {{"nativecapture", "1", "800"}, 1, 800, 960},
+        {{"nativecapture", "2"}, 2, 320, 240},
+        {{"nativecapture", "x", "x", "600"}, 1, 1280, 600},
+        {{"1"}, 1, 640, 480},
+    };
+    for (const auto& c : cases) {
+        dispatchCommand(context, c.tokens);
+    }
+    const auto calls = platform.screenshots();
+    ASSERT_EQ(calls.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].display.id, cases[i].display);
+        EXPECT_EQ(calls[i].width, cases[i].width);
+        EXPECT_EQ(calls[i].height, cases[i].height);
+    }
+    EXPECT_EQ(log.text(), "");
+}
+
+// The width and height in a PNG's header.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const Bytes& png) {
+    const auto word = [&png](std::size_t at) {
+        return std::uint32_t{png.at(at)} << 24 | std::uint32_t{png.at(at + 1)} << 16 |
+               std::uint32_t{png.at(at + 2)} << 8 | png.at(at + 3);
+    };
+    return {word(16), word(20)};
+}
+
+// regioncapture on a display scaled by 2: its region's size in the layout by default, every pixel
+// of it with the word "native" (in place of the width or after the sizes).
+TEST_F(DispatchTest, RegionCaptureGivesTheRegionsOwnPixelsWithNative) {
+    Display& scaled = platform.content.displays.at(0);
+    scaled.scale = 2.0;
+    scaled.pixelWidth = 1280;
+    scaled.pixelHeight = 960;
+    const struct {
+        std::vector<std::string> tokens;
+        std::uint32_t width, height;
+    } cases[] = {
+        {{"regioncapture", "10", "20", "300", "200"}, 300, 200},
+        {{"regioncapture", "10", "20", "300", "200", "native"}, 600, 400},
+        {{"regioncapture", "10", "20", "300", "200", "100", "50", "native"}, 100, 50},
+        {{"regioncapture", "10", "20", "300", "200", "-", "50", "native"}, 600, 50},
+        {{"regioncapture", "10", "20", "300", "200", "Native"}, 300, 200},
+    };
+    for (const auto& c : cases) {
+        dispatchCommand(context, c.tokens);
+    }
+    const auto frames = replyFrames();
+    ASSERT_EQ(frames.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(isPng(frames[i]));
+        EXPECT_EQ(pngSize(frames[i]), std::make_pair(cases[i].width, cases[i].height));
+    }
+    // The display is grabbed at its own pixels, whatever size the region comes at.
+    for (const auto& call : platform.screenshots()) {
+        EXPECT_EQ(std::make_pair(call.width, call.height),
+                  std::make_pair(std::int64_t{1280}, std::int64_t{960}));
+    }
+}
+
 TEST_F(DispatchTest, FailedCaptureAnswersTheErrorReplyWithItsReason) {
     platform.screenshotError = Error::own("lost connection to the X server");
     dispatchCommand(context, {"1"});

@@ -12,6 +12,7 @@ struct ArgumentsCase {
     std::vector<std::string> tokens;
     bool parses;
     int maxSteps;
+    DefaultSize pixels = DefaultSize::native;
 };
 
 class ScrollCaptureArguments : public testing::TestWithParam<ArgumentsCase> {};
@@ -25,6 +26,7 @@ TEST_P(ScrollCaptureArguments, RequiredNumbersAndOptionalSteps) {
         EXPECT_EQ(request->x, 10.5);
         EXPECT_EQ(request->h, 600);
         EXPECT_EQ(request->maxSteps, c.maxSteps);
+        EXPECT_EQ(request->pixels, c.pixels);
     }
 }
 
@@ -44,6 +46,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"scrollcapture", "3", "10.5", "0", "800", "600", "99999999999"},
                       true,
                       100000},
+        ArgumentsCase{"layoutWord",
+                      {"scrollcapture", "3", "10.5", "0", "800", "600", "layout"},
+                      true,
+                      100,
+                      DefaultSize::layout},
+        ArgumentsCase{"layoutAfterSteps",
+                      {"scrollcapture", "3", "10.5", "0", "800", "600", "12", "layout"},
+                      true,
+                      12,
+                      DefaultSize::layout},
+        ArgumentsCase{"nativeWord",
+                      {"scrollcapture", "3", "10.5", "0", "800", "600", "native"},
+                      true,
+                      100,
+                      DefaultSize::native},
+        ArgumentsCase{"otherWordKeepsNative",
+                      {"scrollcapture", "3", "10.5", "0", "800", "600", "Layout"},
+                      true,
+                      100,
+                      DefaultSize::native},
         ArgumentsCase{"missingHeight", {"scrollcapture", "3", "10.5", "0", "800"}, false, 0},
         ArgumentsCase{"badDisplay", {"scrollcapture", "-3", "10.5", "0", "800", "600"}, false, 0},
         ArgumentsCase{"badNumber", {"scrollcapture", "3", "10,5", "0", "800", "600"}, false, 0}),

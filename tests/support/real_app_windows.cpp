@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +26,10 @@ std::string installedProgram(const std::string& name) {
 }
 
 std::vector<std::string> chromiumPageArguments(const std::string& profile, const std::string& url,
-                                               int width, int height) {
+                                               int width, int height, double deviceScale) {
+    std::ostringstream scale;
+    scale.imbue(std::locale::classic());
+    scale << deviceScale;
     return {"--disable-gpu",
             "--no-first-run",
             "--no-default-browser-check",
@@ -33,7 +38,7 @@ std::vector<std::string> chromiumPageArguments(const std::string& profile, const
             "--disable-sync",
             "--disable-extensions",
             "--password-store=basic",
-            "--force-device-scale-factor=1",
+            "--force-device-scale-factor=" + scale.str(),
             "--user-data-dir=" + profile,
             "--kiosk",
             "--window-position=0,0",

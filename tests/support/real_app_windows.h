@@ -16,10 +16,11 @@ namespace zentu::test {
 // Where a Debian application is installed; empty when it is not.
 std::string installedProgram(const std::string& name);
 
-// Chromium's options (after the program) for one page in a kiosk window of width x height at the
-// top-left corner, with the fresh profile directory and no network or background activity.
+// Chromium's options (after the program) for one page in a kiosk window of width x height (layout
+// pixels) at the top-left corner, drawn at the device scale, with the fresh profile directory and
+// no network or background activity.
 std::vector<std::string> chromiumPageArguments(const std::string& profile, const std::string& url,
-                                               int width, int height);
+                                               int width, int height, double deviceScale = 1.0);
 
 // Chromium showing one page in a kiosk window of width x height at the top-left corner, with a
 // fresh profile and no network or background activity; alive while this lives, ended by its pid.

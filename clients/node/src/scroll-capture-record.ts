@@ -9,17 +9,32 @@ export const scrollCaptureKeyword = 'zentu-scroll-capture';
 /**
  * Why a scrolling capture ended. Only 'endOfContent' means the PNG holds the whole page; the
  * others mean it holds the part seen before the step limit, the height limit, a seam that could
+<<<<<<< HEAD
+ * not be verified, or other windows that covered every place where the wheel could turn.
+ */
+export type ScrollCaptureEnd =
+  | 'endOfContent'
+  | 'stepLimit'
+  | 'heightLimit'
+  | 'seamUnverified'
+  | 'windowCovered';
+=======
  * not be verified, or the host's stop.
  */
 export type ScrollCaptureEnd =
   'endOfContent' | 'stepLimit' | 'heightLimit' | 'seamUnverified' | 'stoppedByHost';
+>>>>>>> main
 
 export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
   'endOfContent',
   'stepLimit',
   'heightLimit',
   'seamUnverified',
+<<<<<<< HEAD
+  'windowCovered',
+=======
   'stoppedByHost',
+>>>>>>> main
 ];
 
 /** A finished scrolling capture. */

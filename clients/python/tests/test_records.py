@@ -66,6 +66,12 @@ def test_scroll_capture_record_is_read_from_its_chunk() -> None:
     assert result.png == png
 
 
+def test_a_window_covered_end_is_a_partial_page() -> None:
+    png = png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"windowCovered","steps":0,"rows":600}'))
+    result = decode_scroll_capture(png)
+    assert (result.stopped_because, result.whole_page) == ("windowCovered", False)
+
+
 @pytest.mark.parametrize(
     "png",
     [

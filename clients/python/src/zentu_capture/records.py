@@ -23,7 +23,11 @@ SCROLL_CAPTURE_ENDS = (
     "stepLimit",
     "heightLimit",
     "seamUnverified",
+<<<<<<< HEAD
+    "windowCovered",
+=======
     "stoppedByHost",
+>>>>>>> main
 )
 
 
@@ -97,7 +101,11 @@ class ScrollCaptureResult:
     rows: int
     #: The wheel turns it took.
     steps: int
+<<<<<<< HEAD
+    #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "windowCovered".
+=======
     #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "stoppedByHost".
+>>>>>>> main
     stopped_because: str
 
     @property
