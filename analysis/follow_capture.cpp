@@ -137,21 +137,13 @@ class FollowRun {
     int rows() const { return stitcher_ ? stitcher_->rows() : 0; }
 
     Result<ScrollCapture> finish() {
-        if (!stitcher_) {
-            // Nothing moved: the frame as it is.
-            Result<ScrollStitcher> started = ScrollStitcher::begin(
-                reference_->view(), wholeFrame(reference_->view()), maxRows_, sink_);
-            if (!started) {
-                return started.error();
-            }
-            stitcher_.emplace(std::move(started).value());
-        }
-        if (Status finished = stitcher_->finish(reference_->view()); !finished) {
-            return finished.error();
+        Result<int> rows = finishStitch(stitcher_, reference_->view(), maxRows_, sink_);
+        if (!rows) {
+            return rows.error();
         }
         ScrollCapture capture;
         capture.width = area_ ? area_->width : reference_->width();
-        capture.rows = stitcher_->rows();
+        capture.rows = *rows;
         capture.steps = movements_;
         capture.reason = full() ? StopReason::heightLimit : StopReason::stoppedByHost;
         return capture;

@@ -356,21 +356,13 @@ class CaptureRun {
         if (Status retaken = retakeLastCovered(); !retaken) {
             return retaken.error();
         }
-        if (!stitcher_) {
-            // Nothing moved, or the first turn could not be verified: the frame as it is.
-            Result<ScrollStitcher> started = ScrollStitcher::begin(
-                reference_->view(), wholeFrame(reference_->view()), maxRows_, sink_);
-            if (!started) {
-                return started.error();
-            }
-            stitcher_.emplace(std::move(started).value());
-        }
-        if (Status finished = stitcher_->finish(reference_->view()); !finished) {
-            return finished.error();
+        Result<int> rows = finishStitch(stitcher_, reference_->view(), maxRows_, sink_);
+        if (!rows) {
+            return rows.error();
         }
         ScrollCapture capture;
         capture.width = area_ ? area_->width : reference_->width();
-        capture.rows = stitcher_->rows();
+        capture.rows = *rows;
         capture.steps = controller_.stepsTaken();
         capture.reason = controller_.stopReason().value_or(StopReason::endOfContent);
         capture.approximateSeams = approximateSeams_;

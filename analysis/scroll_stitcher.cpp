@@ -135,4 +135,20 @@ Status ScrollStitcher::finish(const ImageView& lastFrame) {
     return Done{};
 }
 
+Result<int> finishStitch(std::optional<ScrollStitcher>& stitcher, const ImageView& lastFrame,
+                         int maxRows, StitchedRowSink& sink) {
+    if (!stitcher) {
+        const ContentArea whole{0, lastFrame.height, lastFrame.width};
+        Result<ScrollStitcher> started = ScrollStitcher::begin(lastFrame, whole, maxRows, sink);
+        if (!started) {
+            return started.error();
+        }
+        stitcher.emplace(std::move(started).value());
+    }
+    if (Status finished = stitcher->finish(lastFrame); !finished) {
+        return finished.error();
+    }
+    return stitcher->rows();
+}
+
 } // namespace zentu::analysis

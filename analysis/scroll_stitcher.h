@@ -88,4 +88,10 @@ class ScrollStitcher {
     std::vector<CoveredSpan> covered_;
 };
 
+// Ends a capture's stitch with the last frame's footer: when nothing was stitched (nothing moved,
+// no movement could be verified), the stitch starts first from the last frame as it is, whole.
+// Gives the rows stitched.
+Result<int> finishStitch(std::optional<ScrollStitcher>& stitcher, const ImageView& lastFrame,
+                         int maxRows, StitchedRowSink& sink);
+
 } // namespace zentu::analysis

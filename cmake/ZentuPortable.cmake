@@ -23,8 +23,8 @@ function(zentu_load_at_run_time target)
 endfunction()
 
 # Finds the codecs' static archives instead of their shared libraries between the two calls: only
-# them in the portable build; with ZENTU_STATIC_LINK the archives where Debian ships them (libxcb
-# too), the shared library where it does not (ISA-L).
+# them in the portable build; with ZENTU_STATIC_LINK the archives where Debian ships them, the
+# shared library where it does not (ISA-L).
 macro(zentu_prefer_static_libraries)
     set(ZENTU_SAVED_LIBRARY_SUFFIXES ${CMAKE_FIND_LIBRARY_SUFFIXES})
     if(ZENTU_PORTABLE)
@@ -37,12 +37,21 @@ macro(zentu_end_prefer_static_libraries)
     set(CMAKE_FIND_LIBRARY_SUFFIXES ${ZENTU_SAVED_LIBRARY_SUFFIXES})
 endmacro()
 
+# The same for libxcb, before zentu_end_prefer_static_libraries: its archives with
+# ZENTU_STATIC_LINK, its shared libraries in the portable build.
+macro(zentu_prefer_static_xcb)
+    set(ZENTU_SAVED_LIBRARY_SUFFIXES ${CMAKE_FIND_LIBRARY_SUFFIXES})
+    if(ZENTU_STATIC_LINK AND NOT ZENTU_PORTABLE)
+        set(CMAKE_FIND_LIBRARY_SUFFIXES .a .so)
+    endif()
+endmacro()
+
 # libxcb's archive needs what its shared library brings along: libXau and libXdmcp. The portable
 # build keeps the libxcb family shared, as every X11 desktop has it.
 macro(zentu_link_xcb_archives)
     if(ZENTU_STATIC_LINK AND NOT ZENTU_PORTABLE)
-        find_library(XAU_LIBRARY NAMES Xau REQUIRED)
-        find_library(XDMCP_LIBRARY NAMES Xdmcp REQUIRED)
+        find_library(XAU_LIBRARY NAMES libXau.a Xau REQUIRED)
+        find_library(XDMCP_LIBRARY NAMES libXdmcp.a Xdmcp REQUIRED)
         set_property(TARGET PkgConfig::XCB APPEND PROPERTY INTERFACE_LINK_LIBRARIES
             ${XAU_LIBRARY} ${XDMCP_LIBRARY})
     endif()

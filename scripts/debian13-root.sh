@@ -50,24 +50,8 @@ if [ ! -f build/CTestTestfile.cmake ]; then
 fi
 root="$(prepare_root)"
 
-# A library our programs need that the root lacks would fail every test in a way that hides why.
+# The programs whose libraries must all be in the root.
 programs=(build/app/zentu-capture build/tests/wlclient/zentu-wltestwin
   build/tests/wlclient/zentu-wlkeyboard build/tests/e2e_wayland/wayland_wlroots_tests
   build/tests/e2e_wayland/wayland_real_apps_tests build/tests/gnome/*_tests)
-missing="$(DEBIAN_ROOT_EXTRA_BINDS="$checkout" debian_root_run "$root" \
-  sh -c 'cd "$1" && shift && for p in "$@"; do ldd "$p" | sed -n "s|^|$p: |; /not found/p"; done' \
-  sh "$checkout" "${programs[@]}")"
-if [ -n "$missing" ]; then
-  echo "debian13-root: libraries missing in the Debian 13 root:" >&2
-  echo "$missing" >&2
-  exit 1
-fi
-
-echo "debian13-root: running the Wayland suites inside the Debian 13 root ($root)"
-# A clean environment: nothing of the host's desktop (DISPLAY, WAYLAND_DISPLAY, the session bus)
-# may reach the tests inside. CI stays, so a missing compositor fails there instead of skipping.
-DEBIAN_ROOT_EXTRA_BINDS="$checkout" debian_root_run "$root" \
-  env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  LANG=C.UTF-8 CI="${CI:-}" \
-  sh -c 'cd "$1/build" && shift && exec ctest --output-on-failure --timeout 600 "$@"' \
-  sh "$checkout" -L '^wayland-(wlroots|gnome)$' "$@"
+debian_root_ctest debian13-root "$root" "$checkout" '^wayland-(wlroots|gnome)$' "${programs[@]}" -- "$@"

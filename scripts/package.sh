@@ -99,7 +99,8 @@ computed=$(cd "$src" && dpkg-shlibdeps -O "$bin" 2>/dev/null | sed -n 's/^shlibs
 echo "Depends: $depends"
 [ -n "$computed" ] || fail "dpkg-shlibdeps computed nothing for the binary"
 [ "$depends" = "$computed" ] || fail "Depends is not what dpkg-shlibdeps computes: $computed"
-test_only='gtest|gmock|spng|benchmark|libpng|libdeflate|xcb-ewmh|xcb-icccm'
+# libdeflate is the PNG encoder's Adler-32, so the binary needs it; libpng and libspng only decode in tests.
+test_only='gtest|gmock|spng|benchmark|libpng|xcb-ewmh|xcb-icccm'
 if grep -Eq "$test_only" <<<"$depends"; then fail "a test-only library in Depends"; fi
 if readelf -d "$bin" | grep -E 'NEEDED' | grep -Eq "$test_only"; then
   fail "the binary links a test-only library"

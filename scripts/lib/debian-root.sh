@@ -10,6 +10,11 @@
 #                                      /dev/shm and /tmp/.X11-unix bound in, and unbinds them after;
 #                                      directories named in $DEBIAN_ROOT_EXTRA_BINDS (separated by
 #                                      colons) are bound in at the same path too
+#   debian_root_ctest NAME ROOT CHECKOUT LABELS PROGRAMS... -- CTEST_ARGS...
+#                                      checks that PROGRAMS (paths below CHECKOUT) find every
+#                                      library inside ROOT, then runs ctest on CHECKOUT/build
+#                                      inside ROOT with the labels LABELS (a regex) and CTEST_ARGS,
+#                                      in a clean environment; NAME starts its lines
 #
 # The cache lives in $ZENTU_ROOT_CACHE (default ~/.cache/zentu-capture/roots), outside any
 # checkout, so worktrees and later runs share it. A lock per root lets concurrent callers wait
@@ -130,4 +135,33 @@ debian_root_run() {
     done
     as_root chroot "$root" "$@"
   )
+}
+
+debian_root_ctest() {
+  local name="$1" root="$2" checkout="$3" labels="$4"
+  shift 4
+  local -a programs=()
+  while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+    programs+=("$1")
+    shift
+  done
+  [ "$#" -eq 0 ] || shift
+  # A library our programs need that the root lacks would fail every test in a way that hides why.
+  local missing
+  missing="$(DEBIAN_ROOT_EXTRA_BINDS="$checkout" debian_root_run "$root" \
+    sh -c 'cd "$1" && shift && for p in "$@"; do ldd "$p" | sed -n "s|^|$p: |; /not found/p"; done' \
+    sh "$checkout" "${programs[@]}")"
+  if [ -n "$missing" ]; then
+    echo "$name: libraries missing in the root $root:" >&2
+    echo "$missing" >&2
+    return 1
+  fi
+  echo "$name: running the Wayland suites inside the root ($root)"
+  # A clean environment: nothing of the host's desktop (DISPLAY, WAYLAND_DISPLAY, the session bus)
+  # may reach the tests inside. CI stays, so a missing compositor fails there instead of skipping.
+  DEBIAN_ROOT_EXTRA_BINDS="$checkout" debian_root_run "$root" \
+    env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 CI="${CI:-}" \
+    sh -c 'cd "$1/build" && shift && exec ctest --output-on-failure --timeout 600 "$@"' \
+    sh "$checkout" -L "$labels" "$@"
 }

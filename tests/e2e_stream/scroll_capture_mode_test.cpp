@@ -647,5 +647,34 @@ TEST_F(ScrollCaptureMode, FollowModeStitchesAPageTheHostScrollsByHand) {
     EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
 }
 
+// --scroll-capture --follow: the binary turns nothing; another helper scrolls the window (as a
+// user would), and SIGINT ends the capture with what it followed, a right prefix of the page.
+TEST_F(ScrollCaptureMode, FollowOnTheCommandLineEndsOnSigintWithWhatItFollowed) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, 0, 40));
+    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10",
+                                                 "--follow", "--progress"});
+    ASSERT_TRUE(capture->awaitStderr("follow capture: watching the region; scroll it"))
+        << capture->stderrSoFar();
+    ServerSession scroller(xvfb.display());
+    for (const int movement : {1, 2}) {
+        ASSERT_TRUE(test::isOkReply(scroller.command("scroll 400 300 -840")));
+        ASSERT_TRUE(capture->awaitStderr("follow capture movement " + std::to_string(movement) +
+                                         ": down 280 px"))
+            << capture->stderrSoFar();
+    }
+    ASSERT_EQ(::kill(capture->pid(), SIGINT), 0);
+    const std::string out = capture->readStdoutToEnd();
+    ASSERT_EQ(capture->waitExit(), test::exitCode(2)) << capture->stderrSoFar();
+    const auto stitched = test::decodePng(out);
+    ASSERT_TRUE(stitched) << capture->stderrSoFar();
+    EXPECT_EQ(test::pngText(out, "zentu-scroll-capture"),
+              "{\"stoppedBecause\":\"stoppedByHost\",\"steps\":2,\"rows\":" +
+                  std::to_string(stitched->height) + "}");
+    EXPECT_EQ(stitched->height, windowHeight + 2 * 280);
+    expectRightPrefix(*stitched, reference);
+}
+
 } // namespace
 } // namespace zentu::e2e

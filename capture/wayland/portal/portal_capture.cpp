@@ -238,7 +238,9 @@ Result<const RemoteDesktopSession*> PortalCapture::pointerSession() {
     if (combinesGrants()) {
         bool askedUser = false;
         if (const Status ready = ensureScreen(&askedUser); !ready) {
-            return ready.error();
+            // A dialog this scroll opened asked for the pointer with the screen.
+            return ready.error().kind == ErrorKind::notGranted ? pointerNotGranted(ready.error())
+                                                               : ready.error();
         }
         if (combined_->pointerGranted()) {
             return &*combined_;
