@@ -33,7 +33,7 @@ struct ScrollCaptureRequest {
     // Set: the window the window list names so is captured through its own pixels (its content,
     // the frame left out), so nothing passing over it comes into the page; the display and the
     // rectangle are then the window's.
-    std::optional<std::string> windowId;
+    std::optional<std::string> windowId{};
 };
 
 // The wheel turns the scrollcapture command takes when none are asked for, and the most any

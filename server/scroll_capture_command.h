@@ -16,7 +16,8 @@ std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::st
 
 // The arguments of "windowscrollcapture <id> [maxsteps] [native|layout]", or none when the id is
 // missing or a further argument is neither.
-std::optional<ScrollCaptureRequest> parseWindowScrollCapture(const std::vector<std::string>& tokens);
+std::optional<ScrollCaptureRequest>
+parseWindowScrollCapture(const std::vector<std::string>& tokens);
 
 // "scrollcapture": stops a running stream, scrolls the rectangle to the end of its content and
 // answers with the stitched PNG, or with an error reply and the reason on standard error.
