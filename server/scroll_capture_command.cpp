@@ -50,8 +50,11 @@ parseWindowScrollCapture(const std::vector<std::string>& tokens) {
             request.pixels = DefaultSize::native;
         } else if (tokens[index] == "layout") {
             request.pixels = DefaultSize::layout;
-        } else if (const auto steps = parseInt64(tokens[index]); steps && *steps >= 1) {
-            request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));
+        } else if (const auto steps = parseInt64(tokens[index])) {
+            // Below one turn means the default, as for scrollcapture.
+            if (*steps >= 1) {
+                request.maxSteps = static_cast<int>(std::min(*steps, maxScrollCaptureSteps));
+            }
         } else {
             return std::nullopt;
         }

@@ -15,7 +15,7 @@ namespace zentu {
 std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens);
 
 // The arguments of "windowscrollcapture <id> [maxsteps] [native|layout]", or none when the id is
-// missing or a further argument is neither.
+// missing or a further argument is neither; maxsteps below 1 means the default.
 std::optional<ScrollCaptureRequest>
 parseWindowScrollCapture(const std::vector<std::string>& tokens);
 
