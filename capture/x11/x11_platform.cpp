@@ -238,6 +238,15 @@ class X11Platform final : public Platform {
         return injectScroll(*connection, x, y, amount);
     }
 
+    Status postHorizontalScroll(double x, double y, std::int32_t amount) override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        return injectScroll(*connection, x, y, amount, WheelAxis::horizontal);
+    }
+
     Status movePointer(double x, double y) override {
         const std::lock_guard lock(mutex_);
         Connection* connection = openConnection();
