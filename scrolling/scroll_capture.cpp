@@ -11,6 +11,7 @@
 #include "scrolling/scroll_points.h"
 #include "scrolling/wheel_place.h"
 #include "scrolling/whole_row_clicks.h"
+#include "scrolling/window_region.h"
 
 #include <cmath>
 #include <future>
@@ -398,6 +399,13 @@ Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& 
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
+    if (request.windowId) {
+        Result<WindowRegion> window = windowRegion(platform, content, *request.windowId);
+        if (!window) {
+            return window.error();
+        }
+        return CapturePlan{window->display, window->settings, window->area, window->window};
+    }
     const Result<const Display*> display = displayWithId(content.displays, request.displayId);
     if (!display) {
         return display.error();
