@@ -88,7 +88,7 @@ debian_root_derived() {
         # A rolling suite's Release file carries a Valid-Until a week ahead; a mirror that serves
         # a snapshot taken earlier has passed it, and apt would refuse every list.
         echo 'Acquire::Check-Valid-Until "false";' |
-          _debian_root_sudo tee "$root/etc/apt/apt.conf.d/99zentu-release-expiry" >/dev/null
+          as_root tee "$root/etc/apt/apt.conf.d/99zentu-release-expiry" >/dev/null
         debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
         debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
           --no-install-recommends "$@" >&2
