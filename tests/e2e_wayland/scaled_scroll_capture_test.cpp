@@ -78,6 +78,32 @@ bool swayAtLeast(const RealAppDesktop& desktop, int major, int minor) {
     return gotMajor > major || (gotMajor == major && gotMinor >= minor);
 }
 
+// For the report when rows differ: the row offset within ±40 at which most of the page from row
+// `from` on equals the reference (a page or a reference that shows other lines from there on),
+// none when no offset fits half of it.
+std::optional<int> offsetThatFits(const test::DecodedImage& stitched,
+                                  const test::DecodedImage& reference, int referenceX,
+                                  int referenceY, int from) {
+    for (int offset = -40; offset <= 40; ++offset) {
+        int equal = 0, total = 0;
+        for (int y = from; y < stitched.height && referenceY + y + offset < reference.height;
+             y += 4, ++total) {
+            bool same = referenceY + y + offset >= 0;
+            for (int x = 0; x < stitched.width && same; ++x) {
+                same =
+                    within(stitched.at(x, y), reference.at(referenceX + x, referenceY + y + offset),
+                           reference.at(referenceX + x, referenceY + y + offset),
+                           reference.at(referenceX + x, referenceY + y + offset));
+            }
+            equal += same ? 1 : 0;
+        }
+        if (total > 0 && 2 * equal > total) {
+            return offset;
+        }
+    }
+    return std::nullopt;
+}
+
 class ScaledScrollCapture : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutputsPixels) {
@@ -147,6 +173,14 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
                 tallWindow.width, expectedHeight, run.err.c_str());
     for (const auto& [firstRow, lastRow] : rows.differingRuns) {
         std::printf("  rows %d-%d differ\n", firstRow, lastRow);
+    }
+    if (!rows.differingRuns.empty()) {
+        const int from = rows.differingRuns.front().first;
+        const std::optional<int> offset =
+            offsetThatFits(*stitched, reference->output, tallWindow.x, tallWindow.y, from);
+        std::printf("  from row %d the page fits the reference %s\n", from,
+                    offset ? ("shifted by " + std::to_string(*offset) + " rows").c_str()
+                           : "at no offset within 40 rows");
     }
     // Every pixel of the window: its width in the output's pixels, not the layout's.
     EXPECT_EQ(stitched->width, window->inPixels(screen.x, screen.y, c.scale).width);
