@@ -47,8 +47,8 @@ std::vector<std::string> pageArguments(int width, int smoothFrames) {
 
 // The window drawn whole on a screen wide enough for it, without its scrollbar.
 test::DecodedImage referenceRendering() {
-    test::XvfbServer wide({std::to_string(stitchedColumns + 20) + "x" +
-                           std::to_string(windowHeight + 20) + "x24"});
+    test::XvfbServer wide(
+        {std::to_string(stitchedColumns + 20) + "x" + std::to_string(windowHeight + 20) + "x24"});
     test::TestWindow window(wide.display(), pageArguments(stitchedColumns, 1));
     const CaptureRun shot = runCapture(wide.display(), {});
     EXPECT_EQ(shot.status, test::exitCode(0)) << shot.err;
@@ -90,8 +90,8 @@ TEST_P(SidewaysScrollCapture, StitchedPngEqualsTheWholePageColumnForColumn) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
     test::TestWindow page(xvfb.display(), pageArguments(windowWidth, GetParam()));
-    const std::string region = std::to_string(windowWidth) + "x" + std::to_string(windowHeight) +
-                               "+10+10";
+    const std::string region =
+        std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "+10+10";
     const CaptureRun run = runCapture(
         xvfb.display(), {"--scroll-capture", "--direction", "right", "--region", region});
     ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
@@ -114,11 +114,10 @@ TEST_P(SidewaysScrollCapture, StitchedPngEqualsTheWholePageColumnForColumn) {
 }
 
 // Each click moves the page at once, or over four frames as a smooth scroll does.
-INSTANTIATE_TEST_SUITE_P(Table, SidewaysScrollCapture, testing::Values(1, 4),
-                         [](const auto& info) {
-                             return info.param == 1 ? std::string("instantScroll")
-                                                    : std::string("smoothScrollOverFourFrames");
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, SidewaysScrollCapture, testing::Values(1, 4), [](const auto& info) {
+    return info.param == 1 ? std::string("instantScroll")
+                           : std::string("smoothScrollOverFourFrames");
+});
 
 } // namespace
 } // namespace zentu::e2e

@@ -29,7 +29,6 @@ struct PageOptions {
     bool sideways = false;
 };
 
-
 // Everything the command line asks of the window.
 struct Options {
     int screen = -1; // -1: the connection's default screen
