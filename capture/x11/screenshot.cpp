@@ -23,7 +23,8 @@ struct PlannedGrab {
     std::optional<ExclusionPainter> painter;
 };
 
-Result<PlannedGrab> planGrab(const Connection& connection, const Display& display,
+Result<PlannedGrab> planGrab(const Connection& connection, KeptContents& kept,
+                             const Display& display,
                              const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
                              std::int64_t height) {
     if (Status size = checkOutputSize(width, height); !size) {
@@ -44,6 +45,7 @@ Result<PlannedGrab> planGrab(const Connection& connection, const Display& displa
     if (!excludedClients.empty()) {
         plan.painter.emplace(connection, display.screen);
         plan.painter->readScene(excludedClients);
+        kept.keep(connection, plan.painter->sourceWindows(*shown));
     }
     return plan;
 }
@@ -103,21 +105,21 @@ Result<ImageRef> grabAndScale(xcb_connection_t* connection, ShmGrabber& grabber,
 } // namespace
 
 Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
-                                const Display& display,
+                                KeptContents& kept, const Display& display,
                                 const std::vector<xcb_window_t>& excludedClients,
                                 std::int64_t width, std::int64_t height) {
-    Result<PlannedGrab> plan = planGrab(connection, display, excludedClients, width, height);
+    Result<PlannedGrab> plan = planGrab(connection, kept, display, excludedClients, width, height);
     if (!plan) {
         return plan.error();
     }
     return grabAndScale(connection.get(), grabber, *plan, width, height);
 }
 
-Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber,
+Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber, KeptContents& kept,
                              const Display& display,
                              const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
                              std::int64_t height, RowSink& sink) {
-    Result<PlannedGrab> plan = planGrab(connection, display, excludedClients, width, height);
+    Result<PlannedGrab> plan = planGrab(connection, kept, display, excludedClients, width, height);
     if (!plan) {
         return plan.error();
     }

@@ -1,0 +1,55 @@
+#include "capture/x11/kept_contents.h"
+
+#include "capture/x11/exclusion_painter.h"
+
+#include <cstdlib>
+#include <xcb/composite.h>
+
+namespace zentu::x11 {
+
+namespace {
+
+void roundTrip(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+void KeptContents::keepAll(const Connection& connection) {
+    if (all_) {
+        return;
+    }
+    all_ = true;
+    if (connection.extensions().composite) {
+        // The redirect of the root's children would fail as a whole on a child this client
+        // redirected already; those are handed over to it.
+        for (const xcb_window_t window : windows_) {
+            xcb_composite_unredirect_window(connection.get(), window,
+                                            XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        }
+    }
+    windows_.clear();
+    redirectTopLevelWindows(connection);
+}
+
+void KeptContents::keep(const Connection& connection, const std::vector<xcb_window_t>& windows) {
+    if (all_ || !connection.extensions().composite) {
+        return;
+    }
+    bool asked = false;
+    for (const xcb_window_t window : windows) {
+        if (windows_.insert(window).second) {
+            // Automatic: the server still draws the window on the screen itself, so nothing
+            // changes for the user. Checked for nothing: a window destroyed meanwhile is left out
+            // of the repaint anyway, its pixmap cannot be named.
+            xcb_composite_redirect_window(connection.get(), window,
+                                          XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            asked = true;
+        }
+    }
+    if (asked) {
+        roundTrip(connection.get());
+    }
+}
+
+} // namespace zentu::x11
