@@ -20,14 +20,8 @@ void KeptContents::keepAll(const Connection& connection) {
         return;
     }
     all_ = true;
-    if (connection.extensions().composite) {
-        // The redirect of the root's children would fail as a whole on a child this client
-        // redirected already; those are handed over to it.
-        for (const xcb_window_t window : windows_) {
-            xcb_composite_unredirect_window(connection.get(), window,
-                                            XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        }
-    }
+    // A window redirected on its own before stays redirected twice for this client: the server
+    // allows it, and both redirects end with the connection.
     windows_.clear();
     redirectTopLevelWindows(connection);
 }
