@@ -2,18 +2,9 @@
 
 #include "capture/x11/exclusion_painter.h"
 
-#include <cstdlib>
 #include <xcb/composite.h>
 
 namespace zentu::x11 {
-
-namespace {
-
-void roundTrip(xcb_connection_t* c) {
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-} // namespace
 
 void KeptContents::keepAll(const Connection& connection) {
     if (all_) {
@@ -42,7 +33,10 @@ void KeptContents::keep(const Connection& connection, const std::vector<xcb_wind
         }
     }
     if (asked) {
-        roundTrip(connection.get());
+        // Sent, not waited for: the server redirects before it handles any later request of
+        // this connection, and allocating and filling the pixmaps takes it a while, which the
+        // caller spends on work of its own.
+        xcb_flush(connection.get());
     }
 }
 

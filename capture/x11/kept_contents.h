@@ -25,8 +25,8 @@ class KeptContents {
     // first time, nothing after.
     void keepAll(const Connection& connection);
 
-    // Redirects those of `windows` (top-level windows) not redirected yet; one round trip when
-    // there was one, so drawing sent afterwards is kept.
+    // Redirects those of `windows` (top-level windows) not redirected yet. The requests are sent
+    // without waiting: they take effect before any later request of this connection.
     void keep(const Connection& connection, const std::vector<xcb_window_t>& windows);
 
     // True once keepAll() ran.

@@ -62,6 +62,9 @@ Status grabInto(xcb_connection_t* connection, ShmGrabber& grabber, PlannedGrab& 
     if (!plan.painter) {
         return grabber.grabBands(plan.root, plan.shown, sink);
     }
+    // The server is still redirecting the windows the repaint paints from; the segment is made
+    // meanwhile.
+    grabber.prepare();
     const ServerGrab held(connection);
     const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown);
     if (!repaint) {
