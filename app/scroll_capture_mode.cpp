@@ -81,14 +81,27 @@ Result<Rect> regionUnderPointer(const ShareableContent& content,
 
 namespace {
 
-// The capture the options ask for: the region given (or the window under the pointer), on the
-// display that holds its centre, with the turn limit; the error says why there is none.
+ScrollCaptureRequest windowRequest(const ProcessOptions& options, int maxSteps) {
+    ScrollCaptureRequest request;
+    request.maxSteps = maxSteps;
+    request.pixels = options.pixels.value_or(request.pixels);
+    request.follow = options.scrollFollow;
+    request.windowId = options.windowId;
+    return request;
+}
+
+// The capture the options ask for: the window --window-id names (through its own pixels), else
+// the region given (or the window under the pointer) on the display that holds its centre, with
+// the turn limit; the error says why there is none.
 Result<ScrollCaptureRequest> requestOf(Platform& platform, const ProcessOptions& options) {
     // Without --max-steps (or below one turn) the turns are not limited: a long page ends at its
     // end, at the height limit the progress lines tell, or when the host stops it.
     const std::int64_t steps = options.scrollMaxSteps.value_or(maxScrollCaptureSteps);
     const int maxSteps = static_cast<int>(steps < 1 ? maxScrollCaptureSteps
                                                     : std::min(steps, maxScrollCaptureSteps));
+    if (options.windowId) {
+        return windowRequest(options, maxSteps);
+    }
     ContentReply reply = platform.shareableContent();
     if (!reply.content) {
         return reply.failure();

@@ -29,6 +29,8 @@ packages=(
   libxcb-damage0 libxcb-xfixes0 libxcb-ewmh2 libxcb-icccm4
   # The real applications the scrolling-capture tests scroll on sway, and what shows the manual.
   chromium foot man-db less
+  # What the scaled-output tests compare native shots with.
+  grim
 )
 
 prepare_root() {

@@ -27,6 +27,8 @@ packages=(
   xvfb x11-xserver-utils openbox picom hsetroot locales
   libwayland-dev libwayland-bin wayland-protocols sway weston wayland-utils util-linux passwd
   xterm man-db less fonts-dejavu-core foot
+  # grim: the scaled-output tests compare native shots with its copy of each output.
+  grim
   libsystemd-dev libpipewire-0.3-dev libspa-0.2-dev
   pipewire pipewire-bin wireplumber dbus-daemon dbus-bin mutter
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk libgl1-mesa-dri libegl-mesa0

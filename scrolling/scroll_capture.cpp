@@ -11,6 +11,7 @@
 #include "scrolling/scroll_points.h"
 #include "scrolling/wheel_place.h"
 #include "scrolling/whole_row_clicks.h"
+#include "scrolling/window_region.h"
 
 #include <cmath>
 #include <future>
@@ -136,12 +137,19 @@ class StreamedRegion final : public analysis::ScrolledView {
             !delivered) {
             return delivered.error();
         }
-        return settleFrom(seen, turns_++ == 0 ? timing_.firstTurnChange : timing_.firstChange);
+        const std::chrono::milliseconds firstChange =
+            turns_++ == 0 ? timing_.firstTurnChange : learnedWait(timing_.firstChange, 3);
+        Result<SettlingFrames::Settled> settled =
+            frames_.settle(seen, firstChange, timing_, &settling);
+        if (settled && settled->firstSweepAfter) {
+            slowestResponse_ = std::max(slowestResponse_, *settled->firstSweepAfter);
+        }
+        return settledImage(std::move(settled));
     }
 
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
         Result<SettlingFrames::Settled> settled =
-            frames_.settle(seen_, timing_.recheck, timing_, &settling);
+            frames_.settle(seen_, learnedWait(timing_.recheck, 2), timing_, &settling);
         if (!settled) {
             return settled.error();
         }
@@ -181,9 +189,20 @@ class StreamedRegion final : public analysis::ScrolledView {
     std::chrono::steady_clock::duration settling{};
 
   private:
+    // A wait that follows the application's own response: `factor` times the longest it took so
+    // far from a wheel turn to its first sweeping frame, at least `floor` (which holds for an
+    // application answering at once on a loaded machine) and at most the first turn's wait.
+    std::chrono::milliseconds learnedWait(std::chrono::milliseconds floor, int factor) const {
+        const auto learned =
+            std::chrono::ceil<std::chrono::milliseconds>(factor * slowestResponse_);
+        return std::clamp(learned, floor, std::max(floor, timing_.firstTurnChange));
+    }
+
     Result<ImageRef> settleFrom(std::uint64_t seen, std::chrono::milliseconds firstChange) {
-        Result<SettlingFrames::Settled> settled =
-            frames_.settle(seen, firstChange, timing_, &settling);
+        return settledImage(frames_.settle(seen, firstChange, timing_, &settling));
+    }
+
+    Result<ImageRef> settledImage(Result<SettlingFrames::Settled> settled) {
         if (!settled) {
             return settled.error();
         }
@@ -209,6 +228,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     int clicksPerStep_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
+    // The longest a turn took to show its first sweeping frame.
+    SettlingFrames::Clock::duration slowestResponse_{};
 };
 
 // The region as a follow capture sees it: every new frame of the stream, nothing turned and the
@@ -378,6 +399,13 @@ Result<CapturePlan> planCapture(Platform& platform, const ScrollCaptureRequest& 
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
+    if (request.windowId) {
+        Result<WindowRegion> window = windowRegion(platform, content, *request.windowId);
+        if (!window) {
+            return window.error();
+        }
+        return CapturePlan{window->display, window->settings, window->area, window->window};
+    }
     const Result<const Display*> display = displayWithId(content.displays, request.displayId);
     if (!display) {
         return display.error();

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
+#include <string>
 
 namespace zentu {
 
@@ -28,6 +30,10 @@ struct ScrollCaptureRequest {
     // Follow mode: nothing is injected; the user or the host scrolls, and the capture watches
     // the region's frames and stitches them until it is stopped.
     bool follow = false;
+    // Set: the window the window list names so is captured through its own pixels (its content,
+    // the frame left out), so nothing passing over it comes into the page; the display and the
+    // rectangle are then the window's.
+    std::optional<std::string> windowId{};
 };
 
 // The wheel turns the scrollcapture command takes when none are asked for, and the most any

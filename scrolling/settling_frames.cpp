@@ -77,6 +77,10 @@ Result<SettlingFrames::Settled> SettlingFrames::settle(std::uint64_t seen,
     const Clock::time_point limit = start + timing.max;
     const std::uint64_t before = seen;
     Snapshot state = waitForSweep(seen, start + firstChange);
+    std::optional<Clock::duration> firstSweepAfter;
+    if (state.lastSweep > seen) {
+        firstSweepAfter = Clock::now() - start;
+    }
     // An application that draws its scroll animation slowly (a busy machine, a browser that has
     // just started) leaves longer gaps between frames: the quiet spell grows to twice the longest
     // gap seen, so a pause between two animation frames is not taken for the end.
@@ -106,7 +110,7 @@ Result<SettlingFrames::Settled> SettlingFrames::settle(std::uint64_t seen,
     if (!state.image) {
         return Error::own("the stream delivered no frame");
     }
-    return Settled{state.image, state.count, state.count > before};
+    return Settled{state.image, state.count, state.count > before, firstSweepAfter};
 }
 
 } // namespace zentu

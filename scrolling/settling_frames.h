@@ -70,6 +70,8 @@ class SettlingFrames final : public StreamOutput {
         ImageRef image;
         std::uint64_t count = 0;
         bool changed = false;
+        // How long after the wait began the first sweeping frame came, when one did.
+        std::optional<Clock::duration> firstSweepAfter;
     };
 
     // Waits up to firstChange for a sweeping frame beyond the `seen` first ones; once one came,

@@ -35,7 +35,7 @@ struct Command {
 };
 
 // Tested in this order, by exact and case-sensitive equality of the first word.
-constexpr std::array<Command, 16> commands{{
+constexpr std::array<Command, 17> commands{{
     {"scroll", scroll},
     {"streamstart", handleStreamStart, true},
     {"streamframe", handleStreamFrame},
@@ -46,6 +46,7 @@ constexpr std::array<Command, 16> commands{{
     {"windowcapture", handleWindowCapture, true},
     {"regioncapture", handleRegionCapture, true},
     {"windowstreamstart", handleWindowStreamStart, true},
+    {"windowscrollcapture", handleWindowScrollCapture, true},
     {"nativecapture", handleNativeCaptureRequest, true},
     {"scrollcapturestart", handleScrollCaptureStart},
     {"scrollcapturestatus", handleScrollCaptureStatus},

@@ -14,8 +14,17 @@ namespace zentu {
 // 1 means the default.
 std::optional<ScrollCaptureRequest> parseScrollCapture(const std::vector<std::string>& tokens);
 
+// The arguments of "windowscrollcapture <id> [maxsteps] [native|layout]", or none when the id is
+// missing or a further argument is neither; maxsteps below 1 means the default.
+std::optional<ScrollCaptureRequest>
+parseWindowScrollCapture(const std::vector<std::string>& tokens);
+
 // "scrollcapture": stops a running stream, scrolls the rectangle to the end of its content and
 // answers with the stitched PNG, or with an error reply and the reason on standard error.
 void handleScrollCapture(ServerContext& context, const std::vector<std::string>& tokens);
+
+// "windowscrollcapture": the same for the window the window list names so, through the window's
+// own pixels.
+void handleWindowScrollCapture(ServerContext& context, const std::vector<std::string>& tokens);
 
 } // namespace zentu

@@ -17,10 +17,9 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
         swaySocket = socket;
     }
     // A compositor that copies outputs only through ext-image-copy-capture is served the same way.
-    const bool wlroots = connection.find(screencopyGlobal) ||
-                         connection.find(imageCopyCaptureGlobal) ||
-                         connection.find(virtualPointerGlobal) ||
-                         connection.find(foreignToplevelGlobal);
+    const bool wlroots =
+        connection.find(screencopyGlobal) || connection.find(imageCopyCaptureGlobal) ||
+        connection.find(virtualPointerGlobal) || connection.find(foreignToplevelGlobal);
     if (wlroots) {
         return makeWlrootsBackend(connection, outputs, std::move(swaySocket), log);
     }
@@ -34,9 +33,9 @@ std::unique_ptr<Backend> chooseBackend(const Connection& connection, const Outpu
     // no portal can be reached either (a bare weston), the wlroots backend fails each operation
     // with a line naming the global it lacks.
     if (portalServesThisDesktop()) {
-        return makePortalBackend(
-            outputs, isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::other, log,
-            settings.appId);
+        return makePortalBackend(outputs,
+                                 isKWin(connection) ? PortalDesktop::kwin : PortalDesktop::other,
+                                 log, settings.appId);
     }
     return makeWlrootsBackend(connection, outputs, std::nullopt, log);
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -636,7 +637,10 @@ TEST_F(ScrollCaptureMode, FollowModeStitchesAPageTheHostScrollsByHand) {
         }
     }
     EXPECT_EQ(server.stderrSoFar().find("fits nowhere"), std::string::npos) << server.stderrSoFar();
-    EXPECT_NE(server.stderrSoFar().find("follow capture movement 5: up 40 px"), std::string::npos)
+    // The click back is followed as a movement up. Its number depends on how many frames each
+    // scroll took to draw (on a busy machine one scroll may be seen as two movements).
+    EXPECT_TRUE(std::regex_search(server.stderrSoFar(),
+                                  std::regex("follow capture movement [0-9]+: up 40 px")))
         << server.stderrSoFar();
     const std::string payload = server.command("scrollcapturestop");
     const auto stitched = test::decodePng(payload);

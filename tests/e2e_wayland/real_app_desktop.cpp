@@ -91,11 +91,11 @@ std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why, const Ou
         return nullptr;
     }
     // Terminals keep the size asked for, as a tall one must. On a scaled output the compositor
-    // resamples each window from where its edges fall: at the output's corner, the terminal on the
-    // screen and its tall reference are resampled alike.
+    // places (and at a fractional scale resamples) each window from where its edges fall: at the
+    // output's corner, the terminal on the screen and its tall reference are drawn alike.
     const std::string terminals = "[app_id=\"^zentu-foot$\"]";
     if (!session.swaymsg({"for_window", terminals, "floating", "enable"}) ||
-        (screen.scale != std::floor(screen.scale) &&
+        (screen.scale != 1.0 &&
          !session.swaymsg({"for_window", terminals, "move", "position", "0", "0"}))) {
         *why = "cannot float the terminals";
         return nullptr;

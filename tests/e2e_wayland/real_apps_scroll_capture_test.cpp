@@ -114,6 +114,54 @@ INSTANTIATE_TEST_SUITE_P(Chromium, WaylandChromium,
                                          ChromiumCase{"chromiumPointerOnALink", "#links"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Test pages that behave like real sites (tests/e2e_apps/pages), drawn natively: each comes out
+// whole and row for row right. Rows at the bottom of the page with floating parts are left out
+// (what floats over the last screen shows in the tall reference there, and the capture may leave
+// it out); the animated page is left to X11, as a window that never stops changing is never
+// taken for drawn.
+struct PageCase {
+    const char* name;
+    const char* file;
+    int bottomRowsSkipped;
+};
+
+class WaylandChromiumPages : public WaylandRealApps,
+                             public testing::WithParamInterface<PageCase> {};
+
+TEST_P(WaylandChromiumPages, WholeAndRowForRowRight) {
+    ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
+    const std::string url = std::string("file://") + ZENTU_TEST_PAGES + "/" + GetParam().file;
+    constexpr int pageRows = 6000;
+    constexpr std::chrono::milliseconds still{1500};
+
+    std::optional<test::DecodedImage> reference;
+    {
+        const auto browser = desktop->startChromium(RealAppDesktop::tall(), url);
+        ASSERT_TRUE(desktop->awaitDrawnWindow(RealAppDesktop::tall(), "chromium", still));
+        reference = desktop->screenshot(RealAppDesktop::tall());
+        ASSERT_TRUE(reference);
+    }
+
+    const OutputLayout& screen = RealAppDesktop::screen();
+    const auto browser = desktop->startChromium(screen, url);
+    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(screen, "chromium", still);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(desktop->movePointer(screen.x + screen.width / 2, screen.y + screen.height / 2));
+    const Stitched stitched = scrollCapture({"--region", window->region()});
+    const test::RowComparison rows = test::compareRows(stitched.image, *reference, 0, 0,
+                                                       pageRows - GetParam().bottomRowsSkipped);
+    expectWholePage(GetParam().name, stitched, rows, pageRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WaylandChromiumPages,
+    testing::Values(PageCase{"floatingButtonFromTheStart", "floating_parts.html#always", 360},
+                    PageCase{"floatingButtonFadingIn", "floating_parts.html", 360},
+                    PageCase{"stickyTableHead", "sticky_table.html", 0},
+                    PageCase{"lazyImagesFadingIn", "lazy_images.html", 0},
+                    PageCase{"darkCodeWithLineNumbers", "dark_code.html", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WaylandRealApps, LessInFootManPageEqualsItsTallRendering) {
     ASSERT_FALSE(test::installedProgram("foot").empty()) << "foot is not installed";
     const int lines = test::manPageLines(ZENTU_LONG_MANUAL);

@@ -4,6 +4,9 @@
 #include "tests/e2e_wayland/wlroots_fixture.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
+#include "tests/support/row_comparison.h"
+#include "tests/xclient/page_image.h"
+#include "tests/xclient/page_model.h"
 
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -213,6 +216,52 @@ TEST_F(WlrootsWindows, WindowStreamFollowsTheWindowAndSaysWhenItCloses) {
         (void)server->readStdoutExactly(std::size_t{1} << 40, std::chrono::milliseconds(20));
     }
     EXPECT_NE(server->stderrSoFar().find(closed), std::string::npos) << server->stderrSoFar();
+}
+
+// A scrolling capture of a window by its id, half its page's width under a floating window away
+// from the wheel point: from sway 1.12 on, the page of the window's own buffers, row for row;
+// before, the window capture's refusal and no page.
+TEST_F(WlrootsWindows, ScrollingCaptureByIdIsThePageUnderACoverOrARefusal) {
+    const OutputLayout& first = twoOutputs()[0];
+    constexpr int width = 600, height = 400, pageHeight = 3000;
+    const auto page =
+        openWindow(first.name, {"--app-id", "zentu-page", "--size", "600x400", "--page", "3000:40"},
+                   width, height);
+    const auto above =
+        openWindow(first.name,
+                   {"--app-id", "zentu-cover", "--size", "250x200", "--color", "E08020"}, 250, 200);
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-cover\"]", "floating", "enable"}));
+    const Json list = Json::parse(capture({"--windowlist"}).out, nullptr, false);
+    const Json* scrolled = findByName(list, "zentu-page");
+    ASSERT_TRUE(scrolled) << list.dump();
+    const Json bounds = scrolled->value("bounds", Json::object());
+    ASSERT_TRUE(session->swaymsg({"[app_id=\"zentu-cover\"]", "move", "absolute", "position",
+                                  std::to_string(bounds.value("x", 0) + 20),
+                                  std::to_string(bounds.value("y", 0) + 100)}));
+
+    const CaptureRun run = capture({"--scroll-capture", "--window-id", scrolled->value("id", "")});
+    const auto [major, minor] = swayVersion(*session);
+    if (major == 1 && minor < 12) {
+        EXPECT_EQ(run.status, test::exitCode(1));
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("zentu-capture: this compositor gives no window's own pixels to "
+                               "this program: it does not offer "
+                               "ext_foreign_toplevel_image_capture_source_manager_v1"),
+                  std::string::npos)
+            << run.err;
+        return;
+    }
+    ASSERT_EQ(run.status, test::exitCode(0)) << run.err;
+    const auto stitched = test::decodePng(run.out);
+    ASSERT_TRUE(stitched) << run.err;
+    ASSERT_EQ(stitched->height, pageHeight) << run.err;
+    const test::DecodedImage whole =
+        testwin::pageImage(testwin::PageModel(width * 4, pageHeight), stitched->width);
+    const test::RowComparison rows = test::compareRows(*stitched, whole, 0, 0, pageHeight);
+    EXPECT_EQ(rows.equalRows, pageHeight)
+        << "first differing rows from "
+        << (rows.differingRuns.empty() ? -1 : rows.differingRuns.front().first) << "\n"
+        << run.err;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The display list on mutter with its monitor at scale 2, in both of its layout modes: in the
 // physical mode the layout is the monitor's own pixels (scale 1 from layout to pixels, the
-// interface drawn at 2); in the logical mode the layout is half the pixels each way.
+// interface drawn at 2); in the logical mode the layout is half the pixels each way. mutter 43
+// (Debian 12) lays out physically unless the experimental feature "scale-monitor-framebuffer" is
+// on; mutter 48 (Debian 13) logically either way: the mode mutter reports decides.
 
 #include "tests/gnome/gnome_session.h"
 #include "tests/support/process.h"
@@ -57,6 +59,15 @@ bool applyScale(double scale) {
     return !outputOf(call).empty();
 }
 
+// The layout mode mutter reports (1 logical, 2 physical); 0 when it says none.
+int layoutMode() {
+    std::smatch mode;
+    const std::string state = outputOf(displayConfig("GetCurrentState"));
+    return std::regex_search(state, mode, std::regex(R"('layout-mode': <uint32 (\d+)>)"))
+               ? std::stoi(mode[1].str())
+               : 0;
+}
+
 // The one display, once it shows the interface scale asked for.
 Json displayAtInterfaceScale(double scale) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -75,8 +86,8 @@ Json displayAtInterfaceScale(double scale) {
 struct LayoutCase {
     const char* name;
     GnomeSession::Layout layout;
-    int width, height;
-    double scale;
+    // Whether mutter must lay out logically with these settings whatever its version.
+    bool logicalForSure;
 };
 
 class ScaledMonitorOnGnome : public ::testing::TestWithParam<LayoutCase> {};
@@ -86,17 +97,23 @@ TEST_P(ScaledMonitorOnGnome, DisplayListCarriesTheLayoutScaleAndPixels) {
     GnomeSession session(2560, 1440, c.layout);
     ASSERT_TRUE(applyScale(2.0));
     const Json display = displayAtInterfaceScale(2.0);
-    EXPECT_EQ(display["w"], c.width) << display.dump();
-    EXPECT_EQ(display["h"], c.height) << display.dump();
-    EXPECT_EQ(display["scale"], c.scale) << display.dump();
+    const int mode = layoutMode();
+    ASSERT_TRUE(mode == 1 || mode == 2) << mode;
+    if (c.logicalForSure) {
+        EXPECT_EQ(mode, 1);
+    }
+    const bool logical = mode == 1;
+    EXPECT_EQ(display["w"], logical ? 1280 : 2560) << display.dump();
+    EXPECT_EQ(display["h"], logical ? 720 : 1440) << display.dump();
+    EXPECT_EQ(display["scale"], logical ? 2.0 : 1.0) << display.dump();
     EXPECT_EQ(display["pw"], 2560) << display.dump();
     EXPECT_EQ(display["ph"], 1440) << display.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mutter, ScaledMonitorOnGnome,
-    ::testing::Values(LayoutCase{"physical", GnomeSession::Layout::physical, 2560, 1440, 1.0},
-                      LayoutCase{"logical", GnomeSession::Layout::logical, 1280, 720, 2.0}),
+    ::testing::Values(LayoutCase{"defaultSettings", GnomeSession::Layout::physical, false},
+                      LayoutCase{"scaleMonitorFramebuffer", GnomeSession::Layout::logical, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -76,9 +76,9 @@ class BinaryOnOneOutputKWin : public BinaryOnKWin {
 std::string kwinCompositingType();
 
 // Skips the calling test where KWin composites with QPainter, saying why.
-#define ZENTU_SKIP_WITHOUT_KWIN_PICTURES()                                                       \
+#define ZENTU_SKIP_WITHOUT_KWIN_PICTURES()                                                         \
     do {                                                                                           \
-        if (::zentu::test::kwinCompositingType() == "qpainter") {                                 \
+        if (::zentu::test::kwinCompositingType() == "qpainter") {                                  \
             GTEST_SKIP() << "KWin composites with QPainter here (no DRM render node), and then "   \
                             "cancels every ScreenShot2 call";                                      \
         }                                                                                          \

@@ -4,6 +4,7 @@
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
 #include "scrolling/wheel_place.h"
+#include "scrolling/window_region.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -99,6 +100,23 @@ TEST(ScrollCaptureRecord, OneLineOfJsonPerEnd) {
               R"({"stoppedBecause":"seamUnverified","steps":9,"rows":3000})");
     EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::endOfContent, 12, 6583, true),
               R"({"stoppedBecause":"endOfContent","steps":12,"rows":6583,"seams":"approximate"})");
+}
+
+TEST(WindowRegion, ContentLiesInsideTheFrameAsWindowManagersDrawIt) {
+    struct Case {
+        const char* name;
+        Rect frame;
+        std::int64_t width, height;
+        Rect content;
+    };
+    for (const Case& c : {
+             Case{"noFrame", {30, 40, 500, 360}, 500, 360, {30, 40, 500, 360}},
+             Case{"titleAndBorders", {25, 10, 510, 395}, 500, 360, {30, 40, 500, 360}},
+             Case{"titleOnly", {30, 20, 500, 380}, 500, 360, {30, 40, 500, 360}},
+             Case{"contentLargerThanTheBounds", {0, 0, 200, 100}, 300, 150, {0, 0, 200, 100}},
+         }) {
+        EXPECT_EQ(contentAreaIn(c.frame, c.width, c.height), c.content) << c.name;
+    }
 }
 
 } // namespace

@@ -71,5 +71,49 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"badNumber", {"scrollcapture", "3", "10,5", "0", "800", "600"}, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct WindowArgumentsCase {
+    const char* name;
+    std::vector<std::string> tokens;
+    bool parses;
+    int maxSteps = 100;
+    DefaultSize pixels = DefaultSize::native;
+};
+
+class WindowScrollCaptureArguments : public testing::TestWithParam<WindowArgumentsCase> {};
+
+TEST_P(WindowScrollCaptureArguments, IdThenOptionalStepsAndSize) {
+    const WindowArgumentsCase& c = GetParam();
+    const auto request = parseWindowScrollCapture(c.tokens);
+    ASSERT_EQ(request.has_value(), c.parses);
+    if (request) {
+        EXPECT_EQ(request->windowId, "2097153");
+        EXPECT_EQ(request->maxSteps, c.maxSteps);
+        EXPECT_EQ(request->pixels, c.pixels);
+        EXPECT_FALSE(request->follow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowScrollCaptureArguments,
+    testing::Values(
+        WindowArgumentsCase{"idAlone", {"windowscrollcapture", "2097153"}, true},
+        WindowArgumentsCase{"steps", {"windowscrollcapture", "2097153", "12"}, true, 12},
+        WindowArgumentsCase{
+            "zeroStepsMeanTheDefault", {"windowscrollcapture", "2097153", "0"}, true},
+        WindowArgumentsCase{
+            "hugeStepsCapped", {"windowscrollcapture", "2097153", "99999999999"}, true, 100000},
+        WindowArgumentsCase{"layoutThenSteps",
+                            {"windowscrollcapture", "2097153", "layout", "7"},
+                            true,
+                            7,
+                            DefaultSize::layout},
+        WindowArgumentsCase{
+            "stepsThenNative", {"windowscrollcapture", "2097153", "7", "native"}, true, 7},
+        WindowArgumentsCase{"noId", {"windowscrollcapture"}, false},
+        WindowArgumentsCase{"unknownWord", {"windowscrollcapture", "2097153", "Layout"}, false},
+        WindowArgumentsCase{
+            "tooMany", {"windowscrollcapture", "2097153", "7", "native", "8"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zentu

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <locale>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -27,23 +25,26 @@ std::string installedProgram(const std::string& name) {
 
 std::vector<std::string> chromiumPageArguments(const std::string& profile, const std::string& url,
                                                int width, int height, double deviceScale) {
-    std::ostringstream scale;
-    scale.imbue(std::locale::classic());
-    scale << deviceScale;
-    return {"--disable-gpu",
-            "--no-first-run",
-            "--no-default-browser-check",
-            "--disable-background-networking",
-            "--disable-component-update",
-            "--disable-sync",
-            "--disable-extensions",
-            "--password-store=basic",
-            "--force-device-scale-factor=" + scale.str(),
-            "--user-data-dir=" + profile,
-            "--kiosk",
-            "--window-position=0,0",
-            "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-            url};
+    std::vector<std::string> arguments = {"--disable-gpu",
+                                          "--no-first-run",
+                                          "--no-default-browser-check",
+                                          "--disable-background-networking",
+                                          "--disable-component-update",
+                                          "--disable-sync",
+                                          "--disable-extensions",
+                                          "--password-store=basic",
+                                          "--user-data-dir=" + profile,
+                                          "--kiosk",
+                                          "--window-position=0,0",
+                                          "--window-size=" + std::to_string(width) + "," +
+                                              std::to_string(height),
+                                          url};
+    // At scale 1 the page is drawn at 1 whatever the desktop says; on a scaled output Chromium
+    // follows the compositor's scale (forcing it as well doubles it on newer Chromium).
+    if (deviceScale == 1.0) {
+        arguments.insert(arguments.begin(), "--force-device-scale-factor=1");
+    }
+    return arguments;
 }
 
 ChromiumPage::ChromiumPage(const std::string& display, const std::string& url, int width,

@@ -17,8 +17,8 @@ namespace zentu::test {
 std::string installedProgram(const std::string& name);
 
 // Chromium's options (after the program) for one page in a kiosk window of width x height (layout
-// pixels) at the top-left corner, drawn at the device scale, with the fresh profile directory and
-// no network or background activity.
+// pixels) at the top-left corner, drawn at scale 1 or, for another device scale, at the
+// compositor's, with the fresh profile directory and no network or background activity.
 std::vector<std::string> chromiumPageArguments(const std::string& profile, const std::string& url,
                                                int width, int height, double deviceScale = 1.0);
 

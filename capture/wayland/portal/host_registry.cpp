@@ -1,7 +1,7 @@
 #include "capture/wayland/portal/host_registry.h"
 
-#include "capture/wayland/portal/portal_bus.h"
 #include "capture/wayland/dbus/vardict.h"
+#include "capture/wayland/portal/portal_bus.h"
 
 #include <systemd/sd-bus.h>
 

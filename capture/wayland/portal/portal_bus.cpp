@@ -1,5 +1,6 @@
 #include "capture/wayland/portal/portal_bus.h"
 
+#include "capture/common/interruptible_wait.h"
 #include "capture/wayland/dbus/bus_error.h"
 #include "capture/wayland/dbus/session_bus.h"
 #include "capture/wayland/portal/portal_error.h"
@@ -136,10 +137,7 @@ Status PortalBus::waitForBus(std::chrono::microseconds limit) const {
     }
     pollfd watched[2] = {{fd, static_cast<short>(events), 0},
                          {giveUp_ ? giveUp_->fd() : -1, POLLIN, 0}};
-    // Rounded up, so a wait never spins on a remainder below a millisecond.
-    const auto milliseconds = (limit.count() + 999) / 1000;
-    if (::poll(watched, 2, static_cast<int>(std::min<std::int64_t>(milliseconds, 60'000))) < 0 &&
-        errno != EINTR) {
+    if (::poll(watched, 2, pollMillisecondsUntil(Clock::now() + limit)) < 0 && errno != EINTR) {
         return dbus::errnoError("lost the session bus while waiting for the desktop", -errno,
                                 ErrorKind::displayGone);
     }

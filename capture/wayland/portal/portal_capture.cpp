@@ -240,7 +240,7 @@ Result<const RemoteDesktopSession*> PortalCapture::pointerSession() {
         if (const Status ready = ensureScreen(&askedUser); !ready) {
             // A dialog this scroll opened asked for the pointer with the screen.
             return ready.error().kind == ErrorKind::notGranted ? pointerNotGranted(ready.error())
-                                                                : ready.error();
+                                                               : ready.error();
         }
         if (combined_->pointerGranted()) {
             return &*combined_;

@@ -1,10 +1,10 @@
 #include "capture/wayland/wlroots/capture_method.h"
 
 #include "capture/wayland/frame_driver.h"
-#include "capture/wayland/wlroots/image_copy_capture.h"
 #include "capture/wayland/protocol_versions.h"
-#include "capture/wayland/wlroots/screencopy.h"
 #include "capture/wayland/wayland_error.h"
+#include "capture/wayland/wlroots/image_copy_capture.h"
+#include "capture/wayland/wlroots/screencopy.h"
 #include "capture/wayland/wlroots/wlroots_backend.h"
 
 #include <ext-image-capture-source-v1-client-protocol.h>
@@ -27,7 +27,7 @@ bool offersOutputCapture(const Connection& connection) {
 }
 
 Result<std::unique_ptr<OutputCapture>> OutputCapture::bind(const Connection& connection,
-                                                          const std::string& operation) {
+                                                           const std::string& operation) {
     auto capture = std::make_unique<OutputCapture>();
     capture->shm_ = static_cast<wl_shm*>(connection.bind(wl_shm_interface, shmVersion));
     if (offersImageCopyCapture(connection)) {
@@ -79,8 +79,8 @@ Result<std::unique_ptr<ShmBuffer>> copyOutput(const Connection& connection,
                                               const OutputCapture& capture, wl_output* output) {
     const std::unique_ptr<FrameSource> source = capture.sourceFor(output);
     std::unique_ptr<ShmBuffer> buffer;
-    Result<bool> copied =
-        copyFrame(*source, std::nullopt, false, sharedBuffers(capture.shm()), buffer, [&]() -> Result<bool> {
+    Result<bool> copied = copyFrame(
+        *source, std::nullopt, false, sharedBuffers(capture.shm()), buffer, [&]() -> Result<bool> {
             if (Status dispatched = connection.dispatchOnce(); !dispatched) {
                 return dispatched.error();
             }

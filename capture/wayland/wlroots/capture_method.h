@@ -29,7 +29,7 @@ class OutputCapture {
     // every wlroots compositor has long offered) when there is none, `operation` saying what
     // could not be done.
     static Result<std::unique_ptr<OutputCapture>> bind(const Connection& connection,
-                                                        const std::string& operation);
+                                                       const std::string& operation);
 
     OutputCapture() = default;
     OutputCapture(const OutputCapture&) = delete;

@@ -27,8 +27,7 @@ struct ImageCopySource::Listener {
     }
     // DMA-BUF buffers are of no use to a client that reads pixels in shared memory.
     static void dmabufDevice(void*, ext_image_copy_capture_session_v1*, wl_array*) {}
-    static void dmabufFormat(void*, ext_image_copy_capture_session_v1*, std::uint32_t,
-                             wl_array*) {}
+    static void dmabufFormat(void*, ext_image_copy_capture_session_v1*, std::uint32_t, wl_array*) {}
     static void done(void* data, ext_image_copy_capture_session_v1*) {
         ImageCopySource& source = self(data);
         source.pending_.done = true;
@@ -121,7 +120,8 @@ Result<BufferLayout> ImageCopyFrame::bgrxLayout() const {
     if (!constraints_.bgrxFormat) {
         return waylandError(constraints_.otherFormat
                                 ? "the compositor offers no BGRX shared-memory buffer (its format "
-                                  "is " + std::to_string(*constraints_.otherFormat) + ")"
+                                  "is " +
+                                      std::to_string(*constraints_.otherFormat) + ")"
                                 : "the compositor offers no shared-memory buffer");
     }
     const int width = constraints_.width;

@@ -110,8 +110,9 @@ class ScreencopyPixels final : public PixelSource {
     Result<bool> copyRegion(const std::stop_token& stop, bool withDamage) {
         const std::optional<Rect> region =
             session_.copyWholeOutput ? std::nullopt : session_.geometry.grabbed;
-        return copyFrame(*session_.source, region, withDamage, sharedBuffers(session_.capture->shm()),
-                         session_.buffer, [&]() -> Result<bool> {
+        return copyFrame(*session_.source, region, withDamage,
+                         sharedBuffers(session_.capture->shm()), session_.buffer,
+                         [&]() -> Result<bool> {
                              if (stop.stop_requested()) {
                                  return false;
                              }

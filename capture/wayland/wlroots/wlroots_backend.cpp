@@ -5,9 +5,9 @@
 #include "capture/wayland/offered_versions.h"
 #include "capture/wayland/outputs.h"
 #include "capture/wayland/protocol_versions.h"
-#include "capture/wayland/wlroots/capture_method.h"
 #include "capture/wayland/wayland_error.h"
 #include "capture/wayland/wayland_object.h"
+#include "capture/wayland/wlroots/capture_method.h"
 #include "capture/wayland/wlroots/screencopy_loop.h"
 #include "capture/wayland/wlroots/sway_ipc.h"
 #include "capture/wayland/wlroots/toplevel_capture.h"
@@ -153,7 +153,8 @@ class WlrootsBackend final : public Backend {
         report.backend = "wlroots";
         addOfferedVersions(connection_,
                            {screencopyGlobal, imageCopyCaptureGlobal, outputCaptureSourceGlobal,
-                            foreignToplevelGlobal, virtualPointerGlobal, toplevelImageCaptureGlobal},
+                            foreignToplevelGlobal, virtualPointerGlobal,
+                            toplevelImageCaptureGlobal},
                            report);
         report.singleShot =
             offersOutputCapture(connection_)

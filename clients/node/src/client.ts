@@ -16,6 +16,7 @@ import {
   type FrameFormat,
   type ScreenshotArgs,
   type ScrollCaptureArgs,
+  type ScrollCaptureStartArgs,
   type ScrollArgs,
   type StreamStartArgs,
 } from './command-line.js';
@@ -151,7 +152,9 @@ export class ZentuCapture extends EventEmitter {
    * end, at the height limit (`maxRows` of the status), or at stop(). Rejects with
    * ERR_HELPER_REPLY while another one runs.
    */
-  async startScrollCapture(args: ScrollCaptureArgs & CallOptions): Promise<ScrollCaptureSession> {
+  async startScrollCapture(
+    args: ScrollCaptureStartArgs & CallOptions,
+  ): Promise<ScrollCaptureSession> {
     await this.captureStoppingStream(scrollCaptureStartCommand(args), args);
     return new ScrollCaptureSession(
       async (line, options) => (await this.send(line, options)).payload,
@@ -164,7 +167,7 @@ export class ZentuCapture extends EventEmitter {
    * the whole page, or with what it verified before the abort ('stoppedByHost').
    */
   async scrollCaptureWithProgress(
-    args: ScrollCaptureArgs & ProgressOptions,
+    args: ScrollCaptureStartArgs & ProgressOptions,
   ): Promise<ScrollCaptureResult> {
     const { signal, onProgress, pollIntervalMs, ...region } = args;
     const session = await this.startScrollCapture(region);

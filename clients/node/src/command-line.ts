@@ -149,8 +149,22 @@ export function scrollCaptureCommand(args: ScrollCaptureArgs): string {
   return words.join(' ');
 }
 
-/** The scrolling capture that runs while the host polls it: `scrollcapturestart display x y w h [maxsteps=N]`. */
-export function scrollCaptureStartCommand(args: ScrollCaptureArgs): string {
+/** How a capture the host drives moves the page: the helper's wheel, or someone else's scrolling. */
+export type ScrollCaptureMode = 'wheel' | 'follow';
+
+export interface ScrollCaptureStartArgs extends ScrollCaptureArgs {
+  /**
+   * 'follow': the helper turns nothing and follows the scrolling the user (or the host, with
+   * scroll()) does, until stop(). Default 'wheel'.
+   */
+  mode?: ScrollCaptureMode;
+}
+
+/**
+ * The scrolling capture that runs while the host polls it:
+ * `scrollcapturestart display x y w h [maxsteps=N] [mode=follow]`.
+ */
+export function scrollCaptureStartCommand(args: ScrollCaptureStartArgs): string {
   const words = [
     'scrollcapturestart',
     formatDisplayId(args.displayId),
@@ -161,6 +175,12 @@ export function scrollCaptureStartCommand(args: ScrollCaptureArgs): string {
   ];
   if (args.maxSteps !== undefined)
     words.push(`maxsteps=${formatInteger('maxSteps', args.maxSteps, stepCountField)}`);
+  if (args.mode !== undefined && args.mode !== 'wheel') {
+    if (args.mode !== 'follow') {
+      throw new RangeError(`mode must be 'wheel' or 'follow', got ${String(args.mode)}`);
+    }
+    words.push('mode=follow');
+  }
   return words.join(' ');
 }
 

@@ -13,6 +13,8 @@ export type {
   ScreenshotArgs,
   ScrollArgs,
   ScrollCaptureArgs,
+  ScrollCaptureMode,
+  ScrollCaptureStartArgs,
   StreamStartArgs,
 } from './command-line.js';
 export { ZentuError } from './errors.js';

@@ -9,32 +9,24 @@ export const scrollCaptureKeyword = 'zentu-scroll-capture';
 /**
  * Why a scrolling capture ended. Only 'endOfContent' means the PNG holds the whole page; the
  * others mean it holds the part seen before the step limit, the height limit, a seam that could
-<<<<<<< HEAD
- * not be verified, or other windows that covered every place where the wheel could turn.
+ * not be verified, other windows that covered every place where the wheel could turn, or the
+ * host's stop.
  */
 export type ScrollCaptureEnd =
   | 'endOfContent'
   | 'stepLimit'
   | 'heightLimit'
   | 'seamUnverified'
-  | 'windowCovered';
-=======
- * not be verified, or the host's stop.
- */
-export type ScrollCaptureEnd =
-  'endOfContent' | 'stepLimit' | 'heightLimit' | 'seamUnverified' | 'stoppedByHost';
->>>>>>> main
+  | 'windowCovered'
+  | 'stoppedByHost';
 
 export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
   'endOfContent',
   'stepLimit',
   'heightLimit',
   'seamUnverified',
-<<<<<<< HEAD
   'windowCovered',
-=======
   'stoppedByHost',
->>>>>>> main
 ];
 
 /** A finished scrolling capture. */

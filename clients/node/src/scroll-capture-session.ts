@@ -20,7 +20,9 @@ import {
 export interface ScrollCaptureStatus {
   /** 'none' once its result was taken (or before any start). */
   state: 'running' | 'ended' | 'failed' | 'none';
-  /** Wheel turns taken so far. */
+  /** The capture has its first frame: what the region shows from now on is captured. */
+  started: boolean;
+  /** Wheel turns taken so far (in follow mode, the movements placed). */
   steps: number;
   /** Rows stitched so far (the frozen footer is added at the end). */
   rows: number;
@@ -65,6 +67,7 @@ export function decodeScrollCaptureStatus(text: string): ScrollCaptureStatus {
   if (!states.includes(state)) throw protocolError(`no state: ${text}`);
   const status: ScrollCaptureStatus = {
     state,
+    started: record['started'] === true,
     steps: count(record['steps']) ?? 0,
     rows: count(record['rows']) ?? 0,
     maxRows: count(record['maxRows']) ?? 0,

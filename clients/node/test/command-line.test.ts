@@ -89,6 +89,14 @@ test('command lines', () => {
       scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0.5, w: 640, h: 480, maxSteps: 40 }),
       'scrollcapturestart 1 0 0.5 640 480 maxsteps=40',
     ],
+    [
+      scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0, w: 640, h: 480, mode: 'follow' }),
+      'scrollcapturestart 1 0 0 640 480 mode=follow',
+    ],
+    [
+      scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0, w: 640, h: 480, mode: 'wheel' }),
+      'scrollcapturestart 1 0 0 640 480',
+    ],
     [scrollCaptureStatusCommand(), 'scrollcapturestatus'],
     [scrollCaptureStatusCommand(true), 'scrollcapturestatus preview'],
     [scrollCaptureStopCommand(), 'scrollcapturestop'],
@@ -118,6 +126,15 @@ test('values a field cannot hold are refused before anything is sent', () => {
     () => scrollCaptureCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 100001 }),
     () => scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, maxSteps: 0 }),
     () => scrollCaptureStartCommand({ displayId: 1, x: Number.NaN, y: 0, w: 10, h: 10 }),
+    () =>
+      scrollCaptureStartCommand({
+        displayId: 1,
+        x: 0,
+        y: 0,
+        w: 10,
+        h: 10,
+        mode: 'drag' as 'follow',
+      }),
     () =>
       streamStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, width: 10, height: Number.NaN }),
   ];

@@ -387,6 +387,34 @@ test('a scrolling capture the host follows and stops gives a right prefix of the
     });
     assert.equal((await session.stop()).stoppedBecause, 'stoppedByHost');
     assert.equal((await session.status()).state, 'none');
+
+    // Follow mode: the host scrolls the window itself, the helper only watches. The window first
+    // comes to rest at the top (its animation takes four frames), so the first frame is the top.
+    await zc.scroll({ x: 400, y: 300, amount: 120 * 200 });
+    await sleep(700);
+    const following = await zc.startScrollCapture({ ...region, mode: 'follow' });
+    for (let waited = 0; !(await following.status()).started && waited < 100; waited += 1) {
+      await sleep(20);
+    }
+    await zc.scroll({ x: 400, y: 300, amount: -120 * 7 });
+    // The window animates the seven clicks over a few frames: one movement or several, until the
+    // rows stop growing for a quiet spell.
+    let [followedRows, quiet] = [0, 0];
+    for (let polls = 0; quiet < 10 && polls < 300; polls += 1) {
+      const now = (await following.status()).rows;
+      quiet = now === followedRows && now > 0 ? quiet + 1 : 0;
+      followedRows = now;
+      await sleep(20);
+    }
+    const followed = await following.stop();
+    assert.equal(followed.stoppedBecause, 'stoppedByHost');
+    assert.ok(followed.steps >= 1 && followed.rows > page.height, notices.join('\n'));
+    const [c, d] = [decodePng(followed.png), decodePng(whole.png)];
+    for (let y = 0; y < c.height; y += 1) {
+      for (let x = 0; x < c.width; x += 5) {
+        assert.deepEqual(c.at(x, y), d.at(x, y), `followed row ${y}`);
+      }
+    }
   } finally {
     await zc.close();
     await window.close();

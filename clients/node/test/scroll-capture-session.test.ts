@@ -14,6 +14,7 @@ const isCode = (code: string) => (error: unknown) =>
 
 const running = {
   state: 'running',
+  started: true,
   steps: 3,
   rows: 1840,
   maxRows: 245760,
@@ -26,7 +27,7 @@ test('status replies as the helper writes them', () => {
   const cases: Array<[string, ScrollCaptureStatus]> = [
     [JSON.stringify(running), running],
     [
-      '{"state":"ended","steps":12,"rows":6000,"maxRows":245760,"verified":true,"lastShift":0,"encodedBytes":1,"stoppedBecause":"stoppedByHost"}',
+      '{"state":"ended","started":true,"steps":12,"rows":6000,"maxRows":245760,"verified":true,"lastShift":0,"encodedBytes":1,"stoppedBecause":"stoppedByHost"}',
       {
         ...running,
         state: 'ended',
@@ -41,6 +42,7 @@ test('status replies as the helper writes them', () => {
       '{"state":"failed","steps":0,"rows":0,"maxRows":0,"verified":false,"lastShift":0,"encodedBytes":0,"error":"no display found for id 9"}',
       {
         state: 'failed',
+        started: false,
         steps: 0,
         rows: 0,
         maxRows: 0,
@@ -54,6 +56,7 @@ test('status replies as the helper writes them', () => {
       '{"state":"none"}',
       {
         state: 'none',
+        started: false,
         steps: 0,
         rows: 0,
         maxRows: 0,

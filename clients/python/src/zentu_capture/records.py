@@ -23,11 +23,8 @@ SCROLL_CAPTURE_ENDS = (
     "stepLimit",
     "heightLimit",
     "seamUnverified",
-<<<<<<< HEAD
     "windowCovered",
-=======
     "stoppedByHost",
->>>>>>> main
 )
 
 
@@ -101,11 +98,8 @@ class ScrollCaptureResult:
     rows: int
     #: The wheel turns it took.
     steps: int
-<<<<<<< HEAD
-    #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "windowCovered".
-=======
-    #: "endOfContent", "stepLimit", "heightLimit", "seamUnverified" or "stoppedByHost".
->>>>>>> main
+    "windowCovered",
+    "stoppedByHost",
     stopped_because: str
 
     @property
