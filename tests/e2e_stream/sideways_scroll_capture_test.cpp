@@ -6,8 +6,10 @@
 #include "tests/e2e/capture_binary.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/test_window.h"
+#include "tests/support/x_connection.h"
 #include "tests/support/xvfb_server.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -118,6 +120,60 @@ INSTANTIATE_TEST_SUITE_P(Table, SidewaysScrollCapture, testing::Values(1, 4), []
     return info.param == 1 ? std::string("instantScroll")
                            : std::string("smoothScrollOverFourFrames");
 });
+
+// Follow mode sideways: the test turns the horizontal wheel itself by irregular steps and one
+// back; the page so far must be the first columns of the whole page.
+TEST_F(SidewaysScrollCapture, FollowModeStitchesTheColumnsScrolledByHand) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"1024x768x24"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowWidth, 1));
+    const std::string region =
+        std::to_string(windowWidth) + "x" + std::to_string(windowHeight) + "+10+10";
+    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--direction", "right",
+                                                 "--follow", "--region", region});
+    ASSERT_TRUE(capture->awaitStderr("follow capture: watching the region; scroll it"))
+        << capture->stderrSoFar();
+    test::XConnection hand(xvfb.display());
+    constexpr std::uint8_t wheelLeft = 6;
+    constexpr std::uint8_t wheelRight = 7;
+    struct Movement {
+        std::uint8_t button;
+        int clicks;
+        const char* seen;
+    };
+    const Movement movements[] = {{wheelRight, 1, "movement 1: down 47 px"},
+                                  {wheelRight, 3, "movement 2: down 141 px"},
+                                  {wheelRight, 7, "movement 3: down 329 px"},
+                                  {wheelLeft, 1, "movement 4: up 47 px"},
+                                  {wheelRight, 5, "movement 5: down 235 px"}};
+    for (const Movement& movement : movements) {
+        hand.clickButton({400, 200}, movement.button, movement.clicks);
+        ASSERT_TRUE(capture->awaitStderr(movement.seen)) << capture->stderrSoFar();
+    }
+    ASSERT_EQ(::kill(capture->pid(), SIGINT), 0);
+    const std::string out = capture->readStdoutToEnd();
+    ASSERT_EQ(capture->waitExit(), test::exitCode(2)) << capture->stderrSoFar();
+    const auto stitched = test::decodePng(out);
+    ASSERT_TRUE(stitched) << capture->stderrSoFar();
+    // 47 + 141 + 329 - 47 + 235 columns came into view beyond the first frame's.
+    const int columns = windowWidth + 705;
+    EXPECT_EQ(test::pngText(out, "zentu-scroll-capture"),
+              "{\"stoppedBecause\":\"stoppedByHost\",\"steps\":5,\"rows\":" +
+                  std::to_string(columns) + ",\"direction\":\"right\"}");
+    ASSERT_EQ(stitched->width, columns);
+    ASSERT_EQ(stitched->height, contentHeight);
+    // The fixed strip at the right shows where the view was; every column before it is the page.
+    int wrong = 0;
+    for (int x = 0; x < columns - rightStrip; ++x) {
+        for (int y = 0; y < contentHeight; ++y) {
+            if (stitched->at(x, y) != reference.at(x, y)) {
+                ++wrong;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << capture->stderrSoFar();
+}
 
 } // namespace
 } // namespace zentu::e2e

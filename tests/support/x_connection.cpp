@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <thread>
+#include <xcb/xtest.h>
 
 namespace zentu::test {
 
@@ -46,6 +47,16 @@ RootPoint XConnection::pointer() {
 void XConnection::warpPointer(RootPoint to) {
     xcb_warp_pointer(get(), XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(to.x),
                      static_cast<std::int16_t>(to.y));
+    sync();
+}
+
+void XConnection::clickButton(RootPoint at, std::uint8_t button, int clicks) {
+    xcb_test_fake_input(get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                        static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y), 0);
+    for (int click = 0; click < clicks; ++click) {
+        xcb_test_fake_input(get(), XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(get(), XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
     sync();
 }
 

@@ -42,6 +42,9 @@ class XConnection {
     RootPoint pointer();
     // Moves the pointer and waits until the server has done it.
     void warpPointer(RootPoint to);
+    // Clicks a button `clicks` times at a point through XTEST (buttons 4 to 7 are the wheels, as
+    // a user turns them) and waits until the server has taken the clicks.
+    void clickButton(RootPoint at, std::uint8_t button, int clicks);
     // The window's rectangle in root coordinates (border excluded); none for a window that is gone.
     std::optional<RootRect> windowRect(xcb_window_t window);
     // Whether the root carries the property now.
