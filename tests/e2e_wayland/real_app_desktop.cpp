@@ -181,19 +181,7 @@ RealAppDesktop::startFoot(const OutputLayout& output, int columns, int rows,
 
 std::unique_ptr<test::Process> RealAppDesktop::startManPage(const OutputLayout& output,
                                                             const std::string& page, int rows) {
-    // foot may start its shell before the compositor gives the window its size; less started
-    // then draws for the first size and, resized, may show the page a line off. The pager starts
-    // once the terminal has its size (or after 5 s, when it never gets it).
-    const std::string size = std::to_string(rows) + " " + std::to_string(test::manPageColumns);
-    std::vector<std::string> command = {
-        "sh", "-c",
-        "i=0; until [ \"$(stty size 2>/dev/null)\" = \"" + size +
-            "\" ] || [ $i -ge 100 ]; do sleep 0.05; i=$((i+1)); done; exec \"$@\"",
-        "sh"};
-    for (std::string& word : test::manPageCommand(page)) {
-        command.push_back(std::move(word));
-    }
-    return startFoot(output, test::manPageColumns, rows, std::move(command),
+    return startFoot(output, test::manPageColumns, rows, test::manPageCommand(page),
                      test::manPageEnvironment());
 }
 
