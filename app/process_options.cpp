@@ -72,6 +72,10 @@ constexpr ValueOption valueOptions[] = {
      [](ProcessOptions& options, const std::string& value) { options.windowId = value; }},
     {"--max-steps", [](ProcessOptions& options,
                        const std::string& value) { options.scrollMaxSteps = parseInt64(value); }},
+    {"--direction",
+     [](ProcessOptions& options, const std::string& value) {
+         options.scrollDirection = parseScrollDirection(value).value_or(options.scrollDirection);
+     }},
     {"--pixels",
      [](ProcessOptions& options, const std::string& value) {
          options.pixels = parsePixelsWord(value, options.pixels);

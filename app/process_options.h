@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/display_screenshot.h"
+#include "scrolling/scroll_direction.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,8 @@ struct ProcessOptions {
     bool scrollProgress = false;
     // --follow: the scroll capture turns nothing and follows the user's own scrolling.
     bool scrollFollow = false;
+    // --direction down|right: which way the scroll capture moves through the content.
+    ScrollDirection scrollDirection = ScrollDirection::down;
     // --pixels: what an absent output size stands for (the layout's size or the display's own
     // pixels); none for the mode's own default.
     std::optional<DefaultSize> pixels;

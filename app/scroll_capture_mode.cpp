@@ -86,6 +86,7 @@ ScrollCaptureRequest windowRequest(const ProcessOptions& options, int maxSteps) 
     request.maxSteps = maxSteps;
     request.pixels = options.pixels.value_or(request.pixels);
     request.follow = options.scrollFollow;
+    request.direction = options.scrollDirection;
     request.windowId = options.windowId;
     return request;
 }
@@ -121,6 +122,7 @@ Result<ScrollCaptureRequest> requestOf(Platform& platform, const ProcessOptions&
     if (request) {
         request->pixels = options.pixels.value_or(request->pixels);
         request->follow = options.scrollFollow;
+        request->direction = options.scrollDirection;
     }
     return request;
 }

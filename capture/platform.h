@@ -95,6 +95,11 @@ class InputInjector {
     // (no input extension, no grant from the desktop, the display went away). An amount of 0
     // turns nothing and is done.
     virtual Status postScroll(double x, double y, std::int32_t amount) = 0;
+    // The same with the horizontal wheel (negative: towards content to the right), or why this
+    // platform has none to turn.
+    virtual Status postHorizontalScroll(double /*x*/, double /*y*/, std::int32_t /*amount*/) {
+        return Error::own("input was not delivered: this platform turns no horizontal wheel");
+    }
     // Moves the pointer to the root point (x, y) and leaves it there, so that what it rests on
     // stays put while the wheel turns. Where the platform cannot move the pointer on its own (a
     // desktop whose pointer goes only where the wheel turns, and stays there), why not.

@@ -43,15 +43,4 @@ if [ "${1:-}" = "--prepare" ]; then
   exit 0
 fi
 
-checkout="$(pwd -P)"
-if [ ! -f build/CTestTestfile.cmake ]; then
-  echo "debian13-root: no build tree in $checkout/build (run scripts/build.sh first)" >&2
-  exit 1
-fi
-root="$(prepare_root)"
-
-# The programs whose libraries must all be in the root.
-programs=(build/app/zentu-capture build/tests/wlclient/zentu-wltestwin
-  build/tests/wlclient/zentu-wlkeyboard build/tests/e2e_wayland/wayland_wlroots_tests
-  build/tests/e2e_wayland/wayland_real_apps_tests build/tests/gnome/*_tests)
-debian_root_ctest debian13-root "$root" "$checkout" '^wayland-(wlroots|gnome)$' "${programs[@]}" -- "$@"
+debian_root_wayland_suites debian13-root prepare_root '^wayland-(wlroots|gnome)$' -- "$@"

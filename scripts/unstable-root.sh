@@ -51,16 +51,5 @@ case "${1:-}" in
     ;;
 esac
 
-checkout="$(pwd -P)"
-if [ ! -f build/CTestTestfile.cmake ]; then
-  echo "unstable-root: no build tree in $checkout/build (run scripts/build.sh first)" >&2
-  exit 1
-fi
-root="$(prepare_root)"
-
-# The programs whose libraries must all be in the root.
-programs=(build/app/zentu-capture build/tests/wlclient/zentu-wltestwin
-  build/tests/wlclient/zentu-wlkeyboard build/tests/e2e_wayland/wayland_wlroots_tests
-  build/tests/e2e_wayland/wayland_real_apps_tests build/tests/gnome/*_tests build/tests/kde/*_tests)
-debian_root_ctest unstable-root "$root" "$checkout" '^wayland-(wlroots|gnome|kde)$' "${programs[@]}" \
-  -- "$@"
+debian_root_wayland_suites unstable-root prepare_root '^wayland-(wlroots|gnome|kde)$' \
+  build/tests/kde/*_tests -- "$@"

@@ -9,6 +9,7 @@
 #include "scrolling/png_row_sink.h"
 #include "scrolling/scroll_capture_record.h"
 #include "scrolling/scroll_points.h"
+#include "scrolling/transposed_frame.h"
 #include "scrolling/wheel_place.h"
 #include "scrolling/whole_row_clicks.h"
 #include "scrolling/window_region.h"
@@ -78,6 +79,19 @@ StreamRegion wholePixelRegion(const Display& display, const ScrollCaptureRequest
                         pixels.height};
 }
 
+// The frame as the analysis takes it: turned about its diagonal for a sideways capture, so that
+// the movement it measures is always a vertical one.
+Result<ImageRef> orientedFrame(const ImageRef& frame, ScrollDirection direction) {
+    if (direction == ScrollDirection::down || !frame) {
+        return frame;
+    }
+    ImageRef turned = transposedFrame(frame->view());
+    if (!turned) {
+        return Error::own("no memory to turn a frame of the sideways capture");
+    }
+    return turned;
+}
+
 Rect rootAreaOf(const Display& display, const StreamSettings& settings) {
     return Rect{display.x + static_cast<std::int64_t>(settings.sourceX),
                 display.y + static_cast<std::int64_t>(settings.sourceY),
@@ -93,11 +107,11 @@ class StreamedRegion final : public analysis::ScrolledView {
   public:
     StreamedRegion(Platform& platform, const SettlingFrames& frames, const Rect& area,
                    const Display& display, std::optional<std::uint32_t> window,
-                   const SettleTiming& timing)
+                   const SettleTiming& timing, ScrollDirection direction)
         : platform_(platform), frames_(frames), area_(area), screen_(display.screen),
           wheel_(wheelPoint(area)), away_(pointerAwayPoint(area, display)), window_(window),
           timing_(timing), parked_(platform, wheel_), scale_(display.scale),
-          clicksPerStep_(wholeRowClicks(display.scale)) {}
+          clicksPerStep_(wholeRowClicks(display.scale)), direction_(direction) {}
 
     std::optional<analysis::StopReason> prepareTurn() override {
         if (!window_) {
@@ -132,9 +146,7 @@ class StreamedRegion final : public analysis::ScrolledView {
         const std::uint64_t seen = frames_.latest().count;
         const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
-        if (Status delivered =
-                platform_.postScroll(wheel_.x, wheel_.y, step.towardsLaterContent ? -units : units);
-            !delivered) {
+        if (Status delivered = turnWheel(step.towardsLaterContent ? -units : units); !delivered) {
             return delivered.error();
         }
         const std::chrono::milliseconds firstChange =
@@ -160,14 +172,18 @@ class StreamedRegion final : public analysis::ScrolledView {
         if (Status present = checkWindow(); !present) {
             return present.error();
         }
-        return std::optional<ImageRef>(settled->image);
+        Result<ImageRef> frame = orientedFrame(settled->image, direction_);
+        if (!frame) {
+            return frame.error();
+        }
+        return std::optional<ImageRef>(*frame);
     }
 
     Result<ImageRef> awaitOverlayGone() override { return settleFrom(seen_, timing_.overlay); }
 
     Result<ImageRef> movePointerAway() override {
         if (!parked_.moveTo(away_)) {
-            return frames_.latest().image;
+            return orientedFrame(frames_.latest().image, direction_);
         }
         return settleFrom(seen_, timing_.pointerMoved);
     }
@@ -210,10 +226,17 @@ class StreamedRegion final : public analysis::ScrolledView {
         if (Status present = checkWindow(); !present) {
             return present.error();
         }
-        return settled->image;
+        return orientedFrame(settled->image, direction_);
     }
 
     Status checkWindow() { return checkWindowShown(platform_, window_); }
+
+    Status turnWheel(std::int32_t amount) {
+        if (direction_ == ScrollDirection::right) {
+            return platform_.postHorizontalScroll(wheel_.x, wheel_.y, amount);
+        }
+        return platform_.postScroll(wheel_.x, wheel_.y, amount);
+    }
 
     Platform& platform_;
     const SettlingFrames& frames_;
@@ -226,6 +249,7 @@ class StreamedRegion final : public analysis::ScrolledView {
     ParkedPointer parked_;
     double scale_;
     int clicksPerStep_;
+    ScrollDirection direction_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
     // The longest a turn took to show its first sweeping frame.
@@ -238,8 +262,8 @@ class StreamedRegion final : public analysis::ScrolledView {
 class WatchedRegion final : public analysis::WatchedView {
   public:
     WatchedRegion(Platform& platform, const SettlingFrames& frames,
-                  std::optional<std::uint32_t> window)
-        : platform_(platform), frames_(frames), window_(window) {}
+                  std::optional<std::uint32_t> window, ScrollDirection direction)
+        : platform_(platform), frames_(frames), window_(window), direction_(direction) {}
 
     Result<std::optional<ImageRef>> nextFrame(std::stop_token stop) override {
         while (!stop.stop_requested()) {
@@ -253,7 +277,11 @@ class WatchedRegion final : public analysis::WatchedView {
             }
             if (next.count > seen_ && next.image) {
                 seen_ = next.count;
-                return std::optional<ImageRef>(next.image);
+                Result<ImageRef> frame = orientedFrame(next.image, direction_);
+                if (!frame) {
+                    return frame.error();
+                }
+                return std::optional<ImageRef>(*frame);
             }
         }
         return std::optional<ImageRef>();
@@ -270,7 +298,7 @@ class WatchedRegion final : public analysis::WatchedView {
             return Error::own("the stream delivered no frame");
         }
         seen_ = first.count;
-        return first.image;
+        return orientedFrame(first.image, direction_);
     }
 
   private:
@@ -290,6 +318,7 @@ class WatchedRegion final : public analysis::WatchedView {
     Platform& platform_;
     const SettlingFrames& frames_;
     std::optional<std::uint32_t> window_;
+    ScrollDirection direction_;
     std::uint64_t seen_ = 0;
     SettlingFrames::Clock::time_point checked_{};
 };
@@ -313,10 +342,11 @@ class StreamStopper {
 };
 
 // The finished PNG, with the record of how the capture ended.
-Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture) {
+Result<ScrolledPage> finishPage(PngRowSink& sink, const analysis::ScrollCapture& capture,
+                                ScrollDirection direction) {
     Result<SpoolFile> png = sink.finish(
         scrollCaptureKeyword, scrollCaptureRecord(capture.reason, capture.steps, capture.rows,
-                                                  capture.approximateSeams > 0));
+                                                  capture.approximateSeams > 0, direction));
     if (!png) {
         return Error::own("PNG encode failed: " + png.error().localizedDescription());
     }
@@ -353,16 +383,31 @@ ScrollProgress progressOf(const analysis::FollowReport& report, const PngRowSink
 }
 
 // Where a capture's stitched rows go: the PNG, through a shrink to the layout size when the page
-// is asked for at that size and the display's pixels differ from it.
+// is asked for at that size and the display's pixels differ from it; a sideways page's columns
+// are kept and turned back at the end.
 class PageOutput {
   public:
     PageOutput(const ScrollCaptureRequest& request, const StreamSettings& settings)
-        : layoutRows_(png_, static_cast<int>(settings.sourceWidth)),
-          shrink_(request.pixels == DefaultSize::layout && settings.width != settings.sourceWidth) {
-    }
+        : layoutRows_(png_, static_cast<int>(settings.sourceWidth)), columns_(png_),
+          direction_(request.direction),
+          shrink_(direction_ == ScrollDirection::down && request.pixels == DefaultSize::layout &&
+                  settings.width != settings.sourceWidth) {}
 
     analysis::StitchedRowSink& sink() {
+        if (direction_ == ScrollDirection::right) {
+            return columns_;
+        }
         return shrink_ ? static_cast<analysis::StitchedRowSink&>(layoutRows_) : png_;
+    }
+
+    // The most rows the capture may stitch into the sink, for an analysis frame `width` wide:
+    // a sideways page's columns become the PNG's width, which an image may have at most
+    // maxImageSide of.
+    int maxRows(int width) const {
+        const int rows = analysis::maxStitchedRows(width);
+        return direction_ == ScrollDirection::right
+                   ? static_cast<int>(std::min<std::int64_t>(rows, maxImageSide))
+                   : rows;
     }
     const PngRowSink& png() const { return png_; }
 
@@ -375,12 +420,21 @@ class PageOutput {
             }
             capture.rows = *rows;
         }
-        return finishPage(png_, capture);
+        if (direction_ == ScrollDirection::right) {
+            Result<int> columns = columns_.finish();
+            if (!columns) {
+                return Error::own("PNG encode failed: " + columns.error().localizedDescription());
+            }
+            capture.rows = *columns;
+        }
+        return finishPage(png_, capture, direction_);
     }
 
   private:
     PngRowSink png_;
     LayoutSizeRows layoutRows_;
+    TransposedRows columns_;
+    ScrollDirection direction_;
     bool shrink_;
 };
 
@@ -427,7 +481,7 @@ Result<analysis::ScrollCapture> stitchPage(StreamedRegion& region, const ImageRe
                                            const ScrollCaptureRequest& request, PageOutput& output,
                                            DiagnosticSink& log,
                                            const ScrollCaptureControl& control) {
-    const int maxRows = analysis::maxStitchedRows(first->width());
+    const int maxRows = output.maxRows(first->width());
     Result<analysis::ScrollCapture> capture = analysis::runScrollCapture(
         region, first, request.maxSteps, maxRows, output.sink(),
         [&](const analysis::StepReport& step) {
@@ -452,7 +506,7 @@ Result<ScrolledPage> followRegion(Platform& platform, DiagnosticSink& log,
                                   const ScrollCaptureRequest& request, const CapturePlan& plan,
                                   const ScrollCaptureControl& control) {
     auto frames = std::make_shared<SettlingFrames>();
-    WatchedRegion region(platform, *frames, plan.window);
+    WatchedRegion region(platform, *frames, plan.window, request.direction);
     Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan.settings, frames);
     if (!stream) {
         return stream.error();
@@ -463,7 +517,7 @@ Result<ScrolledPage> followRegion(Platform& platform, DiagnosticSink& log,
         return first.error();
     }
     PageOutput output(request, plan.settings);
-    const int maxRows = analysis::maxStitchedRows((*first)->width());
+    const int maxRows = output.maxRows((*first)->width());
     Result<analysis::ScrollCapture> capture = analysis::runFollowCapture(
         region, *first, maxRows, output.sink(),
         [&](const analysis::FollowReport& report) {
@@ -496,7 +550,8 @@ Result<ScrolledPage> captureByScrolling(Platform& platform, DiagnosticSink& log,
     }
     auto frames = std::make_shared<SettlingFrames>();
     // The pointer is parked before the stream starts, so the first frame shows its effect.
-    StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing);
+    StreamedRegion region(platform, *frames, plan->area, plan->display, plan->window, timing,
+                          request.direction);
     Result<std::shared_ptr<LiveStream>> stream = openStream(platform, plan->settings, frames);
     if (!stream) {
         return stream.error();

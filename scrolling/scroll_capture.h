@@ -5,6 +5,7 @@
 #include "capture/display_screenshot.h"
 #include "capture/encode/spool_file.h"
 #include "capture/platform.h"
+#include "scrolling/scroll_direction.h"
 #include "scrolling/settling_frames.h"
 
 #include <chrono>
@@ -30,6 +31,11 @@ struct ScrollCaptureRequest {
     // Follow mode: nothing is injected; the user or the host scrolls, and the capture watches
     // the region's frames and stitches them until it is stopped.
     bool follow = false;
+    // Right: the horizontal wheel turns and the page grows to the right; the analysis then works
+    // on frames turned about their diagonal, so a frozen first column and a vertical scrollbar
+    // that does not move are what a frozen header and footer are downwards. A sideways page
+    // comes at the display's own pixels.
+    ScrollDirection direction = ScrollDirection::down;
     // Set: the window the window list names so is captured through its own pixels (its content,
     // the frame left out), so nothing passing over it comes into the page; the display and the
     // rectangle are then the window's.
@@ -47,6 +53,7 @@ inline constexpr std::int64_t maxScrollCaptureSteps = 100000;
 // facts as values.
 struct ScrolledPage {
     SpoolFile png;
+    // The stitched rows, or columns of a sideways page.
     int rows = 0;
     int steps = 0;
     analysis::StopReason stoppedBecause = analysis::StopReason::endOfContent;

@@ -5,13 +5,17 @@
 namespace zentu {
 
 std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows,
-                                bool approximateSeams) {
+                                bool approximateSeams, ScrollDirection direction) {
     nlohmann::ordered_json record;
     record["stoppedBecause"] = analysis::reasonKey(reason);
     record["steps"] = steps;
     record["rows"] = rows;
     if (approximateSeams) {
         record["seams"] = "approximate";
+    }
+    // A record without the key is a downward page, as every record before sideways pages was.
+    if (direction != ScrollDirection::down) {
+        record["direction"] = directionWord(direction);
     }
     return record.dump();
 }

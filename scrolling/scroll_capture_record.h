@@ -16,9 +16,11 @@ inline constexpr std::string_view scrollCaptureKeyword = "zentu-scroll-capture";
 
 // The chunk's text, one line of JSON: {"stoppedBecause":"endOfContent","steps":11,"rows":6000},
 // with "seams":"approximate" after it when a seam was stitched to within half a row (an output
-// at a fractional scale, whose compositor resamples the content).
+// at a fractional scale, whose compositor resamples the content), and "direction":"right" last for
+// a sideways page (whose "rows" then counts its columns).
 std::string scrollCaptureRecord(analysis::StopReason reason, int steps, int rows,
-                                bool approximateSeams = false);
+                                bool approximateSeams = false,
+                                ScrollDirection direction = ScrollDirection::down);
 
 // One line of JSON a host can parse for a running capture's progress:
 // {"started":true,"steps":3,"rows":1840,"maxRows":84648,"verified":true,"lastShift":612,

@@ -42,6 +42,14 @@ bool applyOption(ScrollCaptureRequest& request, const std::string& token) {
         request.follow = option->second == "follow";
         return true;
     }
+    if (option->first == "direction") {
+        const std::optional<ScrollDirection> direction = parseScrollDirection(option->second);
+        if (!direction) {
+            return false;
+        }
+        request.direction = *direction;
+        return true;
+    }
     return false;
 }
 

@@ -6,6 +6,10 @@
 
 namespace zentu {
 
+// Which wheel turns: the usual one, or the horizontal one (a tilt wheel, a touchpad's sideways
+// swipe), whose later content lies to the right.
+enum class WheelAxis { vertical, horizontal };
+
 // One wheel notch is 120 units, the convention of every toolkit's smooth-scroll arithmetic.
 inline constexpr std::int64_t unitsPerWheelClick = 120;
 // What libinput reports as the smooth axis value of one click of a real wheel (degrees of

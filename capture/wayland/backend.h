@@ -37,6 +37,11 @@ class Backend {
     virtual Status inputPermitted() = 0;
     // Turns the wheel at the layout point; returns once the compositor has taken the events.
     virtual Status scroll(double x, double y, std::int32_t amount) = 0;
+    // The same with the horizontal wheel, or why this desktop offers none to a client.
+    virtual Status scrollHorizontally(double /*x*/, double /*y*/, std::int32_t /*amount*/) {
+        return waylandError("input was not delivered: this desktop turns no horizontal wheel for "
+                            "this program");
+    }
     // Moves the pointer to the layout point and leaves it there, without turning the wheel, or
     // why this desktop cannot (its pointer then goes where the wheel turns).
     virtual Status movePointer(double /*x*/, double /*y*/) {

@@ -167,6 +167,14 @@ class WaylandPlatform final : public Platform {
         return desktop_->backend->scroll(x, y, amount);
     }
 
+    Status postHorizontalScroll(double x, double y, std::int32_t amount) override {
+        const std::lock_guard lock(mutex_);
+        if (Status refreshed = refreshOutputs(); !refreshed) {
+            return refreshed;
+        }
+        return desktop_->backend->scrollHorizontally(x, y, amount);
+    }
+
     Status movePointer(double x, double y) override {
         const std::lock_guard lock(mutex_);
         if (Status refreshed = refreshOutputs(); !refreshed) {

@@ -77,6 +77,23 @@ std::optional<Repaint> ExclusionPainter::composeRepaint(const Rect& shown) {
     return repaint;
 }
 
+std::vector<xcb_window_t> ExclusionPainter::sourceWindows(const Rect& shown) const {
+    std::vector<bool> painted(scene_.windows.size(), false);
+    for (const RepaintPiece& piece :
+         planExclusionRepaint(scene_.stack, shown, shadowBandOf(scene_))) {
+        for (const std::size_t index : piece.layers) {
+            painted[index] = true;
+        }
+    }
+    std::vector<xcb_window_t> windows;
+    for (std::size_t index = 0; index < painted.size(); ++index) {
+        if (painted[index]) {
+            windows.push_back(scene_.windows[index].window);
+        }
+    }
+    return windows;
+}
+
 // Paints each piece whole (background, then its layers) at its place relative to `origin`.
 void ExclusionPainter::paintPieces(const std::vector<RepaintPiece>& pieces, const Rect& origin) {
     for (const RepaintPiece& piece : pieces) {

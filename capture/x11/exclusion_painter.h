@@ -82,6 +82,10 @@ class ExclusionPainter {
     // cover, not the whole screen.
     std::optional<Repaint> composeRepaint(const Rect& shown);
 
+    // The windows a repaint of `shown` paints from (those beneath or blended over the pieces),
+    // back to front: the ones whose contents the server must keep for it.
+    std::vector<xcb_window_t> sourceWindows(const Rect& shown) const;
+
   private:
     // A kept window's Composite pixmap, named once per scene, and its RENDER picture.
     struct WindowSource {

@@ -23,7 +23,8 @@ struct PlannedGrab {
     std::optional<ExclusionPainter> painter;
 };
 
-Result<PlannedGrab> planGrab(const Connection& connection, const Display& display,
+Result<PlannedGrab> planGrab(const Connection& connection, KeptContents& kept,
+                             const Display& display,
                              const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
                              std::int64_t height) {
     if (Status size = checkOutputSize(width, height); !size) {
@@ -44,6 +45,7 @@ Result<PlannedGrab> planGrab(const Connection& connection, const Display& displa
     if (!excludedClients.empty()) {
         plan.painter.emplace(connection, display.screen);
         plan.painter->readScene(excludedClients);
+        kept.keep(connection, plan.painter->sourceWindows(*shown));
     }
     return plan;
 }
@@ -60,6 +62,9 @@ Status grabInto(xcb_connection_t* connection, ShmGrabber& grabber, PlannedGrab& 
     if (!plan.painter) {
         return grabber.grabBands(plan.root, plan.shown, sink);
     }
+    // The server is still redirecting the windows the repaint paints from; the segment is made
+    // meanwhile.
+    grabber.prepare();
     const ServerGrab held(connection);
     const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown);
     if (!repaint) {
@@ -103,21 +108,21 @@ Result<ImageRef> grabAndScale(xcb_connection_t* connection, ShmGrabber& grabber,
 } // namespace
 
 Result<ImageRef> takeScreenshot(const Connection& connection, ShmGrabber& grabber,
-                                const Display& display,
+                                KeptContents& kept, const Display& display,
                                 const std::vector<xcb_window_t>& excludedClients,
                                 std::int64_t width, std::int64_t height) {
-    Result<PlannedGrab> plan = planGrab(connection, display, excludedClients, width, height);
+    Result<PlannedGrab> plan = planGrab(connection, kept, display, excludedClients, width, height);
     if (!plan) {
         return plan.error();
     }
     return grabAndScale(connection.get(), grabber, *plan, width, height);
 }
 
-Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber,
+Status takeScreenshotInBands(const Connection& connection, ShmGrabber& grabber, KeptContents& kept,
                              const Display& display,
                              const std::vector<xcb_window_t>& excludedClients, std::int64_t width,
                              std::int64_t height, RowSink& sink) {
-    Result<PlannedGrab> plan = planGrab(connection, display, excludedClients, width, height);
+    Result<PlannedGrab> plan = planGrab(connection, kept, display, excludedClients, width, height);
     if (!plan) {
         return plan.error();
     }

@@ -11,9 +11,13 @@
 
 namespace zentu::x11 {
 
-WheelClicks wheelClicksFor(std::int32_t amount) {
+WheelClicks wheelClicksFor(std::int32_t amount, WheelAxis axis) {
     WheelClicks clicks;
-    clicks.button = amount < 0 ? wheelDownButton : wheelUpButton;
+    if (axis == WheelAxis::horizontal) {
+        clicks.button = amount < 0 ? wheelRightButton : wheelLeftButton;
+    } else {
+        clicks.button = amount < 0 ? wheelDownButton : wheelUpButton;
+    }
     clicks.count = wheelClickCount(amount);
     return clicks;
 }
@@ -44,7 +48,8 @@ Status roundTrip(const Connection& connection) {
 
 } // namespace
 
-Status injectScroll(const Connection& connection, double x, double y, std::int32_t amount) {
+Status injectScroll(const Connection& connection, double x, double y, std::int32_t amount,
+                    WheelAxis axis) {
     if (!connection.extensions().xtest) {
         return noXtest();
     }
@@ -58,7 +63,7 @@ Status injectScroll(const Connection& connection, double x, double y, std::int32
     // Absolute motion on the given root; time 0 means "now".
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, rootCoordinate(x),
                         rootCoordinate(y), 0);
-    const WheelClicks clicks = wheelClicksFor(amount);
+    const WheelClicks clicks = wheelClicksFor(amount, axis);
     for (int click = 0; click < clicks.count; ++click) {
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, clicks.button, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                             0);

@@ -93,6 +93,12 @@ Status ShmGrabber::ensureSegment(std::size_t bytes) {
     return Done{};
 }
 
+void ShmGrabber::prepare() {
+    if (method_ != GrabMethod::getImage) {
+        (void)ensureSegment(bandBytes);
+    }
+}
+
 Result<ImageView> ShmGrabber::grabShared(xcb_drawable_t drawable, const Rect& rect) {
     const std::size_t bytes = static_cast<std::size_t>(rect.width) *
                               static_cast<std::size_t>(rect.height) * bytesPerPixel;

@@ -68,6 +68,11 @@ class ShmGrabber {
     Status grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink,
                      ServerHold hold = ServerHold::byGrabber);
 
+    // Makes the shared-memory segment of a band ready ahead of the first grab, so that making
+    // it (client-side work and its attach) overlaps what the server is still busy with. A
+    // failure is left for the grab itself to meet and fall back from.
+    void prepare();
+
     // The method the next grab uses: a shared-memory method falls back to GetImage for good
     // when the server cannot attach the memory (a server on another machine cannot).
     GrabMethod method() const { return method_; }

@@ -5,6 +5,7 @@
 #include "capture/x11/connection.h"
 #include "capture/x11/displays.h"
 #include "capture/x11/exclusion_painter.h"
+#include "capture/x11/kept_contents.h"
 #include "capture/x11/screenshot.h"
 #include "capture/x11/scroll_injection.h"
 #include "capture/x11/shm_grabber.h"
@@ -122,7 +123,7 @@ class X11Platform final : public Platform {
     void keepWindowContents() override {
         const std::lock_guard lock(mutex_);
         if (Connection* connection = openConnection()) {
-            ensureRedirect(*connection);
+            kept_.keepAll(*connection);
         }
     }
 
@@ -167,9 +168,9 @@ class X11Platform final : public Platform {
         if (!connection) {
             return failure();
         }
-        Status shot = takeScreenshotInBands(*connection, grabberOn(*connection), display,
-                                            excludedClientsOn(*connection, display, excluded),
-                                            width, height, sink);
+        Status shot =
+            takeScreenshotInBands(*connection, grabberOn(*connection), kept_, display,
+                                  excludedClientsOn(display, excluded), width, height, sink);
         if (!shot && !connection->alive()) {
             return connection->alive().error();
         }
@@ -238,6 +239,15 @@ class X11Platform final : public Platform {
         return injectScroll(*connection, x, y, amount);
     }
 
+    Status postHorizontalScroll(double x, double y, std::int32_t amount) override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        if (!connection) {
+            return failure();
+        }
+        return injectScroll(*connection, x, y, amount, WheelAxis::horizontal);
+    }
+
     Status movePointer(double x, double y) override {
         const std::lock_guard lock(mutex_);
         Connection* connection = openConnection();
@@ -278,26 +288,22 @@ class X11Platform final : public Platform {
             return failure();
         }
         Result<ImageRef> image =
-            takeScreenshot(*connection, grabberOn(*connection), display,
-                           excludedClientsOn(*connection, display, excluded), width, height);
+            takeScreenshot(*connection, grabberOn(*connection), kept_, display,
+                           excludedClientsOn(display, excluded), width, height);
         if (!image && !connection->alive()) {
             return connection->alive().error();
         }
         return image;
     }
 
-    // The client windows of the display's screen among the excluded ones, with the windows'
-    // redirect in force when there are some. The lock must be held.
-    std::vector<xcb_window_t> excludedClientsOn(Connection& connection, const Display& display,
+    // The client windows of the display's screen among the excluded ones. The lock must be held.
+    std::vector<xcb_window_t> excludedClientsOn(const Display& display,
                                                 const std::vector<Window>& excluded) {
         std::vector<xcb_window_t> excludedClients;
         for (const Window& window : excluded) {
             if (window.screen == display.screen) {
                 excludedClients.push_back(window.id);
             }
-        }
-        if (!excludedClients.empty()) {
-            ensureRedirect(connection);
         }
         return excludedClients;
     }
@@ -338,20 +344,14 @@ class X11Platform final : public Platform {
         return connection_ ? connection_->alive().error() : lostConnectionError();
     }
 
-    void ensureRedirect(const Connection& connection) {
-        if (!redirected_) {
-            redirectTopLevelWindows(connection);
-            redirected_ = true;
-        }
-    }
-
     std::mutex mutex_;
     bool attempted_ = false;
     std::optional<Error> openError_;
     std::unique_ptr<Connection> connection_;
     // Declared after the connection, so it is destroyed (and detaches its segment) first.
     std::unique_ptr<ShmGrabber> grabber_;
-    bool redirected_ = false;
+    // The windows whose contents the server keeps for this connection's captures.
+    KeptContents kept_;
 };
 
 } // namespace

@@ -10,11 +10,13 @@
 #                                      /dev/shm and /tmp/.X11-unix bound in, and unbinds them after;
 #                                      directories named in $DEBIAN_ROOT_EXTRA_BINDS (separated by
 #                                      colons) are bound in at the same path too
-#   debian_root_ctest NAME ROOT CHECKOUT LABELS PROGRAMS... -- CTEST_ARGS...
-#                                      checks that PROGRAMS (paths below CHECKOUT) find every
-#                                      library inside ROOT, then runs ctest on CHECKOUT/build
-#                                      inside ROOT with the labels LABELS (a regex) and CTEST_ARGS,
-#                                      in a clean environment; NAME starts its lines
+#   debian_root_wayland_suites NAME PREPARE LABELS [PROGRAMS...] -- CTEST_ARGS...
+#                                      from a checkout's top folder with a build tree: makes the
+#                                      root with the function PREPARE (which prints its path),
+#                                      checks that the Wayland suites' programs (and PROGRAMS)
+#                                      find every library inside it, then runs ctest on the build
+#                                      tree inside it with the labels LABELS (a regex) and
+#                                      CTEST_ARGS, in a clean environment; NAME starts its lines
 #
 # The cache lives in $ZENTU_ROOT_CACHE (default ~/.cache/zentu-capture/roots), outside any
 # checkout, so worktrees and later runs share it. A lock per root lets concurrent callers wait
@@ -86,7 +88,7 @@ debian_root_derived() {
         # A rolling suite's Release file carries a Valid-Until a week ahead; a mirror that serves
         # a snapshot taken earlier has passed it, and apt would refuse every list.
         echo 'Acquire::Check-Valid-Until "false";' |
-          _debian_root_sudo tee "$root/etc/apt/apt.conf.d/99zentu-release-expiry" >/dev/null
+          as_root tee "$root/etc/apt/apt.conf.d/99zentu-release-expiry" >/dev/null
         debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
         debian_root_run "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
           --no-install-recommends "$@" >&2
@@ -137,10 +139,20 @@ debian_root_run() {
   )
 }
 
-debian_root_ctest() {
-  local name="$1" root="$2" checkout="$3" labels="$4"
-  shift 4
-  local -a programs=()
+debian_root_wayland_suites() {
+  local name="$1" prepare="$2" labels="$3"
+  shift 3
+  local checkout
+  checkout="$(pwd -P)"
+  if [ ! -f build/CTestTestfile.cmake ]; then
+    echo "$name: no build tree in $checkout/build (run scripts/build.sh first)" >&2
+    return 1
+  fi
+  local root
+  root="$("$prepare")"
+  local -a programs=(build/app/zentu-capture build/tests/wlclient/zentu-wltestwin
+    build/tests/wlclient/zentu-wlkeyboard build/tests/e2e_wayland/wayland_wlroots_tests
+    build/tests/e2e_wayland/wayland_real_apps_tests build/tests/gnome/*_tests)
   while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
     programs+=("$1")
     shift

@@ -61,6 +61,25 @@ TEST(OptionScan, PixelsWordChoosesTheDefaultSizeAndIgnoresOtherWords) {
     EXPECT_FALSE(scanOptions({"p", "--pixels", "--server"}).options.isServerMode);
 }
 
+// --direction takes exactly "down" or "right"; another word, or none, keeps the earlier choice.
+TEST(OptionScan, DirectionWordChoosesTheWayThroughTheContent) {
+    const struct {
+        Args args;
+        ScrollDirection direction;
+    } cases[] = {
+        {{"p"}, ScrollDirection::down},
+        {{"p", "--direction", "right"}, ScrollDirection::right},
+        {{"p", "--direction", "right", "--direction", "down"}, ScrollDirection::down},
+        {{"p", "--direction", "right", "--direction", "left"}, ScrollDirection::right},
+        {{"p", "--direction", "right", "--direction", "Right"}, ScrollDirection::right},
+        {{"p", "--direction", "up"}, ScrollDirection::down},
+        {{"p", "--direction"}, ScrollDirection::down},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scanOptions(c.args).options.scrollDirection, c.direction) << c.args.back();
+    }
+}
+
 TEST(OptionScan, SelectsModesAndImmediateActionsInOrder) {
     const struct {
         Args args;

@@ -115,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowScrollCapture,
                                          WindowScrollCase{"framedServer", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The wheel still turns on the screen: with the window covered at every place it could turn,
+// the capture ends as a region's does, with the page so far and "windowCovered".
+TEST(WindowScrollCaptureCovered, EverywhereEndsWithWindowCovered) {
+    ZENTU_REQUIRE_CAPTURE_BINARY();
+    test::XvfbServer xvfb({"800x600x24"});
+    const test::TestWindow page(xvfb.display(), pageWindow());
+    const test::TestWindow cover(
+        xvfb.display(), {"--geometry", "520x380+20+30", "--color", "D04020", "--no-focus"});
+    const CaptureRun run =
+        runCapture(xvfb.display(), {"--scroll-capture", "--window-id", std::to_string(page.id())});
+    EXPECT_EQ(run.status, test::exitCode(2)) << run.err;
+    const auto record = test::pngText(run.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << run.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"windowCovered\"")) << *record;
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> command;

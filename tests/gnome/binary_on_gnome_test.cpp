@@ -182,6 +182,17 @@ TEST_F(BinaryOnGnome, WindowByIdIsRefusedWithTheWayThatWorks) {
         << server->stderrSoFar();
 }
 
+// A scrolling capture by id is refused with the window capture's reason, nothing scrolled.
+TEST_F(BinaryOnGnome, ScrollingCaptureByIdIsRefusedAsTheWindowCaptureIs) {
+    const BinaryRun capture = run({"--scroll-capture", "--window-id", "1"});
+    EXPECT_EQ(capture.status, exitCode(1));
+    EXPECT_EQ(capture.out, "");
+    EXPECT_EQ(capture.err, "zentu-capture: this desktop names no window to other programs, so no "
+                           "window can be captured by an id; the portal's window pick, where the "
+                           "user chooses the window in the desktop's dialog, is the one way, or "
+                           "capture the window's rectangle with --region or regioncapture\n");
+}
+
 TEST_F(BinaryOnGnome, InputIsNotTrustedWithoutAGrant) {
     const BinaryRun check = run({"--check-accessibility"});
     EXPECT_EQ(check.status, exitCode(0));

@@ -6,6 +6,9 @@
 #include "tests/kde/binary_on_kwin.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/reply_frames.h"
+#include "tests/support/row_comparison.h"
+#include "tests/xclient/page_image.h"
+#include "tests/xclient/page_model.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -313,6 +316,31 @@ TEST_F(BinaryOnKWin, WindowStreamFollowsTheWindowAndSaysWhenItCloses) {
     window.process.reset();
     EXPECT_TRUE(awaitStderr(*server, "zentu-capture: stream error: the window " + id + " closed"))
         << server->stderrSoFar();
+}
+
+// A scrolling capture of a window by its id through ScreenShot2: the page of the window's own
+// pictures, row for row, whatever KWin places over it.
+TEST_F(BinaryOnKWin, ScrollingCaptureByIdIsThePageOfTheWindowsOwnPictures) {
+    ZENTU_SKIP_WITHOUT_KWIN_PICTURES();
+    authorised(true);
+    constexpr int pageHeight = 2000;
+    const ListedWindow page = openWindow(green, 400, 300, "scrolled", {"--page", "2000:40"});
+    const ListedWindow cover = openWindow(orange, 300, 200, "over the page");
+    ASSERT_FALSE(HasFailure());
+    const std::string id = listedId(windowList(), "scrolled");
+    ASSERT_FALSE(id.empty()) << windowList();
+    const KWinRun capture = run({"--scroll-capture", "--window-id", id});
+    ASSERT_EQ(capture.status, exitCode(0)) << capture.err;
+    const std::optional<DecodedImage> stitched = decodePng(capture.out);
+    ASSERT_TRUE(stitched) << capture.err;
+    ASSERT_EQ(stitched->height, pageHeight) << capture.err;
+    const DecodedImage whole =
+        testwin::pageImage(testwin::PageModel(400 * 4, pageHeight), stitched->width);
+    const RowComparison rows = compareRows(*stitched, whole, 0, 0, pageHeight);
+    EXPECT_EQ(rows.equalRows, pageHeight)
+        << "first differing rows from "
+        << (rows.differingRuns.empty() ? -1 : rows.differingRuns.front().first) << "\n"
+        << capture.err;
 }
 
 TEST_F(BinaryOnKWin, SecondOutputIsCapturedAtItsOwnSize) {

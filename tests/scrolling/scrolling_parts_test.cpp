@@ -100,6 +100,15 @@ TEST(ScrollCaptureRecord, OneLineOfJsonPerEnd) {
               R"({"stoppedBecause":"seamUnverified","steps":9,"rows":3000})");
     EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::endOfContent, 12, 6583, true),
               R"({"stoppedBecause":"endOfContent","steps":12,"rows":6583,"seams":"approximate"})");
+    // A downward page says nothing of its direction, as records always did; a sideways one
+    // says so last.
+    EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::endOfContent, 4, 2062, false,
+                                  ScrollDirection::down),
+              R"({"stoppedBecause":"endOfContent","steps":4,"rows":2062})");
+    EXPECT_EQ(scrollCaptureRecord(analysis::StopReason::stoppedByHost, 4, 2062, true,
+                                  ScrollDirection::right),
+              R"({"stoppedBecause":"stoppedByHost","steps":4,"rows":2062,"seams":"approximate",)"
+              R"("direction":"right"})");
 }
 
 TEST(WindowRegion, ContentLiesInsideTheFrameAsWindowManagersDrawIt) {

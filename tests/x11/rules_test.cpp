@@ -177,6 +177,17 @@ TEST(WheelClicks, AmountToClicks) {
     for (const Case& test : cases) {
         EXPECT_EQ(wheelClicksFor(test.amount), test.expected) << "amount " << test.amount;
     }
+    // The horizontal wheel: towards later content (negative) is button 7, to the right.
+    const Case sideways[] = {
+        {0, {wheelLeftButton, 0}},
+        {-120, {wheelRightButton, 1}},
+        {360, {wheelLeftButton, 3}},
+        {std::numeric_limits<std::int32_t>::min(), {wheelRightButton, maxWheelClicks}},
+    };
+    for (const Case& test : sideways) {
+        EXPECT_EQ(wheelClicksFor(test.amount, WheelAxis::horizontal), test.expected)
+            << "amount " << test.amount;
+    }
 }
 
 TEST(RootCoordinate, RoundsClampsAndRefusesNan) {

@@ -3,6 +3,9 @@
 #include "capture/x11/exclusion_plan.h"
 #include "x11_fixture.h"
 
+#include <cstdlib>
+#include <xcb/composite.h>
+
 namespace zentu::x11::testing {
 namespace {
 
@@ -76,6 +79,19 @@ class ScreenshotTest : public X11Test {
         Result<ImageRef> image = platform->screenshot(display, excluded, width, height);
         EXPECT_TRUE(image) << image.error().localizedDescription();
         return image ? image.value() : nullptr;
+    }
+
+    // True while some client redirects `window`: only then can its pixmap be named.
+    bool redirected(xcb_window_t window) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(client->get());
+        xcb_generic_error_t* error = xcb_request_check(
+            client->get(), xcb_composite_name_window_pixmap_checked(client->get(), window, pixmap));
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        xcb_free_pixmap(client->get(), pixmap);
+        return true;
     }
 
     static bool contains(const Image& image, std::uint32_t colour) {
@@ -153,6 +169,51 @@ TEST_F(ScreenshotTest, RedirectSetAtCaptureTimeNeverShowsTheExcludedWindow) {
     ASSERT_TRUE(image);
     EXPECT_FALSE(contains(*image, magenta));
     EXPECT_EQ(colourAt(*image, 380, 380), black);
+}
+
+TEST_F(ScreenshotTest, CaptureWithoutKeptContentsRedirectsOnlyTheWindowsItPaintsFrom) {
+    startBlackServer();
+    struct Case {
+        const char* name;
+        xcb_window_t window;
+        bool redirected;
+    };
+    const std::vector<Case> cases = {
+        {"beneath the left-out window", window(50, 50, 300, 300, yellow, "Below"), true},
+        {"beneath, only its corner covered", window(380, 380, 100, 60, cyan, "Corner"), true},
+        {"beside it, touching nothing", window(450, 20, 100, 100, green, "Far"), false},
+        {"the left-out window itself", window(100, 100, 300, 300, magenta, "Zentu"), false},
+        {"opaque, above it", window(120, 120, 40, 40, blue, "Above"), false},
+    };
+    const ShareableContent snapshot = content();
+    ImageRef image = shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(contains(*image, magenta));
+    EXPECT_EQ(colourAt(*image, 390, 390), cyan);
+    EXPECT_EQ(colourAt(*image, 130, 130), blue);
+    for (const Case& item : cases) {
+        EXPECT_EQ(redirected(item.window), item.redirected) << item.name;
+    }
+}
+
+TEST_F(ScreenshotTest, KeepingEveryWindowAfterACaptureKeepsWhatIsDrawnCoveredLater) {
+    startBlackServer();
+    window(50, 50, 300, 300, yellow, "Below");
+    window(100, 100, 300, 300, magenta, "Zentu");
+    ShareableContent snapshot = content();
+    ASSERT_TRUE(shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480));
+    // The first capture redirected the window beneath on its own; keeping every window must
+    // still take hold, for that window and for those made after.
+    platform->keepWindowContents();
+    const xcb_window_t later = window(400, 250, 200, 200, yellow, "Later");
+    window(420, 270, 100, 100, magenta, "Zentu");
+    client->fill(later, cyan, 40, 40, 50, 50); // covered: only the window's pixmap keeps it
+    snapshot = content();
+    ImageRef image = shot(snapshot.displays.at(0), windowsNamed(snapshot, "Zentu"), 640, 480);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(contains(*image, magenta));
+    EXPECT_EQ(colourAt(*image, 460, 300), cyan);
+    EXPECT_EQ(colourAt(*image, 200, 200), yellow);
 }
 
 TEST_F(ScreenshotTest, ArgbWindowAboveIsOpaqueWithoutACompositingManager) {

@@ -45,9 +45,9 @@ class TestWindow {
           window_(createTestWindow(connection, screen, options)),
           painter_(connection, window_, windowDepth(screen, options),
                    wantsArgb(options) ? std::optional(options.alpha.value_or(255)) : std::nullopt,
-                   options.width, options.height) {
+                   options.width, options.height, options.page && options.page->sideways) {
         if (options_.page) {
-            const int contentWidth = options_.width - options_.page->scrollbarPx;
+            const int contentWidth = pageViewWidth(options_) - options_.page->scrollbarPx;
             page_.emplace(contentWidth, options_.page->heightPx);
             header_.emplace(contentWidth, options_.page->headerPx, 0x4EAD3Bu);
         }
@@ -172,11 +172,16 @@ class TestWindow {
                 " " + std::to_string(press.event_y) + " " + std::to_string(press.root_x) + " " +
                 std::to_string(press.root_y));
         }
-        if (page_ && (press.detail == 4 || press.detail == 5)) {
+        // A sideways page takes the horizontal wheel, 7 towards its later content.
+        const bool sideways = options_.page && options_.page->sideways;
+        const int laterButton = sideways ? 7 : 5;
+        const int earlierButton = sideways ? 6 : 4;
+        if (page_ && (press.detail == laterButton || press.detail == earlierButton)) {
             const int viewHeight =
-                options_.height - options_.page->headerPx - options_.page->footerPx;
+                pageViewHeight(options_) - options_.page->headerPx - options_.page->footerPx;
             const int maxOffset = std::max(0, page_->height() - viewHeight);
-            const int step = press.detail == 5 ? options_.page->stepPx : -options_.page->stepPx;
+            const int step =
+                press.detail == laterButton ? options_.page->stepPx : -options_.page->stepPx;
             targetOffsetPx_ = std::clamp(targetOffsetPx_ + step, 0, maxOffset);
             if (options_.page->redrawDelayMs > 0) {
                 // Clicks that come while a late move waits join it.

@@ -85,10 +85,12 @@ const char* usageText() {
            "  --client-shadow PX         client-side decorations: own shadow in a PX margin\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
            "  --page H --step S [--header PX] [--footer PX] [--scrollbar PX] [--scroll-arrows]\n"
-           "      [--smooth FRAMES] [--redraw-delay MS]\n"
+           "      [--smooth FRAMES] [--redraw-delay MS] [--sideways]\n"
            "                             scrollable page; the footer is a prompt whose bar shows\n"
            "                             the position; --smooth spreads each click over frames,\n"
-           "                             --redraw-delay starts each move MS after its click\n"
+           "                             --redraw-delay starts each move MS after its click;\n"
+           "                             --sideways turns it to run left to right, scrolled\n"
+           "                             by the horizontal wheel\n"
            "stdin: 'color RRGGBB', 'hide' (unmap; each answers 'done'), 'quit'\n";
 }
 
@@ -185,6 +187,8 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
             options.recordWheel = true;
         } else if (word == "--scroll-arrows") {
             page.scrollArrows = true;
+        } else if (word == "--sideways") {
+            page.sideways = true;
         } else if (word == "--page" || word == "--step" || word == "--header" ||
                    word == "--footer" || word == "--scrollbar" || word == "--smooth" ||
                    word == "--redraw-delay") {
@@ -216,10 +220,11 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
         if (page.stepPx <= 0) {
             return "--page needs --step with a positive number of pixels";
         }
-        if (page.headerPx + page.footerPx >= options.height || page.scrollbarPx >= options.width) {
+        options.page = page;
+        if (page.headerPx + page.footerPx >= pageViewHeight(options) ||
+            page.scrollbarPx >= pageViewWidth(options)) {
             return "--header, --footer and --scrollbar must leave room for the page";
         }
-        options.page = page;
     }
     if (2 * options.clientShadowPx >= std::min(options.width, options.height)) {
         return "--client-shadow must leave room for the content";

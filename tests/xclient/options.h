@@ -23,6 +23,10 @@ struct PageOptions {
     int smoothFrames = 1;
     // How long after a wheel click the page starts to move: an application slow to redraw.
     int redrawDelayMs = 0;
+    // The page turned about its diagonal: it runs from left to right, the header is a frozen
+    // first column, the footer a fixed strip at the right edge, the scrollbar along the bottom,
+    // and the horizontal wheel (buttons 6 and 7) scrolls it.
+    bool sideways = false;
 };
 
 // Everything the command line asks of the window.
@@ -52,6 +56,14 @@ struct Options {
     bool recordWheel = false;
     std::optional<PageOptions> page;
 };
+
+// The page's own width and height in the window: the window's, swapped for a sideways page.
+inline int pageViewWidth(const Options& options) {
+    return options.page && options.page->sideways ? options.height : options.width;
+}
+inline int pageViewHeight(const Options& options) {
+    return options.page && options.page->sideways ? options.width : options.height;
+}
 
 // A request for the usage text.
 struct HelpRequested {};

@@ -25,11 +25,12 @@ xcb_rectangle_t rectangle(int x, int y, int width, int height) {
 } // namespace
 
 Painter::Painter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth,
-                 std::optional<int> opacity, int width, int height)
+                 std::optional<int> opacity, int width, int height, bool transposed)
     : connection_(connection), window_(window), buffer_(xcb_generate_id(connection)),
-      gc_(xcb_generate_id(connection)), opacity_(opacity), width_(width), height_(height) {
-    xcb_create_pixmap(connection_, depth, buffer_, window_, static_cast<std::uint16_t>(width_),
-                      static_cast<std::uint16_t>(height_));
+      gc_(xcb_generate_id(connection)), opacity_(opacity), transposed_(transposed),
+      width_(transposed ? height : width), height_(transposed ? width : height) {
+    xcb_create_pixmap(connection_, depth, buffer_, window_, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height));
     const std::uint32_t values[] = {0, 0};
     xcb_create_gc(connection_, gc_, buffer_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
 }
@@ -45,7 +46,7 @@ void Painter::fill(std::uint32_t rgb, int x, int y, int width, int height) {
 
 void Painter::fillPixel(std::uint32_t pixel, int x, int y, int width, int height) {
     xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &pixel);
-    const xcb_rectangle_t rect = rectangle(x, y, width, height);
+    const xcb_rectangle_t rect = placed(x, y, width, height);
     xcb_poly_fill_rectangle(connection_, buffer_, gc_, 1, &rect);
 }
 
@@ -111,14 +112,18 @@ void Painter::fillPageRects(std::span<const PageRect> rects, int dx, int dy,
             flushBatch();
             batchRgb = rgb;
         }
-        batch.push_back(rectangle(rect.x + dx, rect.y + dy, rect.width, rect.height));
+        batch.push_back(placed(rect.x + dx, rect.y + dy, rect.width, rect.height));
     }
     flushBatch();
 }
 
 void Painter::clipTo(int x, int y, int width, int height) {
-    const xcb_rectangle_t clip = rectangle(x, y, width, height);
+    const xcb_rectangle_t clip = placed(x, y, width, height);
     xcb_set_clip_rectangles(connection_, XCB_CLIP_ORDERING_UNSORTED, gc_, 0, 0, 1, &clip);
+}
+
+xcb_rectangle_t Painter::placed(int x, int y, int width, int height) const {
+    return transposed_ ? rectangle(y, x, height, width) : rectangle(x, y, width, height);
 }
 
 void Painter::clearClip() {
@@ -179,8 +184,8 @@ void Painter::drawPage(const PageModel& page, const PageModel& header, const Pag
 }
 
 void Painter::present() {
-    xcb_copy_area(connection_, buffer_, window_, gc_, 0, 0, 0, 0,
-                  static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_));
+    const xcb_rectangle_t whole = placed(0, 0, width_, height_);
+    xcb_copy_area(connection_, buffer_, window_, gc_, 0, 0, 0, 0, whole.width, whole.height);
 }
 
 } // namespace zentu::testwin

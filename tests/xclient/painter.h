@@ -17,9 +17,11 @@ namespace zentu::testwin {
 class Painter {
   public:
     // Makes the back buffer and the graphics context for the window.
-    // `opacity` (0-255) is given for a window of depth 32 only.
+    // `opacity` (0-255) is given for a window of depth 32 only. A transposed painter draws
+    // everything mirrored about the main diagonal: its width is the window's height and its height
+    // the window's width, so a page drawn through it runs from left to right.
     Painter(xcb_connection_t* connection, xcb_window_t window, std::uint8_t depth,
-            std::optional<int> opacity, int width, int height);
+            std::optional<int> opacity, int width, int height, bool transposed = false);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -45,12 +47,15 @@ class Painter {
                        std::optional<std::uint32_t> rgbOverride);
     void clipTo(int x, int y, int width, int height);
     void clearClip();
+    xcb_rectangle_t placed(int x, int y, int width, int height) const;
 
     xcb_connection_t* connection_;
     xcb_window_t window_;
     xcb_pixmap_t buffer_;
     xcb_gcontext_t gc_;
     std::optional<int> opacity_;
+    bool transposed_;
+    // The drawing's size, the window's with width and height swapped when transposed.
     int width_;
     int height_;
 };

@@ -53,13 +53,15 @@ Result<std::unique_ptr<FakeInput>> FakeInput::create(const wayland::Connection& 
     return owner;
 }
 
-Status FakeInput::scroll(double x, double y, int steps) {
+Status FakeInput::scroll(double x, double y, int steps, WheelAxis axis) {
+    const std::uint32_t waylandAxis = axis == WheelAxis::horizontal
+                                          ? WL_POINTER_AXIS_HORIZONTAL_SCROLL
+                                          : WL_POINTER_AXIS_VERTICAL_SCROLL;
     org_kde_kwin_fake_input_pointer_motion_absolute(device_.get(), wl_fixed_from_double(x),
                                                     wl_fixed_from_double(y));
     const double value = steps < 0 ? -smoothAxisValuePerWheelClick : smoothAxisValuePerWheelClick;
     for (int click = 0; click < std::abs(steps); ++click) {
-        org_kde_kwin_fake_input_axis(device_.get(), WL_POINTER_AXIS_VERTICAL_SCROLL,
-                                     wl_fixed_from_double(value));
+        org_kde_kwin_fake_input_axis(device_.get(), waylandAxis, wl_fixed_from_double(value));
     }
     // The ok reply means KWin has taken every request.
     return connection_.roundtrip();

@@ -4,6 +4,7 @@
 // and turns the wheel there. KWin passes each axis request on to clients as one smooth axis
 // event, with no axis source and no discrete step.
 
+#include "capture/common/wheel_steps.h"
 #include "capture/result.h"
 #include "capture/wayland/connection.h"
 
@@ -26,8 +27,9 @@ class FakeInput {
 
     // Moves the pointer to the layout point (x, y) and turns the wheel `steps` clicks (positive:
     // down), one axis request a click of the smooth value applications take for one notch (no
-    // discrete step can go with it); returns once KWin has taken every request.
-    Status scroll(double x, double y, int steps);
+    // discrete step can go with it); returns once KWin has taken every request. On the horizontal
+    // axis positive steps go right.
+    Status scroll(double x, double y, int steps, WheelAxis axis = WheelAxis::vertical);
 
   private:
     FakeInput(const wayland::Connection& connection, org_kde_kwin_fake_input* device)

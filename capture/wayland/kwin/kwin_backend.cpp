@@ -109,6 +109,14 @@ class KWinBackend final : public Backend {
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
+        return scrollOn(x, y, amount, WheelAxis::vertical);
+    }
+
+    Status scrollHorizontally(double x, double y, std::int32_t amount) override {
+        return scrollOn(x, y, amount, WheelAxis::horizontal);
+    }
+
+    Status scrollOn(double x, double y, std::int32_t amount, WheelAxis axis) {
         if (outputs_.displayAt(x, y) == nullptr) {
             return waylandError("input was not delivered: no display at that point");
         }
@@ -119,7 +127,7 @@ class KWinBackend final : public Backend {
             }
             fakeInput_ = std::move(created.value());
         }
-        Status scrolled = fakeInput_->scroll(x, y, wheelStepsFor(amount));
+        Status scrolled = fakeInput_->scroll(x, y, wheelStepsFor(amount), axis);
         if (scrolled && inputInjected_) {
             inputInjected_->notify();
         }

@@ -89,6 +89,14 @@ class PortalBackend final : public Backend {
     }
 
     Status scroll(double x, double y, std::int32_t amount) override {
+        return scrollOn(x, y, amount, WheelAxis::vertical);
+    }
+
+    Status scrollHorizontally(double x, double y, std::int32_t amount) override {
+        return scrollOn(x, y, amount, WheelAxis::horizontal);
+    }
+
+    Status scrollOn(double x, double y, std::int32_t amount, WheelAxis axis) {
         const Display* display = outputs_.displayAt(x, y);
         if (display == nullptr) {
             return waylandError("input was not delivered: no display at that point");
@@ -99,7 +107,7 @@ class PortalBackend final : public Backend {
                                 service.error().localizedDescription());
         }
         const std::optional<std::string> notDelivered =
-            (*service)->scroll(boundsOf(*display), x - display->x, y - display->y, amount);
+            (*service)->scroll(boundsOf(*display), x - display->x, y - display->y, amount, axis);
         if (notDelivered) {
             return waylandError(*notDelivered);
         }

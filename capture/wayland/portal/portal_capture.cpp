@@ -304,7 +304,7 @@ Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
 }
 
 std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, double y,
-                                                 std::int32_t amount) {
+                                                 std::int32_t amount, WheelAxis axis) {
     const std::int32_t steps = wheelStepsFor(amount);
     if (steps == 0) {
         return std::nullopt;
@@ -320,7 +320,7 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
     if (stream == nullptr) {
         return std::string("input was not delivered: the desktop shares no stream of that display");
     }
-    const Status scrolled = (*pointer)->scroll(*stream, x, y, steps, wheel_);
+    const Status scrolled = (*pointer)->scroll(*stream, x, y, steps, wheel_, axis);
     if (!scrolled) {
         // The pointer's own session is started again by the next scroll; the screen's session is
         // renewed once the desktop closes it.

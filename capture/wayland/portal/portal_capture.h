@@ -72,7 +72,8 @@ class PortalCapture {
     // Scrolls at (x, y) of the monitor at `area`, in its pixels. None when the wheel turned; else
     // why input was not delivered (no grant, the user refused, the portal failed): scrolling
     // never fails a command.
-    std::optional<std::string> scroll(const Rect& area, double x, double y, std::int32_t amount);
+    std::optional<std::string> scroll(const Rect& area, double x, double y, std::int32_t amount,
+                                      WheelAxis axis = WheelAxis::vertical);
     // Done while a grant with the pointer is held, or where the portal can persist one, a stored
     // grant with the pointer can restore it without a dialog; else why input is not permitted.
     Status inputPermitted();

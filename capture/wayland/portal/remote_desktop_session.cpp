@@ -11,8 +11,9 @@ namespace zentu::portal {
 namespace {
 
 constexpr std::chrono::milliseconds quickAnswer{10000};
-// The vertical axis of NotifyPointerAxisDiscrete.
+// The axes of NotifyPointerAxisDiscrete.
 constexpr std::uint32_t verticalAxis = 0;
+constexpr std::uint32_t horizontalAxis = 1;
 
 } // namespace
 
@@ -74,7 +75,9 @@ Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& va
 }
 
 Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
-                                    std::int32_t steps, DiscreteAxis handling) const {
+                                    std::int32_t steps, DiscreteAxis handling,
+                                    WheelAxis axis) const {
+    const std::uint32_t portalAxis = axis == WheelAxis::horizontal ? horizontalAxis : verticalAxis;
     Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
         return sd_bus_message_append(message, "udd", stream.nodeId, x, y);
     });
@@ -83,13 +86,13 @@ Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, doubl
     }
     if (handling == DiscreteAxis::clicks) {
         return notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
-            return sd_bus_message_append(message, "ui", verticalAxis, steps);
+            return sd_bus_message_append(message, "ui", portalAxis, steps);
         });
     }
     const auto perClick = static_cast<std::int32_t>(smoothAxisValuePerWheelClick);
     for (std::int32_t click = 0; click < std::abs(steps); ++click) {
         Status turned = notify("NotifyPointerAxisDiscrete", [&](sd_bus_message* message) {
-            return sd_bus_message_append(message, "ui", verticalAxis,
+            return sd_bus_message_append(message, "ui", portalAxis,
                                          steps < 0 ? -perClick : perClick);
         });
         if (!turned) {

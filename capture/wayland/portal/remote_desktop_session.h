@@ -7,6 +7,7 @@
 // screen-cast session (combining them would ask the user on every run).
 
 #include "capture/common/file_descriptor.h"
+#include "capture/common/wheel_steps.h"
 #include "capture/wayland/portal/portal_session.h"
 
 #include <cstdint>
@@ -53,9 +54,10 @@ class RemoteDesktopSession {
     Result<FileDescriptor> openPipeWireRemote() const;
 
     // Moves the pointer to (x, y) of the stream's monitor, in its pixels, then turns the wheel by
-    // `steps` discrete clicks (positive: down, towards later content), as the desktop needs them.
+    // `steps` discrete clicks (positive: down, towards later content; right on the horizontal
+    // axis), as the desktop needs them.
     Status scroll(const GrantedStream& stream, double x, double y, std::int32_t steps,
-                  DiscreteAxis handling) const;
+                  DiscreteAxis handling, WheelAxis axis = WheelAxis::vertical) const;
 
   private:
     // Calls a pointer method with the session, empty options and then `values`.

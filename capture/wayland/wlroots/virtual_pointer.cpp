@@ -69,16 +69,19 @@ Status VirtualPointer::moveTo(const Rect& layout, double x, double y) {
     return connection_.roundtrip();
 }
 
-Status VirtualPointer::scroll(const Rect& layout, double x, double y, std::int32_t amount) {
+Status VirtualPointer::scroll(const Rect& layout, double x, double y, std::int32_t amount,
+                              WheelAxis axis) {
+    const auto waylandAxis = axis == WheelAxis::horizontal ? WL_POINTER_AXIS_HORIZONTAL_SCROLL
+                                                           : WL_POINTER_AXIS_VERTICAL_SCROLL;
     sendMotion(layout, x, y);
     const int steps = wheelStepsFor(amount);
     const int direction = steps < 0 ? -1 : 1;
     for (int step = 0; step < std::abs(steps); ++step) {
         // One frame per step, as a real wheel reports each click.
         zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
-        zwlr_virtual_pointer_v1_axis_discrete(
-            pointer_, nowMilliseconds(), WL_POINTER_AXIS_VERTICAL_SCROLL,
-            wl_fixed_from_double(direction * axisValuePerStep), direction);
+        zwlr_virtual_pointer_v1_axis_discrete(pointer_, nowMilliseconds(), waylandAxis,
+                                              wl_fixed_from_double(direction * axisValuePerStep),
+                                              direction);
         zwlr_virtual_pointer_v1_frame(pointer_);
     }
     // The ok reply means the compositor has taken every event.

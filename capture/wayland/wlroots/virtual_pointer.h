@@ -33,7 +33,9 @@ class VirtualPointer {
 
     // Moves to the layout point (x, y) and turns the wheel, one frame per step; returns once the
     // compositor has taken every event (a round trip). `layout` is the box every output lies in.
-    Status scroll(const Rect& layout, double x, double y, std::int32_t amount);
+    // On the horizontal axis later content lies to the right, as below on the vertical one.
+    Status scroll(const Rect& layout, double x, double y, std::int32_t amount,
+                  WheelAxis axis = WheelAxis::vertical);
     // Only moves to the layout point, and returns once the compositor has taken the motion.
     Status moveTo(const Rect& layout, double x, double y);
 

@@ -142,6 +142,14 @@ class WlrootsBackend final : public Backend {
         return pointer_->scroll(layoutBoxOf(outputs_.displays()), x, y, amount);
     }
 
+    Status scrollHorizontally(double x, double y, std::int32_t amount) override {
+        if (Status ready = ensurePointer("scroll"); !ready) {
+            return ready;
+        }
+        return pointer_->scroll(layoutBoxOf(outputs_.displays()), x, y, amount,
+                                WheelAxis::horizontal);
+    }
+
     Status movePointer(double x, double y) override {
         if (Status ready = ensurePointer("move the pointer"); !ready) {
             return ready;
