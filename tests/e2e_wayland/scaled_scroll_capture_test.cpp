@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zentu::wayland_e2e {
 namespace {
@@ -66,15 +67,15 @@ int rowsWithinARow(const test::DecodedImage& stitched, const test::DecodedImage&
     return count;
 }
 
-// Whether the desktop's sway is at least major.minor.
+// Whether the desktop's sway is at least major.minor (from its get_version reply).
 bool swayAtLeast(const RealAppDesktop& desktop, int major, int minor) {
-    const std::optional<std::string> version = desktop.session().swaymsg({"-t", "get_version"});
-    int gotMajor = 0, gotMinor = 0;
-    const std::size_t at = version ? version->find("sway version ") : std::string::npos;
-    if (at == std::string::npos ||
-        std::sscanf(version->c_str() + at + 13, "%d.%d", &gotMajor, &gotMinor) != 2) {
+    const std::optional<std::string> reply = desktop.session().swaymsg({"-t", "get_version", "-r"});
+    const nlohmann::json version =
+        reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+    if (!version.is_object()) {
         return false;
     }
+    const int gotMajor = version.value("major", 0), gotMinor = version.value("minor", 0);
     return gotMajor > major || (gotMajor == major && gotMinor >= minor);
 }
 
@@ -118,11 +119,11 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
     ASSERT_TRUE(desktop) << why;
     if (c.exact && swayAtLeast(*desktop, 1, 10)) {
-        // sway 1.10 (Debian 13) shows the tall reference terminal at scale 2 otherwise than the
-        // screen's terminal from about row 1750 of the page on, every seam of the capture exact
-        // (cause not established); the fractional cases and Chromium at 2 agree there.
-        GTEST_SKIP() << "the tall reference at scale 2 is not foot's drawing of the screen on "
-                        "sway 1.10 and later";
+        // sway 1.10 (Debian 13): the tall reference terminal shows the long manual a line (32
+        // rows) lower than the terminal on the screen, every seam of the capture exact and the
+        // height right; the cause, in the reference's terminal or pager, is not established.
+        GTEST_SKIP() << "the tall reference of the long manual at scale 2 is a line off on sway "
+                        "1.10 and later";
     }
 
     // How long each terminal must show the same before it is captured: on a loaded machine foot
