@@ -8,6 +8,7 @@
 #include "tests/support/test_window.h"
 #include "tests/support/x_connection.h"
 #include "tests/support/xvfb_server.h"
+#include "whole_page_rendering.h"
 
 #include <algorithm>
 #include <csignal>
@@ -56,22 +57,8 @@ std::vector<std::string> pageArguments(int height, int smoothFrames, int redrawD
 
 // The window drawn whole on a screen tall enough for it, without its scrollbar.
 test::DecodedImage referenceRendering() {
-    test::XvfbServer tall({"1024x" + std::to_string(stitchedRows + 20) + "x24"});
-    test::TestWindow window(tall.display(), pageArguments(stitchedRows, 1));
-    const CaptureRun shot = runCapture(tall.display(), {});
-    EXPECT_EQ(shot.status, test::exitCode(0)) << shot.err;
-    auto screen = test::decodePng(shot.out);
-    EXPECT_TRUE(screen);
-    test::DecodedImage reference;
-    reference.width = contentWidth;
-    reference.height = stitchedRows;
-    for (int y = 0; y < stitchedRows; ++y) {
-        for (int x = 0; x < contentWidth; ++x) {
-            const test::Rgb pixel = screen->at(10 + x, 10 + y);
-            reference.rgba.insert(reference.rgba.end(), {pixel.r, pixel.g, pixel.b, 255});
-        }
-    }
-    return reference;
+    return wholePageRendering("1024x" + std::to_string(stitchedRows + 20) + "x24",
+                              pageArguments(stitchedRows, 1), contentWidth, stitchedRows);
 }
 
 int differingRows(const test::DecodedImage& stitched, const test::DecodedImage& reference) {

@@ -8,6 +8,7 @@
 #include "tests/support/test_window.h"
 #include "tests/support/x_connection.h"
 #include "tests/support/xvfb_server.h"
+#include "whole_page_rendering.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -49,23 +50,9 @@ std::vector<std::string> pageArguments(int width, int smoothFrames) {
 
 // The window drawn whole on a screen wide enough for it, without its scrollbar.
 test::DecodedImage referenceRendering() {
-    test::XvfbServer wide(
-        {std::to_string(stitchedColumns + 20) + "x" + std::to_string(windowHeight + 20) + "x24"});
-    test::TestWindow window(wide.display(), pageArguments(stitchedColumns, 1));
-    const CaptureRun shot = runCapture(wide.display(), {});
-    EXPECT_EQ(shot.status, test::exitCode(0)) << shot.err;
-    auto screen = test::decodePng(shot.out);
-    EXPECT_TRUE(screen);
-    test::DecodedImage reference;
-    reference.width = stitchedColumns;
-    reference.height = contentHeight;
-    for (int y = 0; y < contentHeight; ++y) {
-        for (int x = 0; x < stitchedColumns; ++x) {
-            const test::Rgb pixel = screen->at(10 + x, 10 + y);
-            reference.rgba.insert(reference.rgba.end(), {pixel.r, pixel.g, pixel.b, 255});
-        }
-    }
-    return reference;
+    return wholePageRendering(std::to_string(stitchedColumns + 20) + "x" +
+                                  std::to_string(windowHeight + 20) + "x24",
+                              pageArguments(stitchedColumns, 1), stitchedColumns, contentHeight);
 }
 
 std::vector<int> differingColumns(const test::DecodedImage& stitched,
