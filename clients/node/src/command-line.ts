@@ -152,17 +152,25 @@ export function scrollCaptureCommand(args: ScrollCaptureArgs): string {
 /** How a capture the host drives moves the page: the helper's wheel, or someone else's scrolling. */
 export type ScrollCaptureMode = 'wheel' | 'follow';
 
+/** Which way a capture goes through the content: 'right' turns the horizontal wheel. */
+export type ScrollCaptureDirection = 'down' | 'right';
+
 export interface ScrollCaptureStartArgs extends ScrollCaptureArgs {
   /**
    * 'follow': the helper turns nothing and follows the scrolling the user (or the host, with
    * scroll()) does, until stop(). Default 'wheel'.
    */
   mode?: ScrollCaptureMode;
+  /**
+   * 'right': a sideways page, scrolled with the horizontal wheel (or followed sideways); its
+   * record says direction 'right' and its rows are the PNG's columns. Default 'down'.
+   */
+  direction?: ScrollCaptureDirection;
 }
 
 /**
  * The scrolling capture that runs while the host polls it:
- * `scrollcapturestart display x y w h [maxsteps=N] [mode=follow]`.
+ * `scrollcapturestart display x y w h [maxsteps=N] [mode=follow] [direction=right]`.
  */
 export function scrollCaptureStartCommand(args: ScrollCaptureStartArgs): string {
   const words = [
@@ -180,6 +188,12 @@ export function scrollCaptureStartCommand(args: ScrollCaptureStartArgs): string 
       throw new RangeError(`mode must be 'wheel' or 'follow', got ${String(args.mode)}`);
     }
     words.push('mode=follow');
+  }
+  if (args.direction !== undefined && args.direction !== 'down') {
+    if (args.direction !== 'right') {
+      throw new RangeError(`direction must be 'down' or 'right', got ${String(args.direction)}`);
+    }
+    words.push('direction=right');
   }
   return words.join(' ');
 }

@@ -13,6 +13,7 @@ export type {
   ScreenshotArgs,
   ScrollArgs,
   ScrollCaptureArgs,
+  ScrollCaptureDirection,
   ScrollCaptureMode,
   ScrollCaptureStartArgs,
   StreamStartArgs,

@@ -33,11 +33,13 @@ export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
 export interface ScrollCaptureResult {
   /** The stitched PNG file, the record chunk included. */
   png: Buffer;
-  /** Its height in pixels. */
+  /** Its height in pixels; a sideways page's width (its columns). */
   rows: number;
   /** The wheel turns it took. */
   steps: number;
   stoppedBecause: ScrollCaptureEnd;
+  /** 'right' for a sideways page; a record without the key is a downward one. */
+  direction: 'down' | 'right';
 }
 
 const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -77,11 +79,12 @@ export function decodeScrollCapture(png: Buffer): ScrollCaptureResult {
   } catch {
     throw protocolError(`capture record is not JSON: ${text}`);
   }
-  const { stoppedBecause, steps, rows } = (record ?? {}) as Record<string, unknown>;
+  const { stoppedBecause, steps, rows, direction } = (record ?? {}) as Record<string, unknown>;
   if (
     !scrollCaptureEnds.includes(stoppedBecause as ScrollCaptureEnd) ||
     !Number.isInteger(steps) ||
-    !Number.isInteger(rows)
+    !Number.isInteger(rows) ||
+    (direction !== undefined && direction !== 'down' && direction !== 'right')
   ) {
     throw protocolError(`capture record not understood: ${text}`);
   }
@@ -90,5 +93,6 @@ export function decodeScrollCapture(png: Buffer): ScrollCaptureResult {
     rows: rows as number,
     steps: steps as number,
     stoppedBecause: stoppedBecause as ScrollCaptureEnd,
+    direction: direction === 'right' ? 'right' : 'down',
   };
 }

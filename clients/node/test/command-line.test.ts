@@ -97,6 +97,22 @@ test('command lines', () => {
       scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0, w: 640, h: 480, mode: 'wheel' }),
       'scrollcapturestart 1 0 0 640 480',
     ],
+    [
+      scrollCaptureStartCommand({
+        displayId: 1,
+        x: 0,
+        y: 0,
+        w: 640,
+        h: 480,
+        mode: 'follow',
+        direction: 'right',
+      }),
+      'scrollcapturestart 1 0 0 640 480 mode=follow direction=right',
+    ],
+    [
+      scrollCaptureStartCommand({ displayId: 1, x: 0, y: 0, w: 640, h: 480, direction: 'down' }),
+      'scrollcapturestart 1 0 0 640 480',
+    ],
     [scrollCaptureStatusCommand(), 'scrollcapturestatus'],
     [scrollCaptureStatusCommand(true), 'scrollcapturestatus preview'],
     [scrollCaptureStopCommand(), 'scrollcapturestop'],
@@ -134,6 +150,15 @@ test('values a field cannot hold are refused before anything is sent', () => {
         w: 10,
         h: 10,
         mode: 'drag' as 'follow',
+      }),
+    () =>
+      scrollCaptureStartCommand({
+        displayId: 1,
+        x: 0,
+        y: 0,
+        w: 10,
+        h: 10,
+        direction: 'left' as 'right',
       }),
     () =>
       streamStartCommand({ displayId: 1, x: 0, y: 0, w: 10, h: 10, width: 10, height: Number.NaN }),

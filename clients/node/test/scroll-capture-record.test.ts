@@ -38,7 +38,16 @@ test('capture records', () => {
     rows: 6000,
     steps: 11,
     stoppedBecause: 'endOfContent',
+    direction: 'down',
   });
+  const wide = png(
+    text(
+      'zentu-scroll-capture',
+      '{"stoppedBecause":"stoppedByHost","steps":5,"rows":1405,"direction":"right"}',
+    ),
+  );
+  assert.equal(decodeScrollCapture(wide).direction, 'right');
+  assert.equal(decodeScrollCapture(wide).rows, 1405);
   const partial = png(
     text('zentu-scroll-capture', '{"stoppedBecause":"seamUnverified","steps":3,"rows":900}'),
   );
@@ -55,6 +64,15 @@ test('replies without a record that can be read are protocol errors', () => {
     ['no record', png(chunk('IDAT', Buffer.from('pixels')))],
     ['record after IEND', Buffer.concat([png(), text('zentu-scroll-capture', '{}')])],
     ['not JSON', png(text('zentu-scroll-capture', 'stopped'))],
+    [
+      'unknown direction',
+      png(
+        text(
+          'zentu-scroll-capture',
+          '{"stoppedBecause":"endOfContent","steps":1,"rows":2,"direction":"left"}',
+        ),
+      ),
+    ],
     [
       'unknown reason',
       png(text('zentu-scroll-capture', '{"stoppedBecause":"bored","steps":1,"rows":2}')),

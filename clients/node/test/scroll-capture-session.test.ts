@@ -88,6 +88,7 @@ function scriptedSession(statuses: ScrollCaptureStatus[]) {
     rows: 0,
     steps: 0,
     stoppedBecause: how === 'scrollcapturestop' ? 'stoppedByHost' : 'endOfContent',
+    direction: 'down',
   });
   const session = new ScrollCaptureSession(
     async (line) => {
