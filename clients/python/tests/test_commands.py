@@ -52,6 +52,8 @@ def test_decimals_ignore_the_locale() -> None:
         (lambda: commands.scroll_capture_command(2, 5, 6, 300, 200, 100000), "scrollcapture 2 5 6 300 200 100000"),
         (lambda: commands.scroll_capture_start_command(2, 5, 6, 300, 200), "scrollcapturestart 2 5 6 300 200"),
         (lambda: commands.scroll_capture_start_command(2, 5, 6, 300, 200, 7), "scrollcapturestart 2 5 6 300 200 maxsteps=7"),
+        (lambda: commands.scroll_capture_start_command(2, 5, 6, 300, 200, direction="right"), "scrollcapturestart 2 5 6 300 200 direction=right"),
+        (lambda: commands.scroll_capture_start_command(2, 5, 6, 300, 200, 7, "down"), "scrollcapturestart 2 5 6 300 200 maxsteps=7"),
         (lambda: commands.stream_frame_command(), "streamframe"),
         (lambda: commands.stream_frame_command("jpeg"), "streamframe jpeg"),
         (lambda: commands.scroll_frame_command("jpeg"), "scrollframe jpeg"),
@@ -77,6 +79,7 @@ def test_command_lines(build, line: str) -> None:
         (lambda: commands.scroll_capture_command(0, 0, 0, 50, 50, 0), ValueError),
         (lambda: commands.scroll_capture_command(0, 0, 0, 50, 50, 100001), ValueError),
         (lambda: commands.scroll_capture_start_command(0, 0, 0, 50, 50, 0), ValueError),
+        (lambda: commands.scroll_capture_start_command(0, 0, 0, 50, 50, direction="left"), ValueError),
         (lambda: commands.stream_frame_command("gif"), ValueError),
     ],
 )

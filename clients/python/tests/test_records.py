@@ -66,6 +66,14 @@ def test_scroll_capture_record_is_read_from_its_chunk() -> None:
     assert result.png == png
 
 
+def test_a_sideways_page_says_its_direction() -> None:
+    downward = png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"endOfContent","steps":2,"rows":9}'))
+    assert decode_scroll_capture(downward).direction == "down"
+    record = b'{"stoppedBecause":"stoppedByHost","steps":5,"rows":1405,"direction":"right"}'
+    result = decode_scroll_capture(png_with(text(b"zentu-scroll-capture", record)))
+    assert (result.direction, result.rows, result.stopped_because) == ("right", 1405, "stoppedByHost")
+
+
 def test_a_window_covered_end_is_a_partial_page() -> None:
     png = png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"windowCovered","steps":0,"rows":600}'))
     result = decode_scroll_capture(png)
@@ -81,6 +89,7 @@ def test_a_window_covered_end_is_a_partial_page() -> None:
         png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"bored","steps":1,"rows":3}')),
         png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"endOfContent","steps":true,"rows":3}')),
         png_with(text(b"zentu-scroll-capture", b'["endOfContent"]')),
+        png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"endOfContent","steps":1,"rows":3,"direction":"up"}')),
         # A chunk after IEND is not the file's.
         png_with() + text(b"zentu-scroll-capture", b'{"stoppedBecause":"endOfContent","steps":1,"rows":3}'),
     ],

@@ -111,12 +111,23 @@ def scroll_capture_command(
 
 
 def scroll_capture_start_command(
-    display_id: int, x: float, y: float, w: float, h: float, max_steps: Optional[int] = None
+    display_id: int,
+    x: float,
+    y: float,
+    w: float,
+    h: float,
+    max_steps: Optional[int] = None,
+    direction: str = "down",
 ) -> str:
-    """`scrollcapturestart display x y w h [maxsteps=N]`."""
+    """`scrollcapturestart display x y w h [maxsteps=N] [direction=right]`; "right" captures
+    sideways with the horizontal wheel."""
     words = ["scrollcapturestart", *rectangle_words(display_id, x, y, w, h)]
     if max_steps is not None:
         words.append("maxsteps=" + format_integer("max_steps", max_steps, STEP_COUNT))
+    if direction not in ("down", "right"):
+        raise ValueError(f"direction must be 'down' or 'right', got {direction!r}")
+    if direction == "right":
+        words.append("direction=right")
     return " ".join(words)
 
 

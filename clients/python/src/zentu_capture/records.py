@@ -94,13 +94,13 @@ class ScrollCaptureResult:
 
     #: The stitched PNG file, its record chunk included.
     png: bytes
-    #: Its height in pixels.
+    #: Its height in pixels; a sideways page's width (its columns).
     rows: int
     #: The wheel turns it took.
     steps: int
-    "windowCovered",
-    "stoppedByHost",
     stopped_because: str
+    #: "right" for a sideways page; a record without the key is a downward one.
+    direction: str = "down"
 
     @property
     def whole_page(self) -> bool:
@@ -231,13 +231,18 @@ def decode_scroll_capture(png: bytes) -> ScrollCaptureResult:
     stopped = record.get("stoppedBecause") if isinstance(record, dict) else None
     steps = record.get("steps") if isinstance(record, dict) else None
     rows = record.get("rows") if isinstance(record, dict) else None
+    direction = record.get("direction", "down") if isinstance(record, dict) else None
     if not isinstance(stopped, str) or stopped not in SCROLL_CAPTURE_ENDS:
+        raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
+    if direction not in ("down", "right"):
         raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
     # bool is an int subclass; true is no count.
     counts = (steps, rows)
     if not all(isinstance(n, int) and not isinstance(n, bool) for n in counts):
         raise ProtocolError(f"scrollcapture reply: capture record not understood: {text}")
     # For the type checker: the test above made sure of it.
-    assert isinstance(steps, int) and isinstance(rows, int)
-    return ScrollCaptureResult(png=bytes(png), rows=rows, steps=steps, stopped_because=stopped)
+    assert isinstance(steps, int) and isinstance(rows, int) and isinstance(direction, str)
+    return ScrollCaptureResult(
+        png=bytes(png), rows=rows, steps=steps, stopped_because=stopped, direction=direction
+    )
 

@@ -210,11 +210,13 @@ class Helper:
         h: float,
         max_steps: Optional[int] = None,
         timeout: Optional[float] = None,
+        direction: str = "down",
     ) -> ScrollCaptureSession:
         """Starts a scrolling capture the host drives: it runs in the helper while this session
         takes other commands; its session tells the progress, shows a preview, stops or waits.
-        Without `max_steps` the turns are not limited. A running stream is stopped first."""
-        line = commands.scroll_capture_start_command(display_id, x, y, w, h, max_steps)
+        Without `max_steps` the turns are not limited. A running stream is stopped first.
+        `direction="right"` captures sideways with the horizontal wheel."""
+        line = commands.scroll_capture_start_command(display_id, x, y, w, h, max_steps, direction)
         with self._lock:
             self._expect_ok(self._capture(line, timeout), "scrollcapturestart")
         return ScrollCaptureSession(self._exchange)
