@@ -168,7 +168,7 @@ class FollowRun {
 
 } // namespace
 
-std::string describe(const FollowReport& report) {
+std::string describe(const FollowReport& report, bool sideways) {
     if (report.movements == 0 && report.verified) {
         return "follow capture: watching the region; scroll it";
     }
@@ -179,9 +179,11 @@ std::string describe(const FollowReport& report) {
     }
     char seam[32];
     std::snprintf(seam, sizeof seam, "%.1f%%", std::floor(report.equalFraction * 1000.0) / 10.0);
-    return "follow capture movement " + std::to_string(report.movements) + ": " +
-           (report.shift >= 0 ? "down " : "up ") + std::to_string(std::abs(report.shift)) +
-           " px (seam " + seam + " equal), " + std::to_string(report.rows) + " rows";
+    const char* towards =
+        report.shift >= 0 ? (sideways ? "right " : "down ") : (sideways ? "left " : "up ");
+    return "follow capture movement " + std::to_string(report.movements) + ": " + towards +
+           std::to_string(std::abs(report.shift)) + " px (seam " + seam + " equal), " +
+           std::to_string(report.rows) + (sideways ? " columns" : " rows");
 }
 
 Result<ScrollCapture> runFollowCapture(WatchedView& view, const ImageRef& first, int maxRows,

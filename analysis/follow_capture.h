@@ -36,8 +36,10 @@ struct FollowReport {
     ImageView newestRows;
 };
 
-// The line a follow report gives on standard error (without the program's prefix).
-std::string describe(const FollowReport& report);
+// The line a follow report gives on standard error (without the program's prefix). A sideways
+// capture's frames are turned about their diagonal, so its rows are the page's columns and a
+// movement down is one to the right.
+std::string describe(const FollowReport& report, bool sideways = false);
 
 // Follows a region that someone else scrolls, from its first frame until the stop is requested:
 // every frame that differs from the last placed one is measured against it, forwards and

@@ -521,7 +521,7 @@ Result<ScrolledPage> followRegion(Platform& platform, DiagnosticSink& log,
     Result<analysis::ScrollCapture> capture = analysis::runFollowCapture(
         region, *first, maxRows, output.sink(),
         [&](const analysis::FollowReport& report) {
-            log.line(analysis::describe(report));
+            log.line(analysis::describe(report, request.direction == ScrollDirection::right));
             if (control.progress) {
                 control.progress(progressOf(report, output.png(), maxRows));
             }

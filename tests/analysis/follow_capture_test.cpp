@@ -135,5 +135,28 @@ TEST(FollowCapture, NothingMovedGivesTheFrameAsItIs) {
     EXPECT_EQ(run.kept.view().width, browserLike.width);
 }
 
+// A sideways capture measures turned frames: its lines tell columns, right and left.
+TEST(FollowCapture, LinesTellTheWayTheCaptureGoes) {
+    FollowReport report;
+    report.movements = 4;
+    report.verified = true;
+    report.equalFraction = 1.0;
+    report.rows = 1405;
+    const struct {
+        int shift;
+        bool sideways;
+        const char* line;
+    } cases[] = {
+        {47, false, "follow capture movement 4: down 47 px (seam 100.0% equal), 1405 rows"},
+        {-47, false, "follow capture movement 4: up 47 px (seam 100.0% equal), 1405 rows"},
+        {47, true, "follow capture movement 4: right 47 px (seam 100.0% equal), 1405 columns"},
+        {-47, true, "follow capture movement 4: left 47 px (seam 100.0% equal), 1405 columns"},
+    };
+    for (const auto& c : cases) {
+        report.shift = c.shift;
+        EXPECT_EQ(describe(report, c.sideways), c.line);
+    }
+}
+
 } // namespace
 } // namespace zentu::analysis

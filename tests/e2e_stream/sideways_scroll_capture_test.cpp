@@ -128,11 +128,11 @@ TEST_F(SidewaysScrollCapture, FollowModeStitchesTheColumnsScrolledByHand) {
         int clicks;
         const char* seen;
     };
-    const Movement movements[] = {{wheelRight, 1, "movement 1: down 47 px"},
-                                  {wheelRight, 3, "movement 2: down 141 px"},
-                                  {wheelRight, 7, "movement 3: down 329 px"},
-                                  {wheelLeft, 1, "movement 4: up 47 px"},
-                                  {wheelRight, 5, "movement 5: down 235 px"}};
+    const Movement movements[] = {{wheelRight, 1, "movement 1: right 47 px"},
+                                  {wheelRight, 3, "movement 2: right 141 px"},
+                                  {wheelRight, 7, "movement 3: right 329 px"},
+                                  {wheelLeft, 1, "movement 4: left 47 px"},
+                                  {wheelRight, 5, "movement 5: right 235 px"}};
     for (const Movement& movement : movements) {
         hand.clickButton({400, 200}, movement.button, movement.clicks);
         ASSERT_TRUE(capture->awaitStderr(movement.seen)) << capture->stderrSoFar();
