@@ -70,8 +70,7 @@ TEST(CapabilityReportJson, OneLineWithEveryCapabilityAndReasonsOnlyWhereGiven) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"singleShot", "excludeHostWindows", "windowList",
                                                "displayList", "inputInjection", "streams",
-                                               "scrollCapture", "windowCapture",
-                                               "windowStreams"}));
+                                               "scrollCapture", "windowCapture", "windowStreams"}));
     EXPECT_EQ(json["capabilities"]["singleShot"].dump(),
               R"({"works":true,"needsDialog":false,"grantRemembered":true})");
     EXPECT_EQ(json["capabilities"]["inputInjection"]["reason"], "asked");

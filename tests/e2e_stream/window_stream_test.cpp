@@ -52,12 +52,11 @@ TEST_P(WindowStream, FollowsTheWindowUnderACoverAndSaysWhenItCloses) {
     auto window = std::make_unique<test::TestWindow>(
         xvfb.display(),
         std::vector<std::string>{"--geometry", "200x150+40+60", "--color", "10C020"});
-    const test::TestWindow cover(xvfb.display(), {"--geometry", "400x300+100+100", "--color",
-                                                  "FF00FF", "--no-focus"});
+    const test::TestWindow cover(
+        xvfb.display(), {"--geometry", "400x300+100+100", "--color", "FF00FF", "--no-focus"});
     ServerSession server(xvfb.display());
     const std::string id = std::to_string(window->id());
-    ASSERT_TRUE(
-        test::isOkReply(server.command("windowstreamstart " + id + " 200 150 content")));
+    ASSERT_TRUE(test::isOkReply(server.command("windowstreamstart " + id + " 200 150 content")));
     ASSERT_TRUE(waitForStderr(server, "zentu-capture: stream started (200\u00d7150)"))
         << server.stderrSoFar();
     const auto green = test::Rgb::fromHex(0x10C020);
