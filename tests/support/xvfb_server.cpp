@@ -16,8 +16,13 @@ namespace zentu::test {
 
 namespace {
 
-// Reads what Xvfb writes to its -displayfd descriptor: the display number and a line feed. The
-// pipe ends without a number when the server dies first.
+bool pathExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
 std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string text;
@@ -38,13 +43,6 @@ std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
     }
     return text.substr(0, text.find('\n'));
 }
-
-bool pathExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-} // namespace
 
 XvfbServer::XvfbServer(std::vector<std::string> screens, std::vector<std::string> extraArguments) {
     int ends[2];

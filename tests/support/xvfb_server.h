@@ -41,6 +41,10 @@ class XvfbServer {
     std::string display_;
 };
 
+// Reads what an X server writes to its -displayfd descriptor: the display number and a line feed.
+// Empty when the pipe ends without a number (the server died first) or time runs out.
+std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout);
+
 // Runs /usr/bin/<argv[0]> with DISPLAY set to `display` for it alone, its output discarded, to
 // its end; its exit code, or -1 when it could not run, was killed or did not end in time.
 int runWithDisplay(const std::string& display, const std::vector<std::string>& argv);
