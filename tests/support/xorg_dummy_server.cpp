@@ -3,7 +3,6 @@
 #include "tests/support/xvfb_server.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -43,31 +42,16 @@ fs::path privateDirectory() {
 } // namespace
 
 XorgDummyServer::XorgDummyServer() : directory_(privateDirectory()) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
     ProcessOptions options;
     options.argv = commandLine();
-    options.stdinMode = StreamMode::discard;
-    options.stdoutMode = StreamMode::discard;
     // Everything Xorg says goes to its log as well, which an error quotes.
     options.stderrMode = StreamMode::discard;
-    options.passedFd = ends[1];
-    try {
-        server_ = std::make_unique<Process>(options);
-    } catch (...) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        throw;
-    }
-    ::close(ends[1]);
-    const std::string number = readDisplayNumber(ends[0], patience);
-    ::close(ends[0]);
-    if (number.empty()) {
+    StartedXServer started = startXServer(std::move(options));
+    server_ = std::move(started.process);
+    if (started.display.empty()) {
         throw std::runtime_error("Xorg with the dummy driver did not come up: " + logTail());
     }
-    display_ = ":" + number;
+    display_ = started.display;
 }
 
 XorgDummyServer::~XorgDummyServer() {

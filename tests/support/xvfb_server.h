@@ -41,9 +41,15 @@ class XvfbServer {
     std::string display_;
 };
 
-// Reads what an X server writes to its -displayfd descriptor: the display number and a line feed.
-// Empty when the pipe ends without a number (the server died first) or time runs out.
-std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout);
+// An X server started by startXServer, and the display it reported (":N"; empty when it reported
+// none: it died first or took too long).
+struct StartedXServer {
+    std::unique_ptr<Process> process;
+    std::string display;
+};
+// Starts an X server whose arguments ask it to write its display number to descriptor 3
+// (-displayfd 3), with no stdin or stdout, and waits for the number, so nothing sleeps.
+StartedXServer startXServer(ProcessOptions options);
 
 // Runs /usr/bin/<argv[0]> with DISPLAY set to `display` for it alone, its output discarded, to
 // its end; its exit code, or -1 when it could not run, was killed or did not end in time.
