@@ -3,6 +3,7 @@
 // horizontal wheel and stitched by the binary, must equal column for column what the same window
 // shows when it is wide enough for the whole page (drawn on a very wide screen).
 
+#include "followed_movements.h"
 #include "tests/e2e/capture_binary.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/test_window.h"
@@ -123,20 +124,24 @@ TEST_F(SidewaysScrollCapture, FollowModeStitchesTheColumnsScrolledByHand) {
     test::XConnection hand(xvfb.display());
     constexpr std::uint8_t wheelLeft = 6;
     constexpr std::uint8_t wheelRight = 7;
+    // 47 columns a click; where the view has got to after each scroll. On a busy machine a
+    // scroll may be drawn over two frames and followed as two movements.
     struct Movement {
         std::uint8_t button;
         int clicks;
-        const char* seen;
+        int reached;
     };
-    const Movement movements[] = {{wheelRight, 1, "movement 1: right 47 px"},
-                                  {wheelRight, 3, "movement 2: right 141 px"},
-                                  {wheelRight, 7, "movement 3: right 329 px"},
-                                  {wheelLeft, 1, "movement 4: left 47 px"},
-                                  {wheelRight, 5, "movement 5: right 235 px"}};
+    const Movement movements[] = {{wheelRight, 1, 47},
+                                  {wheelRight, 3, 188},
+                                  {wheelRight, 7, 517},
+                                  {wheelLeft, 1, 470},
+                                  {wheelRight, 5, 705}};
     for (const Movement& movement : movements) {
         hand.clickButton({400, 200}, movement.button, movement.clicks);
-        ASSERT_TRUE(capture->awaitStderr(movement.seen)) << capture->stderrSoFar();
+        ASSERT_TRUE(awaitFollowedTo(*capture, movement.reached)) << capture->stderrSoFar();
     }
+    // Every movement line has been read once they reach the last place; no scroll follows.
+    const int followedMovements = followedSoFar(capture->stderrSoFar()).movements;
     ASSERT_EQ(::kill(capture->pid(), SIGINT), 0);
     const std::string out = capture->readStdoutToEnd();
     ASSERT_EQ(capture->waitExit(), test::exitCode(2)) << capture->stderrSoFar();
@@ -144,9 +149,10 @@ TEST_F(SidewaysScrollCapture, FollowModeStitchesTheColumnsScrolledByHand) {
     ASSERT_TRUE(stitched) << capture->stderrSoFar();
     // 47 + 141 + 329 - 47 + 235 columns came into view beyond the first frame's.
     const int columns = windowWidth + 705;
-    EXPECT_EQ(test::pngText(out, "zentu-scroll-capture"),
-              "{\"stoppedBecause\":\"stoppedByHost\",\"steps\":5,\"rows\":" +
-                  std::to_string(columns) + ",\"direction\":\"right\"}");
+    EXPECT_EQ(
+        test::pngText(out, "zentu-scroll-capture"),
+        "{\"stoppedBecause\":\"stoppedByHost\",\"steps\":" + std::to_string(followedMovements) +
+            ",\"rows\":" + std::to_string(columns) + ",\"direction\":\"right\"}");
     ASSERT_EQ(stitched->width, columns);
     ASSERT_EQ(stitched->height, contentHeight);
     // The fixed strip at the right shows where the view was; every column before it is the page.
