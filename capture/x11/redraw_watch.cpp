@@ -31,7 +31,10 @@ RedrawWatch::RedrawWatch(const Connection& connection, std::vector<ShownPart> pa
         xcb_damage_create(c_, damage, part.window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         damages_.push_back(damage);
     }
-    parts_ = std::move(parts);
+    for (const ShownPart& part : parts) {
+        unpainted_.push_back(part.areas);
+    }
+    undrawn_ = std::move(parts);
 }
 
 RedrawWatch::~RedrawWatch() {
@@ -60,13 +63,17 @@ void RedrawWatch::takeDamage() {
             const auto& notify = *reinterpret_cast<const xcb_damage_notify_event_t*>(event);
             const auto watched = std::find(damages_.begin(), damages_.end(), notify.damage);
             const bool serverOwn = static_cast<std::int16_t>(notify.sequence - marker_) < 0;
-            if (watched != damages_.end() && !serverOwn) {
-                ShownPart& part = parts_[static_cast<std::size_t>(watched - damages_.begin())];
+            if (watched != damages_.end()) {
+                const auto index = static_cast<std::size_t>(watched - damages_.begin());
+                ShownPart& part = undrawn_[index];
                 // Damage is told in the window's own coordinates, inside its border.
-                const std::int64_t x = part.bounds.x + part.border;
-                const std::int64_t y = part.bounds.y + part.border;
-                part.areas = subtract(part.areas, Rect{notify.area.x + x, notify.area.y + y,
-                                                       notify.area.width, notify.area.height});
+                const Rect area{notify.area.x + part.bounds.x + part.border,
+                                notify.area.y + part.bounds.y + part.border, notify.area.width,
+                                notify.area.height};
+                unpainted_[index] = subtract(unpainted_[index], area);
+                if (!serverOwn) {
+                    part.areas = subtract(part.areas, area);
+                }
             }
         }
         std::free(event);
@@ -75,12 +82,9 @@ void RedrawWatch::takeDamage() {
 
 std::vector<Rect> RedrawWatch::awaitDrawn(std::chrono::milliseconds patience) {
     const Clock::time_point deadline = Clock::now() + patience;
-    const auto undrawn = [this] {
-        std::vector<Rect> areas;
-        for (const ShownPart& part : parts_) {
-            areas.insert(areas.end(), part.areas.begin(), part.areas.end());
-        }
-        return areas;
+    const auto allDrawn = [this] {
+        return std::all_of(undrawn_.begin(), undrawn_.end(),
+                           [](const ShownPart& part) { return part.areas.empty(); });
     };
     if (damages_.empty()) {
         return {};
@@ -88,10 +92,13 @@ std::vector<Rect> RedrawWatch::awaitDrawn(std::chrono::milliseconds patience) {
     xcb_flush(c_);
     while (true) {
         takeDamage();
-        std::vector<Rect> left = undrawn();
         const Clock::time_point now = Clock::now();
-        if (left.empty() || now >= deadline || xcb_connection_has_error(c_)) {
-            return left;
+        if (allDrawn() || now >= deadline || xcb_connection_has_error(c_)) {
+            std::vector<Rect> blank;
+            for (const std::vector<Rect>& areas : unpainted_) {
+                blank.insert(blank.end(), areas.begin(), areas.end());
+            }
+            return blank;
         }
         const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         pollfd descriptor{xcb_get_file_descriptor(c_), POLLIN, 0};

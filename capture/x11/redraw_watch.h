@@ -6,13 +6,14 @@
 // the client draws its content there when it answers the exposure. A window whose background is
 // None gets no paint from the server: until its client draws, its pixmap holds what covered it
 // (the left-out windows' own pixels). A watch waits for the clients' drawing (the server's own
-// background paint does not count) and finds the parts none has reached, so the repaint can
-// paint them black rather than show a background or those pixels.
+// background paint does not end the wait, but will do where the client draws nothing) and finds
+// the parts nothing at all was painted over, so the repaint can paint them black rather than
+// show those pixels.
 //
 //   RedrawWatch watch(connection, painter.shownParts(shown, kept.unkept(sources)));
 //   kept.keep(connection, sources);
 //   watch.markRedirected();
-//   const std::vector<Rect> undrawn = watch.awaitDrawn(redrawPatience);
+//   const std::vector<Rect> unpainted = watch.awaitDrawn(redrawPatience);
 
 #include "capture/common/rect.h"
 #include "capture/x11/connection.h"
@@ -46,7 +47,7 @@ class RedrawWatch {
     void markRedirected();
 
     // Waits until the clients' drawing has reached every watched part, at most `patience`; the
-    // parts (root coordinates) still undrawn then, none when all were drawn.
+    // parts (root coordinates) that neither a client nor the server has painted then.
     std::vector<Rect> awaitDrawn(std::chrono::milliseconds patience);
 
   private:
@@ -56,7 +57,9 @@ class RedrawWatch {
     xcb_connection_t* c_;
     std::uint8_t damageEvent_ = 0;
     std::uint16_t marker_ = 0;
-    std::vector<ShownPart> parts_;
+    // Where no client has drawn yet, and where nothing was painted at all, for each window.
+    std::vector<ShownPart> undrawn_;
+    std::vector<std::vector<Rect>> unpainted_;
     std::vector<xcb_damage_damage_t> damages_;
 };
 

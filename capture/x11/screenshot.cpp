@@ -80,13 +80,14 @@ Status grabInto(xcb_connection_t* connection, ShmGrabber& grabber, PlannedGrab& 
     }
     // The server is still redirecting the windows the repaint paints from; the segment is made
     // meanwhile. Then the clients of windows redirected just now get their time to draw what
-    // was covered (the server is not held yet, or they could not); what none drew is painted
-    // black, never left showing the pixels of the windows that covered it.
+    // was covered (the server is not held yet, or they could not); what nothing painted over,
+    // not even the server with a window's background, is painted black, never left showing the
+    // pixels of the windows that covered it.
     grabber.prepare();
-    const std::vector<Rect> undrawn =
+    const std::vector<Rect> unpainted =
         plan.watch ? plan.watch->awaitDrawn(redrawPatience) : std::vector<Rect>{};
     const ServerGrab held(connection);
-    const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown, undrawn);
+    const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown, unpainted);
     if (!repaint) {
         return grabber.grabBands(plan.root, plan.shown, sink, ServerHold::byCaller);
     }
