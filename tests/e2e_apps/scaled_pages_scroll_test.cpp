@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"floatingButton", "2", "floating_parts.html", "#always", 360, true},
         ScaleCase{"floatingButton", "3", "floating_parts.html", "#always", 360, true},
         // At 1.33 the header's shrink moves the page by a part of a row, so no seam fits the
-        // first turn; after the way back Chromium lets the next clicks pass (the page stays at
-        // the top): an honest exit 2, or the whole page.
+        // first turn; after the way back Chromium answers the next click late or not at all
+        // (the page stays at the top): an honest exit 2, or the whole page.
         ScaleCase{"shrinkingHeader", "1.33", "shrinking_header.html", "", 0, false},
         ScaleCase{"shrinkingHeader", "2", "shrinking_header.html", "", 0, true},
         ScaleCase{"plain", "3", "plain.html", "", 0, true}),
