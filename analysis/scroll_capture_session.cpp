@@ -329,7 +329,9 @@ class CaptureRun {
 
     // What floated over the last stitched frame's own rows stays in the picture unless a frame
     // at the same place shows them free: one with the pointer moved away, for what it made show
-    // (a link's address bubble). A banner that stays is kept where the last frame shows it.
+    // (a link's address bubble), then one after a longer look, for what shows a while after each
+    // turn (an overlay scrollbar's thumb fades out once the page rests). A banner that stays is
+    // kept where the last frame shows it.
     Status retakeLastCovered() {
         if (!stitcher_ || !stitcher_->anyCovered() || lastFloating_.empty()) {
             return Done{};
@@ -338,18 +340,39 @@ class CaptureRun {
         if (!frame) {
             return frame.error();
         }
-        if (frame->get() == reference_.get()) {
-            return Done{};
+        Result<bool> uncovered = retakeCoveredFrom(*frame);
+        if (!uncovered || *uncovered) {
+            return uncovered ? Status(Done{}) : Status(uncovered.error());
         }
-        if ((*frame)->width() != first_->width() || (*frame)->height() != first_->height()) {
+        Result<ImageRef> later = view_.awaitOverlayGone();
+        if (!later) {
+            return later.error();
+        }
+        uncovered = retakeCoveredFrom(*later);
+        return uncovered ? Status(Done{}) : Status(uncovered.error());
+    }
+
+    // Takes the covered pixels from a frame at the last stitched frame's place when it equals
+    // that frame outside the floating parts; whether the frame differs from it at all (then a
+    // later look is not taken).
+    Result<bool> retakeCoveredFrom(const ImageRef& frame) {
+        if (frame.get() == reference_.get()) {
+            return false;
+        }
+        if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        const SeamFit samePlace =
-            fitAtShift(reference_->view(), (*frame)->view(), *area_, 0, 1, lastFloating_);
-        if (samePlace.equalFraction >= 1.0) {
-            stitcher_->retakeCovered((*frame)->view());
+        // The same frame again takes nothing (and leaves what is covered for a later look).
+        const SeamFit whole = fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, {});
+        if (whole.equalFraction >= 1.0) {
+            return false;
         }
-        return Done{};
+        const SeamFit samePlace =
+            fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, lastFloating_);
+        if (samePlace.equalFraction >= 1.0) {
+            stitcher_->retakeCovered(frame->view());
+        }
+        return true;
     }
 
     Result<ScrollCapture> finish() {
