@@ -21,6 +21,20 @@ Error sizeChanged() {
     return Error::own("the scrolled region changed size during the capture");
 }
 
+// Whether a floating part has an overlay scrollbar's shape: a thin band along the bottom or the
+// right edge of the view.
+bool looksLikeOverlayScrollbar(const ViewRect& part, const ContentArea& area) {
+    constexpr int thin = 16;
+    constexpr int edge = 2;
+    const bool alongBottom = part.bottom >= area.bottom - edge && part.bottom - part.top <= thin;
+    const bool alongRight = part.right >= area.width - edge && part.right - part.left <= thin;
+    return alongBottom || alongRight;
+}
+
+// How many longer looks (ScrolledView::awaitOverlayGone) the end of a capture gives an overlay
+// scrollbar to fade: Firefox's thumb went 2.3-2.6 s after its last wheel turn on Xvfb.
+constexpr int overlayScrollbarLooks = 3;
+
 struct Measurement {
     ImageRef frame;
     Seam seam;
@@ -329,9 +343,9 @@ class CaptureRun {
 
     // What floated over the last stitched frame's own rows stays in the picture unless a frame
     // at the same place shows them free: one with the pointer moved away, for what it made show
-    // (a link's address bubble), then one after a longer look, for what shows a while after each
-    // turn (an overlay scrollbar's thumb fades out once the page rests). A banner that stays is
-    // kept where the last frame shows it.
+    // (a link's address bubble), then, for a part shaped like an overlay scrollbar, the first of
+    // a few longer looks that shows it gone (such a thumb fades out a while after the page and
+    // the pointer last moved). A banner that stays is kept where the last frame shows it.
     Status retakeLastCovered() {
         if (!stitcher_ || !stitcher_->anyCovered() || lastFloating_.empty()) {
             return Done{};
@@ -340,16 +354,18 @@ class CaptureRun {
         if (!frame) {
             return frame.error();
         }
-        Result<bool> uncovered = retakeCoveredFrom(*frame);
-        if (!uncovered || *uncovered) {
-            return uncovered ? Status(Done{}) : Status(uncovered.error());
+        Result<bool> changed = retakeCoveredFrom(*frame);
+        const bool fades = std::ranges::any_of(lastFloating_, [this](const ViewRect& part) {
+            return looksLikeOverlayScrollbar(part, *area_);
+        });
+        for (int look = 0; look < overlayScrollbarLooks && fades && changed && !*changed; ++look) {
+            frame = view_.awaitOverlayGone();
+            if (!frame) {
+                return frame.error();
+            }
+            changed = retakeCoveredFrom(*frame);
         }
-        Result<ImageRef> later = view_.awaitOverlayGone();
-        if (!later) {
-            return later.error();
-        }
-        uncovered = retakeCoveredFrom(*later);
-        return uncovered ? Status(Done{}) : Status(uncovered.error());
+        return changed ? Status(Done{}) : Status(changed.error());
     }
 
     // Takes the covered pixels from a frame at the last stitched frame's place when it equals

@@ -219,8 +219,8 @@ TEST_P(CaptureUnderAFixedButton, ShowsThePageWhereTheButtonFloated) {
     for (int y = 0; y < stitched.height; ++y) {
         const bool shown = !GetParam().fades;
         const bool underFirstButton = shown && y >= button.y && y < button.y + button.height;
-        const bool underLastButton = shown && y >= lastScreenTop + button.y &&
-                                     y < lastScreenTop + button.y + button.height;
+        const bool underLastButton =
+            shown && y >= lastScreenTop + button.y && y < lastScreenTop + button.y + button.height;
         if (!underFirstButton && !underLastButton &&
             differingPixels(stitched.row(y), page->view().row(y), stitched.width) != 0) {
             ++differing;
@@ -229,14 +229,13 @@ TEST_P(CaptureUnderAFixedButton, ShowsThePageWhereTheButtonFloated) {
     EXPECT_EQ(differing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CaptureUnderAFixedButton,
-                         ::testing::Values(CaptureCase{"nearTheBottomRight", {340, 230, 40, 40}},
-                                           CaptureCase{"midHeightLeft", {20, 140, 60, 30}},
-                                           CaptureCase{"nearTheTop", {150, 30, 48, 48}},
-                                           CaptureCase{"barFadingAfterEachTurnAtTheBottom",
-                                                       {20, 288, 200, 8},
-                                                       true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureUnderAFixedButton,
+    ::testing::Values(CaptureCase{"nearTheBottomRight", {340, 230, 40, 40}},
+                      CaptureCase{"midHeightLeft", {20, 140, 60, 30}},
+                      CaptureCase{"nearTheTop", {150, 30, 48, 48}},
+                      CaptureCase{"barFadingAfterEachTurnAtTheBottom", {20, 292, 200, 8}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zentu::analysis

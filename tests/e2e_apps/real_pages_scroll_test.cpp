@@ -104,8 +104,8 @@ int devicePixels(int cssPixels, double scale) {
 // below it.
 test::DecodedImage tallReference(const Browser& browser, const PageCase& c, double scale) {
     const int height = pageRows + (c.wide ? browser.horizontalScrollbarRows : 0);
-    test::XvfbServer tall({screenOf(devicePixels(windowWidth, scale),
-                                    devicePixels(height, scale) + 100)});
+    test::XvfbServer tall(
+        {screenOf(devicePixels(windowWidth, scale), devicePixels(height, scale) + 100)});
     const auto shown = browser.show(tall.display(), pageUrl(c), windowWidth, height, scale);
     EXPECT_TRUE(test::waitForStillContent(tall.display(), stillPart,
                                           std::chrono::milliseconds(1500), startPatience));
@@ -140,9 +140,11 @@ void captureAndJudge(const Browser& browser, const PageCase& c, int height = win
     ASSERT_TRUE(record) << run.err;
     const auto stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched) << run.err;
-    const int pageHeight = devicePixels(pageRows, scale);
-    const RowComparison rows =
-        compareRows(*stitched, reference, 0, 0, pageHeight - devicePixels(c.bottomRowsSkipped, scale));
+    // A classic horizontal scrollbar stays below the page, as the window shows it.
+    const int pageHeight =
+        devicePixels(pageRows + (c.wide ? browser.horizontalScrollbarRows : 0), scale);
+    const RowComparison rows = compareRows(*stitched, reference, 0, 0,
+                                           pageHeight - devicePixels(c.bottomRowsSkipped, scale));
     report(c, rows, stitched->height, *record, run.err);
     const bool reportedWhole = record->starts_with("{\"stoppedBecause\":\"endOfContent\"");
     if (c.mustBeWhole) {

@@ -58,8 +58,8 @@ class FirefoxPage {
     // Firefox started, drawing devicePixelsPerPx device pixels per CSS pixel; the reason when its
     // profile cannot be written.
     static Result<std::unique_ptr<FirefoxPage>> start(const std::string& display,
-                                                      const std::string& url, int width,
-                                                      int height, double devicePixelsPerPx = 1.0);
+                                                      const std::string& url, int width, int height,
+                                                      double devicePixelsPerPx = 1.0);
     Process& process() { return *process_; }
 
   private:
