@@ -29,8 +29,9 @@ class ScrollStitcher {
     // Appends the content rows a later frame shows below what is stitched so far, the content
     // having moved up by `shift` rows since the frame appended before it, with the parts that
     // float over the content of both frames (view coordinates). Gives the number of rows
-    // appended: fewer than shift only when the height limit was reached (then full()). Fails when
-    // the sink does, as it takes the rows of the append before.
+    // appended: fewer than shift only when the height limit was reached (then full()). At the
+    // limit, the footer too being more than fits, the image ends with the content: the footer is
+    // left out. Fails when the sink does, as it takes the rows of the append before.
     Result<int> append(const ImageView& frame, int shift, std::span<const ViewRect> floating = {});
 
     // Takes back the rows the last append added (nothing when there was none since begin or the
@@ -58,8 +59,8 @@ class ScrollStitcher {
   private:
     ScrollStitcher(StitchCanvas held, const ContentArea& area, int footerRows, int maxRows,
                    StitchedRowSink& sink)
-        : held_(std::move(held)), area_(area), footerRows_(footerRows), maxRows_(maxRows),
-          sink_(&sink) {}
+        : held_(std::move(held)), area_(area), footerRows_(footerRows), keptFooterRows_(footerRows),
+          maxRows_(maxRows), sink_(&sink) {}
     Status passHeldRows();
 
     // Columns [left, right) of a held row that a floating part covered in its frame.
@@ -77,6 +78,8 @@ class ScrollStitcher {
     StitchCanvas held_;
     ContentArea area_;
     int footerRows_;
+    // The footer rows the image ends with: all of them, none at the height limit.
+    int keptFooterRows_;
     int maxRows_;
     StitchedRowSink* sink_;
     int finalRows_ = 0;

@@ -166,6 +166,11 @@ class ViewWithAFixedButton final : public ScrolledView {
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
         return std::optional<ImageRef>();
     }
+    Result<std::optional<ImageRef>> awaitLateChange() override { return std::optional<ImageRef>(); }
+    Result<ImageRef> confirmingTurn(const ScrollStep& step) override {
+        return scrollAndSettle(step);
+    }
+    bool answersInTime() const override { return true; }
     Result<ImageRef> awaitOverlayGone() override {
         shown_ = !fades_;
         return current();

@@ -63,24 +63,48 @@ TEST(ScrollStitcher, HeaderOnceContentInOrderFooterOnceNoScrollbar) {
     EXPECT_TRUE(sameRows(image, 0, *expected, 0, image.height));
 }
 
-TEST(ScrollStitcher, HeightLimitKeepsRoomForTheFooter) {
-    const auto page = textPage(layout.contentWidth(), 2000, 42);
+// At the height limit the image is the page's beginning up to its last row: the header and
+// the content as far as it fits, never the footer after content cut short. Whether the footer
+// is a status bar (the page goes on below it) or a band of the page itself taken for one (rows
+// the first frames showed alike: a blank bottom margin), it does not follow the content there.
+struct HeightLimitCase {
+    const char* name;
+    // The window's own footer rows; the content area leaves 10 rows below it either way.
+    int windowFooterRows;
+    int maxRows;
+    // Rows of the second append that fit.
+    int appended;
+};
+
+class ScrollStitcherAtTheHeightLimit : public ::testing::TestWithParam<HeightLimitCase> {};
+
+TEST_P(ScrollStitcherAtTheHeightLimit, EndsWithTheContentAsFarAsItFits) {
+    const HeightLimitCase& c = GetParam();
+    const WindowLayout window{300, 200, 20, c.windowFooterRows, 12};
+    const auto page = textPage(window.contentWidth(), 2000, 42);
     KeptRows sink;
-    auto stitcher = ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 400, sink);
+    auto stitcher =
+        ScrollStitcher::begin(scrolledFrame(*page, window, 0)->view(), area, c.maxRows, sink);
     ASSERT_TRUE(stitcher);
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 150)->view(), 150).value(), 150);
+    EXPECT_EQ(stitcher->append(scrolledFrame(*page, window, 150)->view(), 150).value(), 150);
     EXPECT_FALSE(stitcher->full());
-    // 190 + 150 rows so far, 10 kept for the footer: 50 of the next 150 fit.
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 300)->view(), 150).value(), 50);
+    const auto last = scrolledFrame(*page, window, 300);
+    EXPECT_EQ(stitcher->append(last->view(), 150).value(), c.appended);
     EXPECT_TRUE(stitcher->full());
-    const auto last = scrolledFrame(*page, layout, 300);
     ASSERT_TRUE(stitcher->finish(last->view()));
     const ImageView image = sink.view();
-    EXPECT_EQ(image.height, 400);
-    const auto expected = expectedStitch(*page, layout, 300);
-    EXPECT_TRUE(sameRows(image, 0, *expected, 0, 390));
-    EXPECT_TRUE(sameRows(image, 390, *expected, expected->height() - 10, 10));
+    EXPECT_EQ(image.height, 190 + 150 + c.appended);
+    // Row for row the whole page's first rows, to the last.
+    const auto expected = expectedStitch(*page, window, page->height() - window.contentHeight());
+    EXPECT_TRUE(sameRows(image, 0, *expected, 0, image.height));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollStitcherAtTheHeightLimit,
+                         ::testing::Values(HeightLimitCase{"statusBarContentCutShort", 10, 400, 60},
+                                           HeightLimitCase{"statusBarWouldNotFit", 10, 499, 150},
+                                           HeightLimitCase{"pageBandContentCutShort", 0, 400, 60},
+                                           HeightLimitCase{"pageBandWouldNotFit", 0, 494, 150}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScrollStitcher, LimitsAreCheckedBeforeAnythingIsReserved) {
     const auto frame = textPage(300, 200, 43);

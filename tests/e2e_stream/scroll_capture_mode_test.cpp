@@ -2,6 +2,7 @@
 // footer and a classic scrollbar, scrolled and stitched by the binary, must equal what the same
 // window shows when it is tall enough for the whole page (drawn on a very tall screen).
 
+#include "followed_movements.h"
 #include "server_session.h"
 #include "tests/e2e/capture_binary.h"
 #include "tests/support/decoded_image.h"
@@ -126,33 +127,71 @@ INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModePages,
                                          PageCase{"windowUnderThePointer", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An application that redraws late after each wheel click: the capture waits for it, or says it
-// could not tell, but never hands back part of the page as the whole.
+// Rows above the footer that differ from the whole page's: a partial page must be its prefix.
+int differingRowsAboveTheFooter(const test::DecodedImage& stitched,
+                                const test::DecodedImage& reference) {
+    int rows = 0;
+    for (int y = 0; y < std::min(stitched.height - footerRows, reference.height); ++y) {
+        for (int x = 0; x < reference.width; ++x) {
+            if (stitched.at(x, y) != reference.at(x, y)) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// An application that redraws late after each wheel click: the capture waits for it; one so
+// late that the capture cannot wait for it ends "appTooSlow" with a right prefix of the page.
+// Never is part of the page handed back as the whole.
+struct LateRedrawCase {
+    int delayMs;
+    bool mustBeWhole;
+};
+
 class ScrollCaptureModeLateRedraws : public ScrollCaptureMode,
-                                     public testing::WithParamInterface<int> {};
+                                     public testing::WithParamInterface<LateRedrawCase> {};
 
 TEST_P(ScrollCaptureModeLateRedraws, WholePageOrAnHonestEnd) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
-    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, GetParam()));
-    const CaptureRun run =
-        runCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, GetParam().delayMs));
+    // The end of a slow application's page is proven with waits in proportion to its answers:
+    // the capture takes longer than a test's usual patience.
+    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    capture->closeStdin();
+    CaptureRun run;
+    run.status = capture->waitExit(std::chrono::seconds(60));
+    run.out = capture->readStdoutToEnd(std::chrono::milliseconds{0});
+    run.err = capture->stderrSoFar();
     const auto record = test::pngText(run.out, "zentu-scroll-capture");
     ASSERT_TRUE(record) << run.err;
     const auto stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched) << run.err;
     std::printf("%s\n%s", record->c_str(), run.err.c_str());
-    if (record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) {
+    ASSERT_EQ(stitched->width, contentWidth) << run.err;
+    if (GetParam().mustBeWhole || !record->starts_with("{\"stoppedBecause\":\"appTooSlow\"")) {
+        ASSERT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
         EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
         ASSERT_EQ(stitched->height, stitchedRows) << run.err;
         EXPECT_EQ(differingRows(*stitched, reference), 0) << run.err;
-    } else {
-        EXPECT_EQ(run.status, test::exitCode(2)) << *record << run.err;
+        return;
     }
+    EXPECT_EQ(run.status, test::exitCode(2)) << run.err;
+    EXPECT_LT(stitched->height, stitchedRows) << run.err;
+    EXPECT_EQ(differingRowsAboveTheFooter(*stitched, reference), 0) << run.err;
+    EXPECT_NE(run.err.find("stopped because the application answered too slowly to tell the end"),
+              std::string::npos)
+        << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws, testing::Values(300, 600),
-                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws,
+                         testing::Values(LateRedrawCase{300, true}, LateRedrawCase{600, true},
+                                         LateRedrawCase{2600, false}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.delayMs) + "ms";
+                         });
 
 // Another window over part of the page window (mapped after it, so in front: Xvfb has no window
 // manager). The capture turns the wheel where the page window shows, and leaves the other
@@ -638,27 +677,6 @@ TEST_F(ScrollCaptureMode, FollowModeStitchesAPageTheHostScrollsByHand) {
     EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
 }
 
-// Waits until the follow capture's lines tell movements down that add up to `rows` (a scroll drawn
-// over several frames is followed as several movements); `movements` counts the lines read.
-bool awaitFollowedDown(test::Process& capture, int rows, int& movements) {
-    const std::regex down("follow capture movement [0-9]+: down ([0-9]+) px");
-    while (true) {
-        const std::string& log = capture.stderrSoFar();
-        int followed = 0;
-        for (std::sregex_iterator it(log.begin(), log.end(), down), end; it != end; ++it) {
-            followed += std::stoi((*it)[1].str());
-        }
-        if (followed >= rows) {
-            return followed == rows;
-        }
-        if (!capture.awaitStderr("follow capture movement " + std::to_string(movements + 1) +
-                                 ":")) {
-            return false;
-        }
-        ++movements;
-    }
-}
-
 // --scroll-capture --follow: the binary turns nothing; another helper scrolls the window (as a
 // user would), and SIGINT ends the capture with what it followed, a right prefix of the page.
 TEST_F(ScrollCaptureMode, FollowOnTheCommandLineEndsOnSigintWithWhatItFollowed) {
@@ -672,17 +690,12 @@ TEST_F(ScrollCaptureMode, FollowOnTheCommandLineEndsOnSigintWithWhatItFollowed) 
     ServerSession scroller(xvfb.display());
     // Each scroll moves the page 280 rows; on a busy machine it may be drawn over two frames and
     // followed as two movements.
-    int awaited = 0;
     for (const int scrolls : {1, 2}) {
         ASSERT_TRUE(test::isOkReply(scroller.command("scroll 400 300 -840")));
-        ASSERT_TRUE(awaitFollowedDown(*capture, scrolls * 280, awaited)) << capture->stderrSoFar();
+        ASSERT_TRUE(awaitFollowedTo(*capture, scrolls * 280)) << capture->stderrSoFar();
     }
     // Every movement line has been read once the movements add up; no scroll follows.
-    const std::string& followedLog = capture->stderrSoFar();
-    const std::regex movementLine("follow capture movement [0-9]+:");
-    const auto followedMovements =
-        std::distance(std::sregex_iterator(followedLog.begin(), followedLog.end(), movementLine),
-                      std::sregex_iterator());
+    const int followedMovements = followedSoFar(capture->stderrSoFar()).movements;
     ASSERT_EQ(::kill(capture->pid(), SIGINT), 0);
     const std::string out = capture->readStdoutToEnd();
     ASSERT_EQ(capture->waitExit(), test::exitCode(2)) << capture->stderrSoFar();
