@@ -24,6 +24,9 @@ constexpr int pageRows = 6000;
 // The window scrolled, in CSS pixels.
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 1024;
+// A capture of a page at two device pixels per CSS pixel (12,000 rows of 2560 pixels) takes
+// longer than 15 s with both cores busy.
+constexpr std::chrono::milliseconds capturePatience{120000};
 // Drawn before any animated widget: waited on until it stays the same.
 constexpr test::RootRect stillPart{0, 0, 1000, 500};
 
@@ -135,7 +138,8 @@ void captureAndJudge(const Browser& browser, const PageCase& c, int height = win
     const auto shown = browser.show(xvfb.display(), pageUrl(c), windowWidth, height, scale);
     ASSERT_TRUE(test::waitForStillContent(xvfb.display(), stillPart,
                                           std::chrono::milliseconds(1500), startPatience));
-    const CaptureRun run = runCapture(xvfb.display(), {"--scroll-capture"});
+    const CaptureRun run =
+        runCapture(xvfb.display(), {"--scroll-capture"}, {}, std::nullopt, capturePatience);
     const auto record = test::pngText(run.out, "zentu-scroll-capture");
     ASSERT_TRUE(record) << run.err;
     const auto stitched = test::decodePng(run.out);
