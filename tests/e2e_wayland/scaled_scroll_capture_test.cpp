@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace zentu::wayland_e2e {
 namespace {
@@ -67,18 +66,6 @@ int rowsWithinARow(const test::DecodedImage& stitched, const test::DecodedImage&
     return count;
 }
 
-// Whether the desktop's sway is at least major.minor (from its get_version reply).
-bool swayAtLeast(const RealAppDesktop& desktop, int major, int minor) {
-    const std::optional<std::string> reply = desktop.session().swaymsg({"-t", "get_version", "-r"});
-    const nlohmann::json version =
-        reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
-    if (!version.is_object()) {
-        return false;
-    }
-    const int gotMajor = version.value("major", 0), gotMinor = version.value("minor", 0);
-    return gotMajor > major || (gotMajor == major && gotMinor >= minor);
-}
-
 // For the report when rows differ: the row offset within ±40 at which most of the page from row
 // `from` on equals the reference (a page or a reference that shows other lines from there on),
 // none when no offset fits half of it.
@@ -118,13 +105,6 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     std::string why;
     const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
     ASSERT_TRUE(desktop) << why;
-    if (c.exact && swayAtLeast(*desktop, 1, 10)) {
-        // sway 1.10 (Debian 13): the tall reference terminal shows the long manual a line (32
-        // rows) lower than the terminal on the screen, every seam of the capture exact and the
-        // height right; the cause, in the reference's terminal or pager, is not established.
-        GTEST_SKIP() << "the tall reference of the long manual at scale 2 is a line off on sway "
-                        "1.10 and later";
-    }
 
     // How long each terminal must show the same before it is captured: on a loaded machine foot
     // and less can pause longer than a second mid-draw.
