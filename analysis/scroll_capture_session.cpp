@@ -2,6 +2,7 @@
 
 #include "analysis/content_area.h"
 #include "analysis/difference_shapes.h"
+#include "analysis/end_proof.h"
 #include "analysis/frame_motion.h"
 #include "analysis/seam_search.h"
 #include "analysis/sub_row_seam.h"
@@ -122,7 +123,8 @@ class CaptureRun {
                 controller_.stop(*blocked);
                 break;
             }
-            Result<Measurement> measured = takeTurn(*step);
+            std::optional<StopReason> proven;
+            Result<Measurement> measured = takeTurnToItsEnd(*step, proven);
             if (!measured) {
                 return measured.error();
             }
@@ -145,6 +147,10 @@ class CaptureRun {
                 approximateSeams_ += measured->approximate ? 1 : 0;
             }
             report_(withProgress(report));
+            if (proven == StopReason::appTooSlow &&
+                controller_.stopReason() != StopReason::heightLimit) {
+                controller_.stop(StopReason::appTooSlow);
+            }
         }
         return finish();
     }
@@ -177,6 +183,77 @@ class CaptureRun {
         }
         return step.towardsLaterContent ? recoverForward(std::move(measured).value(), step)
                                         : recheckLastStitched(std::move(measured).value());
+    }
+
+    // Takes the turn; when it moved nothing and so would end the capture, proves that end first
+    // (`proven` then says how the capture ends, once the turn is recorded).
+    Result<Measurement> takeTurnToItsEnd(const ScrollStep& step,
+                                         std::optional<StopReason>& proven) {
+        Result<Measurement> measured = takeTurn(step);
+        if (!measured || !controller_.endsAt({measured->seam.verified, measured->seam.fit.shift})) {
+            return measured;
+        }
+        Result<StopReason> verdict = proveEnd(*measured, step);
+        if (!verdict) {
+            return verdict.error();
+        }
+        proven = *verdict;
+        return measured;
+    }
+
+    static LateLook lookOf(const Measurement& measured) {
+        if (!measured.seam.verified) {
+            return LateLook::unclear;
+        }
+        return measured.seam.fit.shift > 0 ? LateLook::moved : LateLook::stayed;
+    }
+
+    // What a frame the end's proof brought shows; a frame that moved (or that no seam verifies)
+    // takes the place of the turn's measurement, so that what it verified is stitched.
+    Result<LateLook> lookAt(ImageRef frame, const ScrollStep& step, Measurement& measured) const {
+        Result<Measurement> again = measureFrame(std::move(frame), step);
+        if (!again) {
+            return again.error();
+        }
+        const LateLook look = lookOf(*again);
+        if (look != LateLook::stayed) {
+            measured = std::move(again).value();
+        }
+        return look;
+    }
+
+    // A turn moved nothing: that is the end only when a longer wait and then one more click
+    // moved nothing either, from an application that answers in time (analysis/end_proof.h).
+    Result<StopReason> proveEnd(Measurement& measured, const ScrollStep& step) {
+        EndEvidence evidence{view_.answersInTime()};
+        if (evidence.answersInTime) {
+            Result<std::optional<ImageRef>> late = view_.awaitLateChange();
+            if (!late) {
+                return late.error();
+            }
+            if (*late) {
+                Result<LateLook> look = lookAt(std::move(**late), step, measured);
+                if (!look) {
+                    return look.error();
+                }
+                evidence.afterLongerWait = *look;
+            }
+        }
+        if (confirmingTurnNeeded(evidence)) {
+            const std::optional<double> perClick = controller_.pixelsPerClick();
+            const ScrollStep confirm{1, true,
+                                     perClick ? static_cast<int>(std::lround(*perClick)) : 0};
+            Result<ImageRef> frame = view_.confirmingTurn(confirm);
+            if (!frame) {
+                return frame.error();
+            }
+            Result<LateLook> look = lookAt(std::move(frame).value(), confirm, measured);
+            if (!look) {
+                return look.error();
+            }
+            evidence.confirmingTurn = *look;
+        }
+        return endVerdict(evidence);
     }
 
     // A turn back that found the last stitched frame's place again, changed where something

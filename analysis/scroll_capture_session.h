@@ -34,6 +34,16 @@ class ScrolledView {
     // Called when that did not help: moves the pointer off whatever it may hover and gives the
     // frame at rest after that.
     virtual Result<ImageRef> movePointerAway() = 0;
+    // Called when a turn moved nothing and would end the capture: waits longer than a turn does
+    // (in proportion to how slowly the application has answered so far) and gives a newer frame
+    // at rest when the region changed meanwhile, none when it stayed as it was.
+    virtual Result<std::optional<ImageRef>> awaitLateChange() = 0;
+    // Then turns the wheel by the step once more and gives the frame at rest after as long a
+    // wait; the turn is no step of the capture's.
+    virtual Result<ImageRef> confirmingTurn(const ScrollStep& step) = 0;
+    // Whether the application has answered every turn in a time the capture can wait for in
+    // proportion (a wait in proportion to an answer slower than that would be too long).
+    virtual bool answersInTime() const = 0;
     // Whether the compositor resamples what the region shows (an output at a fractional scale):
     // a move no whole shift fits is then stitched at the nearest whole shift, once it is found
     // between two (analysis/sub_row_seam.h).
@@ -92,7 +102,9 @@ std::string describe(const ScrollCapture& capture);
 // (frozen header, frozen footer, scrollbar), every later one the shift by band registration,
 // the expected shift and no shift as candidates, each verified over the whole overlap. A turn
 // that moved less than expected (or, on the first turn, at all) is looked at again once the
-// view had a chance to change further, so a pause mid-scroll is not taken for the end. A seam
+// view had a chance to change further, so a pause mid-scroll is not taken for the end; a turn
+// that moved nothing is the end only once a longer wait and one more turn moved nothing either
+// (analysis/end_proof.h), else the capture ends with appTooSlow. A seam
 // that cannot be verified is measured again once the region has settled longer, then once the
 // pointer has moved away; only then does the wheel turn back, and the frame found there tells
 // whether the last stitched frame showed something passing: if so its rows are taken again from

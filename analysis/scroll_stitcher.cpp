@@ -48,11 +48,16 @@ Result<int> ScrollStitcher::append(const ImageView& frame, int shift,
         return passed.error();
     }
     const int wanted = std::clamp(shift, 0, area_.height());
-    const int room = maxRows_ - footerRows_ - rows();
-    const int rows = std::min(wanted, room);
-    if (rows < wanted) {
+    const int room = maxRows_ - rows();
+    // At the height limit the image ends with the rows that follow in this frame, in their
+    // order: the new content, then as much of the footer as fits. The footer after content cut
+    // short would not follow it (a band taken for a footer may be page rows, which then go
+    // missing), and an image cut short must be the page's beginning up to its last row.
+    if (wanted + footerRows_ > room) {
         full_ = true;
+        keptFooterRows_ = std::clamp(room - wanted, 0, footerRows_);
     }
+    const int rows = std::min(wanted, room);
     // The new content is the bottom `wanted` rows of the content area; at the limit only the
     // upper ones of them fit.
     held_.appendRows(frame, area_.bottom - wanted, rows);
@@ -68,6 +73,7 @@ void ScrollStitcher::dropLast() {
     }
     held_.truncate(0);
     full_ = false;
+    keptFooterRows_ = footerRows_;
     covered_.clear();
     heldViewTop_.reset();
 }
@@ -128,10 +134,10 @@ Status ScrollStitcher::finish(const ImageView& lastFrame) {
     if (Status passed = passHeldRows(); !passed) {
         return passed;
     }
-    if (Status taken = sink_->takeRows(lastFrame, area_.bottom, footerRows_); !taken) {
+    if (Status taken = sink_->takeRows(lastFrame, area_.bottom, keptFooterRows_); !taken) {
         return taken;
     }
-    finalRows_ += footerRows_;
+    finalRows_ += keptFooterRows_;
     return Done{};
 }
 

@@ -29,8 +29,10 @@ class ScrollStitcher {
     // Appends the content rows a later frame shows below what is stitched so far, the content
     // having moved up by `shift` rows since the frame appended before it, with the parts that
     // float over the content of both frames (view coordinates). Gives the number of rows
-    // appended: fewer than shift only when the height limit was reached (then full()). Fails when
-    // the sink does, as it takes the rows of the append before.
+    // appended: fewer than shift only when the height limit was reached (then full()). At the
+    // limit the image ends with what follows them in the frame, as far as it fits: the footer
+    // only when all of the new content fits before it. Fails when the sink does, as it takes the
+    // rows of the append before.
     Result<int> append(const ImageView& frame, int shift, std::span<const ViewRect> floating = {});
 
     // Takes back the rows the last append added (nothing when there was none since begin or the
@@ -58,8 +60,8 @@ class ScrollStitcher {
   private:
     ScrollStitcher(StitchCanvas held, const ContentArea& area, int footerRows, int maxRows,
                    StitchedRowSink& sink)
-        : held_(std::move(held)), area_(area), footerRows_(footerRows), maxRows_(maxRows),
-          sink_(&sink) {}
+        : held_(std::move(held)), area_(area), footerRows_(footerRows), keptFooterRows_(footerRows),
+          maxRows_(maxRows), sink_(&sink) {}
     Status passHeldRows();
 
     // Columns [left, right) of a held row that a floating part covered in its frame.
@@ -77,6 +79,9 @@ class ScrollStitcher {
     StitchCanvas held_;
     ContentArea area_;
     int footerRows_;
+    // The footer rows the image ends with: all of them, but at the height limit only those that
+    // follow the last content rows in the last frame and fit.
+    int keptFooterRows_;
     int maxRows_;
     StitchedRowSink* sink_;
     int finalRows_ = 0;

@@ -25,6 +25,8 @@ std::string describe(StopReason reason) {
         return "the host stopped it";
     case StopReason::windowCovered:
         return "other windows cover the window where the wheel would turn";
+    case StopReason::appTooSlow:
+        return "the application answered too slowly to tell the end";
     }
     return "";
 }
@@ -43,6 +45,8 @@ std::string_view reasonKey(StopReason reason) {
         return "stoppedByHost";
     case StopReason::windowCovered:
         return "windowCovered";
+    case StopReason::appTooSlow:
+        return "appTooSlow";
     }
     return "";
 }
@@ -94,6 +98,11 @@ StepDecision StepController::record(const StepOutcome& outcome) {
     }
     decision.stop = stop_;
     return decision;
+}
+
+bool StepController::endsAt(const StepOutcome& outcome) const {
+    return !stop_ && phase_ != Phase::returning && outcome.verified && outcome.shift <= 0 &&
+           (pixelsPerClick_ || firstTurnRetried_);
 }
 
 bool StepController::recordForward(const StepOutcome& outcome, int clicks) {

@@ -15,13 +15,16 @@ enum class StopReason {
     stoppedByHost,
     // Other windows cover every place of the window where the wheel could turn.
     windowCovered,
+    // The application answered a turn later than the capture waited, or slower than it can
+    // wait for: a turn that moved nothing does not tell the end of the content apart.
+    appTooSlow,
 };
 
 // The text a closing line gives for a reason.
 std::string describe(StopReason reason);
 
 // The word that names a reason to a host: "endOfContent", "stepLimit", "heightLimit",
-// "seamUnverified", "stoppedByHost", "windowCovered".
+// "seamUnverified", "stoppedByHost", "windowCovered", "appTooSlow".
 std::string_view reasonKey(StopReason reason);
 
 // One wheel turn to make: how many clicks, which way, and the shift it should bring when the
@@ -63,6 +66,10 @@ class StepController {
 
     // Records what the turn from next() brought.
     StepDecision record(const StepOutcome& outcome);
+
+    // Whether recording the outcome would end the capture at the end of the content: a turn
+    // forward that moved nothing, once the first turn had its retry.
+    bool endsAt(const StepOutcome& outcome) const;
 
     int stepsTaken() const { return steps_; }
     std::optional<double> pixelsPerClick() const { return pixelsPerClick_; }

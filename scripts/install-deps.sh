@@ -29,6 +29,8 @@ packages=(
   xterm man-db less fonts-dejavu-core foot
   # grim: the scaled-output tests compare native shots with its copy of each output.
   grim
+  # Xorg's dummy video driver: real RandR outputs (DUMMY0-15) for the X11 monitor tests.
+  xserver-xorg-video-dummy
   libsystemd-dev libpipewire-0.3-dev libspa-0.2-dev
   pipewire pipewire-bin wireplumber dbus-daemon dbus-bin mutter
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk libgl1-mesa-dri libegl-mesa0

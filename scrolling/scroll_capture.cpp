@@ -143,20 +143,9 @@ class StreamedRegion final : public analysis::ScrolledView {
     int clicksPerStep() const { return clicksPerStep_; }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
-        const std::uint64_t seen = frames_.latest().count;
-        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
-        // An undelivered turn would look like the end of the content: it ends the capture.
-        if (Status delivered = turnWheel(step.towardsLaterContent ? -units : units); !delivered) {
-            return delivered.error();
-        }
         const std::chrono::milliseconds firstChange =
             turns_++ == 0 ? timing_.firstTurnChange : learnedWait(timing_.firstChange, 3);
-        Result<SettlingFrames::Settled> settled =
-            frames_.settle(seen, firstChange, timing_, &settling);
-        if (settled && settled->firstSweepAfter) {
-            slowestResponse_ = std::max(slowestResponse_, *settled->firstSweepAfter);
-        }
-        return settledImage(std::move(settled));
+        return turnAndSettle(step, firstChange);
     }
 
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
@@ -177,6 +166,30 @@ class StreamedRegion final : public analysis::ScrolledView {
             return frame.error();
         }
         return std::optional<ImageRef>(*frame);
+    }
+
+    Result<std::optional<ImageRef>> awaitLateChange() override {
+        Result<SettlingFrames::Settled> settled =
+            frames_.settle(seen_, endProofWait(), timing_, &settling);
+        if (!settled) {
+            return settled.error();
+        }
+        if (!settled->changed) {
+            return std::optional<ImageRef>();
+        }
+        Result<ImageRef> frame = settledImage(std::move(settled));
+        if (!frame) {
+            return frame.error();
+        }
+        return std::optional<ImageRef>(*frame);
+    }
+
+    Result<ImageRef> confirmingTurn(const analysis::ScrollStep& step) override {
+        return turnAndSettle(step, endProofWait());
+    }
+
+    bool answersInTime() const override {
+        return timing_.endProofFactor * slowestResponse_ <= timing_.endProofMax;
     }
 
     Result<ImageRef> awaitOverlayGone() override { return settleFrom(seen_, timing_.overlay); }
@@ -205,6 +218,33 @@ class StreamedRegion final : public analysis::ScrolledView {
     std::chrono::steady_clock::duration settling{};
 
   private:
+    // Turns the wheel by the step and gives the frame at rest, waiting up to firstChange for the
+    // turn's first change; learns how long the application took to answer.
+    Result<ImageRef> turnAndSettle(const analysis::ScrollStep& step,
+                                   std::chrono::milliseconds firstChange) {
+        const std::uint64_t seen = frames_.latest().count;
+        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
+        // An undelivered turn would look like the end of the content: it ends the capture.
+        if (Status delivered = turnWheel(step.towardsLaterContent ? -units : units); !delivered) {
+            return delivered.error();
+        }
+        Result<SettlingFrames::Settled> settled =
+            frames_.settle(seen, firstChange, timing_, &settling);
+        if (settled && settled->firstSweepAfter) {
+            slowestResponse_ = std::max(slowestResponse_, *settled->firstSweepAfter);
+        }
+        return settledImage(std::move(settled));
+    }
+
+    // The longer wait that proves an end: in proportion to the slowest answer so far, at least
+    // the floor and at most what the capture waits for at all.
+    std::chrono::milliseconds endProofWait() const {
+        const auto learned =
+            std::chrono::ceil<std::chrono::milliseconds>(timing_.endProofFactor * slowestResponse_);
+        return std::clamp(learned, timing_.endProof,
+                          std::max(timing_.endProof, timing_.endProofMax));
+    }
+
     // A wait that follows the application's own response: `factor` times the longest it took so
     // far from a wheel turn to its first sweeping frame, at least `floor` (which holds for an
     // application answering at once on a loaded machine) and at most the first turn's wait.

@@ -74,7 +74,9 @@ Result<SettlingFrames::Settled> SettlingFrames::settle(std::uint64_t seen,
                                                        const SettleTiming& timing,
                                                        Clock::duration* waited) const {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point limit = start + timing.max;
+    // A long wait for the first change (an end being proven) still leaves time to come to rest.
+    const Clock::time_point limit =
+        start + std::max<Clock::duration>(timing.max, firstChange + timing.maxQuiet);
     const std::uint64_t before = seen;
     Snapshot state = waitForSweep(seen, start + firstChange);
     std::optional<Clock::duration> firstSweepAfter;

@@ -23,6 +23,10 @@ namespace zentu {
 // A frame whose seam could not be verified is looked at again after up to overlay more for the
 // region to change (a link's address bubble or a tooltip fading out); after the pointer moved,
 // the region gets pointerMoved to show what that changed.
+// A turn that moved nothing is proven the end with a longer wait, then one more click waited
+// for as long: endProofFactor times the slowest answer to a turn so far, at least endProof (an
+// application answering at once on a loaded machine shows its change well within it), and an
+// application that would need more than endProofMax is too slow to tell the end.
 struct SettleTiming {
     std::chrono::milliseconds firstTurnChange{2000};
     std::chrono::milliseconds firstChange{400};
@@ -32,6 +36,9 @@ struct SettleTiming {
     std::chrono::milliseconds recheck{250};
     std::chrono::milliseconds overlay{1000};
     std::chrono::milliseconds pointerMoved{200};
+    std::chrono::milliseconds endProof{1000};
+    std::chrono::milliseconds endProofMax{5000};
+    int endProofFactor = 4;
 };
 
 // Whether a frame sweeps over the one before: more than SettlingFrames::sweepingRowShare of its

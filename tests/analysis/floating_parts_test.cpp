@@ -162,6 +162,11 @@ class ViewWithAFixedButton final : public ScrolledView {
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
         return std::optional<ImageRef>();
     }
+    Result<std::optional<ImageRef>> awaitLateChange() override { return std::optional<ImageRef>(); }
+    Result<ImageRef> confirmingTurn(const ScrollStep& step) override {
+        return scrollAndSettle(step);
+    }
+    bool answersInTime() const override { return true; }
     Result<ImageRef> awaitOverlayGone() override { return current(); }
     Result<ImageRef> movePointerAway() override { return current(); }
 

@@ -33,6 +33,12 @@ class FakeView final : public ScrolledView {
         const int move = step.clicks * rowsPerClick_;
         const int target =
             std::clamp(offset + (step.towardsLaterContent ? move : -move), 0, maxOffset);
+        if (lateFromOffset && offset >= *lateFromOffset) {
+            // The application has fallen behind: it answers this turn only after the capture
+            // looked, while the capture waits longer or turns once more.
+            lateOffset = target;
+            return frameNow();
+        }
         if (pauseMidScroll) {
             // The application stops for a moment a third of the way, then goes on.
             pendingOffset = target;
@@ -75,6 +81,29 @@ class FakeView final : public ScrolledView {
         offset = *std::exchange(pendingOffset, std::nullopt);
         return std::optional<ImageRef>(scrolledFrame(page_, layout_, offset));
     }
+
+    Result<std::optional<ImageRef>> awaitLateChange() override {
+        ++lateWaits;
+        if (!lateOffset || !answersDuringTheLongerWait) {
+            return std::optional<ImageRef>();
+        }
+        offset = *std::exchange(lateOffset, std::nullopt);
+        return std::optional<ImageRef>(frameNow());
+    }
+
+    // The confirming click, which is no step: with an answer held back, that answer comes now.
+    Result<ImageRef> confirmingTurn(const ScrollStep& step) override {
+        ++confirmingTurns;
+        if (lateOffset) {
+            offset = *std::exchange(lateOffset, std::nullopt);
+            return frameNow();
+        }
+        const int maxOffset = page_.height() - layout_.contentHeight();
+        offset = std::clamp(offset + step.clicks * rowsPerClick_, 0, maxOffset);
+        return frameNow();
+    }
+
+    bool answersInTime() const override { return answersInTime_; }
 
     // A link's address bubble stays while the pointer rests on the link: nothing changes.
     Result<ImageRef> awaitOverlayGone() override {
@@ -138,6 +167,13 @@ class FakeView final : public ScrolledView {
     int extraLooks = 0;
     std::optional<int> failAtStep;
     std::vector<ScrollStep> steps;
+    // From this offset on turns are answered late (see scrollAndSettle).
+    std::optional<int> lateFromOffset;
+    std::optional<int> lateOffset;
+    bool answersDuringTheLongerWait = false;
+    bool answersInTime_ = true;
+    int lateWaits = 0;
+    int confirmingTurns = 0;
 
   private:
     const Image& page_;
@@ -399,6 +435,73 @@ TEST(ScrollCaptureSession, ViewFailureIsAnErrorNotAnImage) {
     ASSERT_FALSE(run.result);
     EXPECT_EQ(run.result.error().localizedDescription(), "the window went away");
 }
+
+// Rows of a capture that ended early which are not the page as far as the view had scrolled:
+// the header and the page rows seen, then the footer as the last frame shows it.
+int rowsNotThePageSoFar(const ImageView& image, const Image& page, int offset) {
+    const auto expected = expectedStitch(page, browserLike, offset);
+    const int footerFrom = image.height - browserLike.footerRows;
+    if (image.width != expected->width() ||
+        footerFrom != browserLike.headerRows + offset + browserLike.contentHeight()) {
+        return image.height;
+    }
+    int rows = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const int expectedRow = y < footerFrom ? y : expected->height() - (image.height - y);
+        rows += differingPixels(image.row(y), expected->view().row(expectedRow), image.width) > 0;
+    }
+    return rows;
+}
+
+// An application that falls behind near the end of a page: a turn it answers only after the
+// capture looked moved nothing, which is the end only once a longer wait and one more click
+// moved nothing either; else the capture ends "appTooSlow" with the page as far as it is
+// verified, the late answer's rows stitched.
+struct LateAnswerCase {
+    const char* name;
+    // From this offset on the application answers late (none: in time, up to the end).
+    std::optional<int> lateFromOffset;
+    bool answersDuringTheLongerWait;
+    bool answersInTime;
+    StopReason reason;
+    int lateWaits;
+    int confirmingTurns;
+};
+
+class ScrollCaptureEnd : public ::testing::TestWithParam<LateAnswerCase> {};
+
+TEST_P(ScrollCaptureEnd, IsTheEndOnlyOnceProven) {
+    const LateAnswerCase& c = GetParam();
+    const auto page = textPage(browserLike.contentWidth(), 3000, 41);
+    FakeView view(*page, browserLike, 53);
+    view.lateFromOffset = c.lateFromOffset;
+    view.answersDuringTheLongerWait = c.answersDuringTheLongerWait;
+    view.answersInTime_ = c.answersInTime;
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result) << run.result.error().localizedDescription();
+    EXPECT_EQ(run.result->reason, c.reason);
+    EXPECT_EQ(view.lateWaits, c.lateWaits);
+    EXPECT_EQ(view.confirmingTurns, c.confirmingTurns);
+    // The last frame stitched is the one the view shows now, late answer and all.
+    EXPECT_EQ(rowsNotThePageSoFar(run.image(), *page, view.offset), 0)
+        << run.image().height << " rows at offset " << view.offset << ": " << run.lines.back();
+    const int maxOffset = page->height() - browserLike.contentHeight();
+    EXPECT_EQ(view.offset == maxOffset, c.reason == StopReason::endOfContent || !c.answersInTime);
+    EXPECT_EQ(describe(*run.result).ends_with("stopped because the content stopped moving"),
+              c.reason == StopReason::endOfContent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollCaptureEnd,
+    ::testing::Values(LateAnswerCase{"inTimeToTheEnd", std::nullopt, false, true,
+                                     StopReason::endOfContent, 1, 1},
+                      LateAnswerCase{"lateAnswerDuringTheLongerWait", 1000, true, true,
+                                     StopReason::appTooSlow, 1, 0},
+                      LateAnswerCase{"lateAnswerAtTheConfirmingClick", 1000, false, true,
+                                     StopReason::appTooSlow, 1, 1},
+                      LateAnswerCase{"slowerThanTheCaptureCanWaitFor", std::nullopt, false, false,
+                                     StopReason::appTooSlow, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zentu::analysis

@@ -63,24 +63,49 @@ TEST(ScrollStitcher, HeaderOnceContentInOrderFooterOnceNoScrollbar) {
     EXPECT_TRUE(sameRows(image, 0, *expected, 0, image.height));
 }
 
-TEST(ScrollStitcher, HeightLimitKeepsRoomForTheFooter) {
-    const auto page = textPage(layout.contentWidth(), 2000, 42);
+// At the height limit the image is the page's beginning up to its last row: the rows the last
+// frame shows after what was stitched, in order, content and then footer, as many as fit. Here
+// the footer is a band of the page itself (rows the first frames showed alike: a blank bottom
+// margin): a footer put after content cut short would leave rows out where the page goes on.
+struct HeightLimitCase {
+    const char* name;
+    int maxRows;
+    // Rows of the second append that fit, and footer rows after them.
+    int appended;
+    int footerRows;
+};
+
+class ScrollStitcherAtTheHeightLimit : public ::testing::TestWithParam<HeightLimitCase> {};
+
+TEST_P(ScrollStitcherAtTheHeightLimit, EndsWithTheRowsThatFollowInTheFrame) {
+    const HeightLimitCase& c = GetParam();
+    // A window without a footer of its own: its last 10 rows are taken for one.
+    const WindowLayout bare{300, 200, 20, 0, 12};
+    const ContentArea withBand{20, 190, 288};
+    const auto page = textPage(bare.contentWidth(), 2000, 42);
     KeptRows sink;
-    auto stitcher = ScrollStitcher::begin(scrolledFrame(*page, layout, 0)->view(), area, 400, sink);
+    auto stitcher =
+        ScrollStitcher::begin(scrolledFrame(*page, bare, 0)->view(), withBand, c.maxRows, sink);
     ASSERT_TRUE(stitcher);
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 150)->view(), 150).value(), 150);
+    EXPECT_EQ(stitcher->append(scrolledFrame(*page, bare, 150)->view(), 150).value(), 150);
     EXPECT_FALSE(stitcher->full());
-    // 190 + 150 rows so far, 10 kept for the footer: 50 of the next 150 fit.
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, layout, 300)->view(), 150).value(), 50);
+    const auto last = scrolledFrame(*page, bare, 300);
+    EXPECT_EQ(stitcher->append(last->view(), 150).value(), c.appended);
     EXPECT_TRUE(stitcher->full());
-    const auto last = scrolledFrame(*page, layout, 300);
     ASSERT_TRUE(stitcher->finish(last->view()));
     const ImageView image = sink.view();
-    EXPECT_EQ(image.height, 400);
-    const auto expected = expectedStitch(*page, layout, 300);
-    EXPECT_TRUE(sameRows(image, 0, *expected, 0, 390));
-    EXPECT_TRUE(sameRows(image, 390, *expected, expected->height() - 10, 10));
+    EXPECT_EQ(image.height, c.maxRows);
+    EXPECT_EQ(image.height, 190 + 150 + c.appended + c.footerRows);
+    // Row for row the whole page's first rows, to the last.
+    const auto expected = expectedStitch(*page, bare, page->height() - bare.contentHeight());
+    EXPECT_TRUE(sameRows(image, 0, *expected, 0, image.height));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollStitcherAtTheHeightLimit,
+                         ::testing::Values(HeightLimitCase{"contentCutShort", 400, 60, 0},
+                                           HeightLimitCase{"footerCutShort", 494, 150, 4},
+                                           HeightLimitCase{"oneFooterRowShort", 499, 150, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScrollStitcher, LimitsAreCheckedBeforeAnythingIsReserved) {
     const auto frame = textPage(300, 200, 43);

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 namespace zentu::e2e {
@@ -38,26 +37,6 @@ struct HostLook {
 };
 void PrintTo(const HostLook& look, std::ostream* out) {
     *out << look.label;
-}
-
-// How many pixels differ between two images of the same size, and where the first one is.
-std::string differences(const test::DecodedImage& actual, const test::DecodedImage& expected) {
-    if (actual.width != expected.width || actual.height != expected.height) {
-        return "sizes differ";
-    }
-    int count = 0;
-    std::ostringstream first;
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            if (actual.at(x, y) != expected.at(x, y) && count++ == 0) {
-                first << " first at " << x << "," << y << ": ";
-                test::PrintTo(actual.at(x, y), &first);
-                first << " instead of ";
-                test::PrintTo(expected.at(x, y), &first);
-            }
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ;" + first.str();
 }
 
 class CompositedDesktop : public testing::TestWithParam<HostLook> {
@@ -145,8 +124,8 @@ TEST_P(CompositedDesktop, HostLeavesNoTraceInTheShotOrTheStream) {
     const auto withoutHost = singleShot();
     ASSERT_TRUE(withoutHost);
 
-    EXPECT_EQ(differences(*shot, *withoutHost), "") << "single shot";
-    EXPECT_EQ(differences(*frame, *withoutHost), "") << "stream frame";
+    EXPECT_EQ(test::pixelDifferences(*shot, *withoutHost), "") << "single shot";
+    EXPECT_EQ(test::pixelDifferences(*frame, *withoutHost), "") << "stream frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(HostWindows, CompositedDesktop,

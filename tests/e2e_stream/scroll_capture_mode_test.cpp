@@ -126,33 +126,71 @@ INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModePages,
                                          PageCase{"windowUnderThePointer", 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An application that redraws late after each wheel click: the capture waits for it, or says it
-// could not tell, but never hands back part of the page as the whole.
+// Rows above the footer that differ from the whole page's: a partial page must be its prefix.
+int differingRowsAboveTheFooter(const test::DecodedImage& stitched,
+                                const test::DecodedImage& reference) {
+    int rows = 0;
+    for (int y = 0; y < std::min(stitched.height - footerRows, reference.height); ++y) {
+        for (int x = 0; x < reference.width; ++x) {
+            if (stitched.at(x, y) != reference.at(x, y)) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// An application that redraws late after each wheel click: the capture waits for it; one so
+// late that the capture cannot wait for it ends "appTooSlow" with a right prefix of the page.
+// Never is part of the page handed back as the whole.
+struct LateRedrawCase {
+    int delayMs;
+    bool mustBeWhole;
+};
+
 class ScrollCaptureModeLateRedraws : public ScrollCaptureMode,
-                                     public testing::WithParamInterface<int> {};
+                                     public testing::WithParamInterface<LateRedrawCase> {};
 
 TEST_P(ScrollCaptureModeLateRedraws, WholePageOrAnHonestEnd) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
-    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, GetParam()));
-    const CaptureRun run =
-        runCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, GetParam().delayMs));
+    // The end of a slow application's page is proven with waits in proportion to its answers:
+    // the capture takes longer than a test's usual patience.
+    auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
+    capture->closeStdin();
+    CaptureRun run;
+    run.status = capture->waitExit(std::chrono::seconds(60));
+    run.out = capture->readStdoutToEnd(std::chrono::milliseconds{0});
+    run.err = capture->stderrSoFar();
     const auto record = test::pngText(run.out, "zentu-scroll-capture");
     ASSERT_TRUE(record) << run.err;
     const auto stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched) << run.err;
     std::printf("%s\n%s", record->c_str(), run.err.c_str());
-    if (record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) {
+    ASSERT_EQ(stitched->width, contentWidth) << run.err;
+    if (GetParam().mustBeWhole || !record->starts_with("{\"stoppedBecause\":\"appTooSlow\"")) {
+        ASSERT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
         EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
         ASSERT_EQ(stitched->height, stitchedRows) << run.err;
         EXPECT_EQ(differingRows(*stitched, reference), 0) << run.err;
-    } else {
-        EXPECT_EQ(run.status, test::exitCode(2)) << *record << run.err;
+        return;
     }
+    EXPECT_EQ(run.status, test::exitCode(2)) << run.err;
+    EXPECT_LT(stitched->height, stitchedRows) << run.err;
+    EXPECT_EQ(differingRowsAboveTheFooter(*stitched, reference), 0) << run.err;
+    EXPECT_NE(run.err.find("stopped because the application answered too slowly to tell the end"),
+              std::string::npos)
+        << run.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws, testing::Values(300, 600),
-                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws,
+                         testing::Values(LateRedrawCase{300, true}, LateRedrawCase{600, true},
+                                         LateRedrawCase{2600, false}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.delayMs) + "ms";
+                         });
 
 // Another window over part of the page window (mapped after it, so in front: Xvfb has no window
 // manager). The capture turns the wheel where the page window shows, and leaves the other

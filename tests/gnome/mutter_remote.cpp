@@ -1,6 +1,9 @@
 #include "tests/gnome/mutter_remote.h"
 
+#include "tests/support/process.h"
+
 #include <cstdarg>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
@@ -159,6 +162,25 @@ bool MutterRemote::waitForFrame(const std::function<bool(const Image&)>& wanted,
         }
         seen = frame->sequence;
     }
+}
+
+pipewire::NumberedFrame MutterRemote::settledFrame(std::chrono::milliseconds quiet) {
+    const pipewire::FrameMailbox& frames = consumer_->frames();
+    Result<pipewire::NumberedFrame> newest = frames.frameAfter(0, patience, Error{});
+    if (!newest) {
+        ADD_FAILURE() << "mutter sent no frame";
+        return {};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Result<pipewire::NumberedFrame> later =
+            frames.frameAfter(newest->sequence, quiet, Error{"test", 0, "quiet"});
+        if (!later) {
+            break;
+        }
+        newest = later;
+    }
+    return newest.value();
 }
 
 void MutterRemote::moveTo(double x, double y) {

@@ -34,6 +34,10 @@ class MutterRemote {
     bool waitForFrame(const std::function<bool(const Image&)>& wanted,
                       std::chrono::milliseconds timeout);
 
+    // The newest frame once none has come for `quiet`: the screen has settled. Fails the test and
+    // gives an empty frame when none came at all.
+    pipewire::NumberedFrame settledFrame(std::chrono::milliseconds quiet);
+
     void moveTo(double x, double y);
     void click(double x, double y);
     // Wheel clicks at the pointer; positive is down.

@@ -19,23 +19,6 @@ class PipeWireConsumerOnMutter : public ::testing::Test {
         desktop_ = nullptr;
     }
 
-    // Waits until no frame has come for `quiet`; the newest frame then.
-    static pipewire::NumberedFrame settledFrame(const pipewire::FrameMailbox& frames,
-                                                std::chrono::milliseconds quiet) {
-        Result<pipewire::NumberedFrame> newest = frames.frameAfter(0, patience, Error{});
-        EXPECT_TRUE(newest);
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Result<pipewire::NumberedFrame> later =
-                frames.frameAfter(newest->sequence, quiet, Error{"test", 0, "quiet"});
-            if (!later) {
-                break;
-            }
-            newest = later;
-        }
-        return newest.value();
-    }
-
     static GnomeSession* desktop_;
 };
 GnomeSession* PipeWireConsumerOnMutter::desktop_ = nullptr;
@@ -60,7 +43,7 @@ TEST_F(PipeWireConsumerOnMutter, NegotiatesSharedMemoryFramesOfTheMonitorSize) {
 TEST_F(PipeWireConsumerOnMutter, FramesComeOnChangeAndTheNewestStaysWhileTheScreenIsStill) {
     MutterRemote remote(true);
     remote.moveTo(100, 100);
-    const pipewire::NumberedFrame still = settledFrame(remote.consumer().frames(), 500ms);
+    const pipewire::NumberedFrame still = remote.settledFrame(500ms);
 
     // A still screen sends nothing new, and the newest frame keeps being the answer.
     Result<pipewire::NumberedFrame> idle = remote.consumer().frames().frameAfter(

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <spng.h>
+#include <sstream>
 #include <turbojpeg.h>
 
 namespace zentu::test {
@@ -134,6 +135,25 @@ std::optional<DecodedImage> decodeJpeg(std::string_view bytes, std::string* erro
         return std::nullopt;
     }
     return image;
+}
+
+std::string pixelDifferences(const DecodedImage& actual, const DecodedImage& expected) {
+    if (actual.width != expected.width || actual.height != expected.height) {
+        return "sizes differ";
+    }
+    int count = 0;
+    std::ostringstream first;
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            if (actual.at(x, y) != expected.at(x, y) && count++ == 0) {
+                first << " first at " << x << "," << y << ": ";
+                PrintTo(actual.at(x, y), &first);
+                first << " instead of ";
+                PrintTo(expected.at(x, y), &first);
+            }
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ;" + first.str();
 }
 
 } // namespace zentu::test

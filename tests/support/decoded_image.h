@@ -39,6 +39,10 @@ struct DecodedImage {
     std::uint8_t alphaAt(int x, int y) const;
 };
 
+// Empty when two images are equal pixel for pixel; else how many pixels differ and where the first
+// one is, with both colours, or that the sizes differ.
+std::string pixelDifferences(const DecodedImage& actual, const DecodedImage& expected);
+
 // Decodes a PNG file held in memory with libspng (checksums checked); none with the reason in
 // *error when it is not a valid PNG.
 std::optional<DecodedImage> decodePng(std::string_view bytes, std::string* error = nullptr);

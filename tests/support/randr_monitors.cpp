@@ -44,4 +44,22 @@ std::string splitScreenIntoTwoMonitors(const std::string& display, int screenWid
     return error;
 }
 
+std::string placeOutputs(const std::string& display, const std::vector<OutputPlacement>& outputs) {
+    std::vector<std::string> arguments;
+    for (const OutputPlacement& output : outputs) {
+        const std::string mode = std::to_string(output.width) + "x" + std::to_string(output.height);
+        if (std::string error = runXrandr(display, {"--addmode", output.name, mode});
+            !error.empty()) {
+            return error;
+        }
+        arguments.insert(arguments.end(),
+                         {"--output", output.name, "--mode", mode, "--pos",
+                          std::to_string(output.x) + "x" + std::to_string(output.y)});
+        if (&output == &outputs.front()) {
+            arguments.push_back("--primary");
+        }
+    }
+    return runXrandr(display, arguments);
+}
+
 } // namespace zentu::test

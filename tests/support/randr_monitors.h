@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zentu::test {
 
@@ -10,5 +11,16 @@ namespace zentu::test {
 // --setmonitor`; gives an empty text on success, else what went wrong.
 std::string splitScreenIntoTwoMonitors(const std::string& display, int screenWidth,
                                        int screenHeight);
+
+// One output of the X server and where it goes: its name, its mode's size and its place.
+struct OutputPlacement {
+    std::string name;
+    int width = 0, height = 0, x = 0, y = 0;
+};
+
+// Connects each output at a mode of its size, taken from the server's modes (xrandr --addmode,
+// then --output --mode --pos), the first as the primary one; RandR then lists one monitor per
+// output, named after it. Gives an empty text on success, else what went wrong.
+std::string placeOutputs(const std::string& display, const std::vector<OutputPlacement>& outputs);
 
 } // namespace zentu::test

@@ -122,6 +122,29 @@ std::optional<std::uint32_t> XConnection::rootPixel(RootPoint at) {
            bytes[0];
 }
 
+std::optional<DecodedImage> XConnection::rootPicture(RootRect rect) {
+    XReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        get(),
+        xcb_get_image(get(), XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(rect.x),
+                      static_cast<std::int16_t>(rect.y), static_cast<std::uint16_t>(rect.width),
+                      static_cast<std::uint16_t>(rect.height), ~0u),
+        nullptr));
+    const std::size_t pixels = static_cast<std::size_t>(rect.width) * rect.height;
+    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < pixels * 4) {
+        return std::nullopt;
+    }
+    // A 24-bit TrueColor root holds B, G, R, X in memory, rows without padding.
+    const std::uint8_t* bytes = xcb_get_image_data(reply.get());
+    DecodedImage picture{rect.width, rect.height, std::vector<std::uint8_t>(pixels * 4)};
+    for (std::size_t i = 0; i < pixels; ++i) {
+        picture.rgba[i * 4] = bytes[i * 4 + 2];
+        picture.rgba[i * 4 + 1] = bytes[i * 4 + 1];
+        picture.rgba[i * 4 + 2] = bytes[i * 4];
+        picture.rgba[i * 4 + 3] = 0xFF;
+    }
+    return picture;
+}
+
 bool XConnection::waitForRootPixelChange(RootPoint at, std::uint32_t before,
                                          std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/decoded_image.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -53,6 +55,9 @@ class XConnection {
     bool waitForRootProperty(const std::string& name, std::chrono::milliseconds timeout);
     // The colour (0xRRGGBB) the screen shows at a point of the root; none when it cannot be read.
     std::optional<std::uint32_t> rootPixel(RootPoint at);
+    // What the screen shows in a rectangle of the root, as the server holds it; none when it cannot
+    // be read.
+    std::optional<DecodedImage> rootPicture(RootRect rect);
     // Waits until the screen shows a colour other than `before` at the point; false when time ran
     // out first. For changes another client draws at its own pace, such as a compositing manager.
     bool waitForRootPixelChange(RootPoint at, std::uint32_t before,

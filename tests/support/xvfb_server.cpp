@@ -16,8 +16,8 @@ namespace zentu::test {
 
 namespace {
 
-// Reads what Xvfb writes to its -displayfd descriptor: the display number and a line feed. The
-// pipe ends without a number when the server dies first.
+// Reads what an X server writes to its -displayfd descriptor: the display number and a line
+// feed. The pipe ends without a number when the server dies first.
 std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string text;
@@ -46,24 +46,17 @@ bool pathExists(const std::string& path) {
 
 } // namespace
 
-XvfbServer::XvfbServer(std::vector<std::string> screens, std::vector<std::string> extraArguments) {
+StartedXServer startXServer(ProcessOptions options) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
     }
-    ProcessOptions options;
-    options.argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        options.argv.insert(options.argv.end(), {"-screen", std::to_string(i), screens[i]});
-    }
-    options.argv.insert(options.argv.end(), extraArguments.begin(), extraArguments.end());
     options.stdinMode = StreamMode::discard;
     options.stdoutMode = StreamMode::discard;
-    // Xvfb's routine warnings (keymap compiler, font path) would only clutter the test log.
-    options.stderrMode = StreamMode::discard;
     options.passedFd = ends[1];
+    StartedXServer server;
     try {
-        server_ = std::make_unique<Process>(options);
+        server.process = std::make_unique<Process>(options);
     } catch (...) {
         ::close(ends[0]);
         ::close(ends[1]);
@@ -73,10 +66,25 @@ XvfbServer::XvfbServer(std::vector<std::string> screens, std::vector<std::string
     ::close(ends[1]);
     const std::string number = readDisplayNumber(ends[0], patience);
     ::close(ends[0]);
-    if (number.empty()) {
+    server.display = number.empty() ? std::string() : ":" + number;
+    return server;
+}
+
+XvfbServer::XvfbServer(std::vector<std::string> screens, std::vector<std::string> extraArguments) {
+    ProcessOptions options;
+    options.argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        options.argv.insert(options.argv.end(), {"-screen", std::to_string(i), screens[i]});
+    }
+    options.argv.insert(options.argv.end(), extraArguments.begin(), extraArguments.end());
+    // Xvfb's routine warnings (keymap compiler, font path) would only clutter the test log.
+    options.stderrMode = StreamMode::discard;
+    StartedXServer started = startXServer(std::move(options));
+    server_ = std::move(started.process);
+    if (started.display.empty()) {
         throw std::runtime_error("Xvfb did not report a display number");
     }
-    display_ = ":" + number;
+    display_ = started.display;
 }
 
 XvfbServer::~XvfbServer() {

@@ -41,6 +41,16 @@ class XvfbServer {
     std::string display_;
 };
 
+// An X server started by startXServer, and the display it reported (":N"; empty when it reported
+// none: it died first or took too long).
+struct StartedXServer {
+    std::unique_ptr<Process> process;
+    std::string display;
+};
+// Starts an X server whose arguments ask it to write its display number to descriptor 3
+// (-displayfd 3), with no stdin or stdout, and waits for the number, so nothing sleeps.
+StartedXServer startXServer(ProcessOptions options);
+
 // Runs /usr/bin/<argv[0]> with DISPLAY set to `display` for it alone, its output discarded, to
 // its end; its exit code, or -1 when it could not run, was killed or did not end in time.
 int runWithDisplay(const std::string& display, const std::vector<std::string>& argv);

@@ -9,7 +9,8 @@ export const scrollCaptureKeyword = 'zentu-scroll-capture';
 /**
  * Why a scrolling capture ended. Only 'endOfContent' means the PNG holds the whole page; the
  * others mean it holds the part seen before the step limit, the height limit, a seam that could
- * not be verified, other windows that covered every place where the wheel could turn, or the
+ * not be verified, other windows that covered every place where the wheel could turn, an
+ * application that answered the wheel too slowly for the end to be told ('appTooSlow'), or the
  * host's stop.
  */
 export type ScrollCaptureEnd =
@@ -18,6 +19,7 @@ export type ScrollCaptureEnd =
   | 'heightLimit'
   | 'seamUnverified'
   | 'windowCovered'
+  | 'appTooSlow'
   | 'stoppedByHost';
 
 export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
@@ -26,6 +28,7 @@ export const scrollCaptureEnds: readonly ScrollCaptureEnd[] = [
   'heightLimit',
   'seamUnverified',
   'windowCovered',
+  'appTooSlow',
   'stoppedByHost',
 ];
 

@@ -52,10 +52,12 @@ test('capture records', () => {
     text('zentu-scroll-capture', '{"stoppedBecause":"seamUnverified","steps":3,"rows":900}'),
   );
   assert.equal(decodeScrollCapture(partial).stoppedBecause, 'seamUnverified');
-  const covered = png(
-    text('zentu-scroll-capture', '{"stoppedBecause":"windowCovered","steps":0,"rows":600}'),
-  );
-  assert.equal(decodeScrollCapture(covered).stoppedBecause, 'windowCovered');
+  for (const end of ['windowCovered', 'appTooSlow'] as const) {
+    const early = png(
+      text('zentu-scroll-capture', `{"stoppedBecause":"${end}","steps":0,"rows":600}`),
+    );
+    assert.equal(decodeScrollCapture(early).stoppedBecause, end);
+  }
 });
 
 test('replies without a record that can be read are protocol errors', () => {

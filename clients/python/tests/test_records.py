@@ -74,10 +74,11 @@ def test_a_sideways_page_says_its_direction() -> None:
     assert (result.direction, result.rows, result.stopped_because) == ("right", 1405, "stoppedByHost")
 
 
-def test_a_window_covered_end_is_a_partial_page() -> None:
-    png = png_with(text(b"zentu-scroll-capture", b'{"stoppedBecause":"windowCovered","steps":0,"rows":600}'))
-    result = decode_scroll_capture(png)
-    assert (result.stopped_because, result.whole_page) == ("windowCovered", False)
+@pytest.mark.parametrize("end", ["windowCovered", "appTooSlow"])
+def test_an_early_end_is_a_partial_page(end: str) -> None:
+    record = b'{"stoppedBecause":"%s","steps":0,"rows":600}' % end.encode()
+    result = decode_scroll_capture(png_with(text(b"zentu-scroll-capture", record)))
+    assert (result.stopped_because, result.whole_page) == (end, False)
 
 
 @pytest.mark.parametrize(

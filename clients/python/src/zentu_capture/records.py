@@ -24,6 +24,7 @@ SCROLL_CAPTURE_ENDS = (
     "heightLimit",
     "seamUnverified",
     "windowCovered",
+    "appTooSlow",
     "stoppedByHost",
 )
 
