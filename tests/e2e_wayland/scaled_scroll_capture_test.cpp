@@ -189,17 +189,32 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     }
 }
 
-// Chromium on Wayland drawing the 6000-row test page at scale 2 (its device scale 2), in a
-// 1280x1024 window of the layout, against the page whole on a tall output at the same scale.
-TEST(ScaledChromiumScrollCapture, LongPageAtScaleTwoEqualsItsTallRendering) {
+struct ChromiumScaleCase {
+    const char* name;
+    double scale;
+};
+
+class ScaledChromiumScrollCapture : public testing::TestWithParam<ChromiumScaleCase> {};
+
+// Chromium on Wayland drawing the 6000-row test page at the output's scale, in a 1280x1024
+// window of the layout, against the page whole on a tall output at the same scale. Chromium
+// scrolls a multiple of 8 buffer rows a click (on sway 1.7 it draws at 2, which sway resamples by
+// 3/4 or 5/8 at 1.5 and 1.25; sway 1.10 lets it draw at the fractional scale itself), so every
+// seam is exact at each scale. At 1.25 the capture's first group of 8 clicks moves the page past
+// the window; it turns back and goes on in groups of 4.
+TEST_P(ScaledChromiumScrollCapture, LongPageEqualsItsTallRendering) {
     ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
-    const OutputLayout screen{"HEADLESS-1", 2560, 2048, 0, 0, 2.0};
-    const OutputLayout tall{"HEADLESS-2", 2560, 12200, 1280, 0, 2.0};
+    const ChromiumScaleCase& c = GetParam();
+    const auto pixels = [&c](int layout) {
+        return static_cast<int>(std::lround(layout * c.scale));
+    };
+    const OutputLayout screen{"HEADLESS-1", pixels(1280), pixels(1024), 0, 0, c.scale};
+    const OutputLayout tall{"HEADLESS-2", pixels(1280), pixels(6100), 1280, 0, c.scale};
     std::string why;
     const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
     ASSERT_TRUE(desktop) << why;
     const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
-    constexpr int pageRows = 2 * 6000;
+    const int pageRows = pixels(6000);
     constexpr std::chrono::milliseconds still{1500};
     std::optional<test::DecodedImage> reference;
     {
@@ -217,17 +232,31 @@ TEST(ScaledChromiumScrollCapture, LongPageAtScaleTwoEqualsItsTallRendering) {
     EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
     const std::optional<test::DecodedImage> stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched) << run.err;
+    const std::optional<std::string> record = test::pngText(run.out, "zentu-scroll-capture");
     const test::RowComparison rows = test::compareRows(*stitched, *reference, 0, 0, pageRows);
-    std::printf("chromium at scale 2: %d of %d rows equal to the reference (%.2f%%), stitched "
+    std::printf("chromium at %s: %d of %d rows equal to the reference (%.2f%%), stitched "
                 "%dx%d\n%s",
-                rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(), stitched->width,
+                c.name, rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(), stitched->width,
                 stitched->height, run.err.c_str());
+    for (const auto& [firstRow, lastRow] : rows.differingRuns) {
+        std::printf("  rows %d-%d differ\n", firstRow, lastRow);
+    }
+    const int windowWidth = window->inPixels(screen.x, screen.y, c.scale).width;
     // The page at the output's pixels, less the scrollbar's columns, which are cropped.
-    EXPECT_GT(stitched->width, 2 * window->width - 40);
-    EXPECT_LE(stitched->width, 2 * window->width);
+    EXPECT_GT(stitched->width, windowWidth - 40);
+    EXPECT_LE(stitched->width, windowWidth);
     EXPECT_EQ(stitched->height, pageRows) << run.err;
     EXPECT_EQ(rows.equalRows, rows.comparedRows) << run.err;
+    ASSERT_TRUE(record) << run.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+    EXPECT_EQ(record->find("approximate"), std::string::npos) << *record;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sway, ScaledChromiumScrollCapture,
+                         testing::Values(ChromiumScaleCase{"scale2", 2.0},
+                                         ChromiumScaleCase{"scale1_5", 1.5},
+                                         ChromiumScaleCase{"scale1_25", 1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Sway, ScaledScrollCapture,
                          testing::Values(ScaleCase{"scale2", 2.0, ZENTU_LONG_MANUAL, true},
