@@ -49,13 +49,13 @@ Result<int> ScrollStitcher::append(const ImageView& frame, int shift,
     }
     const int wanted = std::clamp(shift, 0, area_.height());
     const int room = maxRows_ - rows();
-    // At the height limit the image ends with the rows that follow in this frame, in their
-    // order: the new content, then as much of the footer as fits. The footer after content cut
-    // short would not follow it (a band taken for a footer may be page rows, which then go
-    // missing), and an image cut short must be the page's beginning up to its last row.
+    // At the height limit the image ends with the page's content as far as it fits, without the
+    // footer: an image cut short must be the page's beginning up to its last row, and the
+    // footer does not follow the content there (below a status bar the page goes on; a band
+    // taken for a footer may be page rows, which would go missing).
     if (wanted + footerRows_ > room) {
         full_ = true;
-        keptFooterRows_ = std::clamp(room - wanted, 0, footerRows_);
+        keptFooterRows_ = 0;
     }
     const int rows = std::min(wanted, room);
     // The new content is the bottom `wanted` rows of the content area; at the limit only the

@@ -30,9 +30,8 @@ class ScrollStitcher {
     // having moved up by `shift` rows since the frame appended before it, with the parts that
     // float over the content of both frames (view coordinates). Gives the number of rows
     // appended: fewer than shift only when the height limit was reached (then full()). At the
-    // limit the image ends with what follows them in the frame, as far as it fits: the footer
-    // only when all of the new content fits before it. Fails when the sink does, as it takes the
-    // rows of the append before.
+    // limit, the footer too being more than fits, the image ends with the content: the footer is
+    // left out. Fails when the sink does, as it takes the rows of the append before.
     Result<int> append(const ImageView& frame, int shift, std::span<const ViewRect> floating = {});
 
     // Takes back the rows the last append added (nothing when there was none since begin or the
@@ -79,8 +78,7 @@ class ScrollStitcher {
     StitchCanvas held_;
     ContentArea area_;
     int footerRows_;
-    // The footer rows the image ends with: all of them, but at the height limit only those that
-    // follow the last content rows in the last frame and fit.
+    // The footer rows the image ends with: all of them, none at the height limit.
     int keptFooterRows_;
     int maxRows_;
     StitchedRowSink* sink_;

@@ -63,48 +63,47 @@ TEST(ScrollStitcher, HeaderOnceContentInOrderFooterOnceNoScrollbar) {
     EXPECT_TRUE(sameRows(image, 0, *expected, 0, image.height));
 }
 
-// At the height limit the image is the page's beginning up to its last row: the rows the last
-// frame shows after what was stitched, in order, content and then footer, as many as fit. Here
-// the footer is a band of the page itself (rows the first frames showed alike: a blank bottom
-// margin): a footer put after content cut short would leave rows out where the page goes on.
+// At the height limit the image is the page's beginning up to its last row: the header and
+// the content as far as it fits, never the footer after content cut short. Whether the footer
+// is a status bar (the page goes on below it) or a band of the page itself taken for one (rows
+// the first frames showed alike: a blank bottom margin), it does not follow the content there.
 struct HeightLimitCase {
     const char* name;
+    // The window's own footer rows; the content area leaves 10 rows below it either way.
+    int windowFooterRows;
     int maxRows;
-    // Rows of the second append that fit, and footer rows after them.
+    // Rows of the second append that fit.
     int appended;
-    int footerRows;
 };
 
 class ScrollStitcherAtTheHeightLimit : public ::testing::TestWithParam<HeightLimitCase> {};
 
-TEST_P(ScrollStitcherAtTheHeightLimit, EndsWithTheRowsThatFollowInTheFrame) {
+TEST_P(ScrollStitcherAtTheHeightLimit, EndsWithTheContentAsFarAsItFits) {
     const HeightLimitCase& c = GetParam();
-    // A window without a footer of its own: its last 10 rows are taken for one.
-    const WindowLayout bare{300, 200, 20, 0, 12};
-    const ContentArea withBand{20, 190, 288};
-    const auto page = textPage(bare.contentWidth(), 2000, 42);
+    const WindowLayout window{300, 200, 20, c.windowFooterRows, 12};
+    const auto page = textPage(window.contentWidth(), 2000, 42);
     KeptRows sink;
     auto stitcher =
-        ScrollStitcher::begin(scrolledFrame(*page, bare, 0)->view(), withBand, c.maxRows, sink);
+        ScrollStitcher::begin(scrolledFrame(*page, window, 0)->view(), area, c.maxRows, sink);
     ASSERT_TRUE(stitcher);
-    EXPECT_EQ(stitcher->append(scrolledFrame(*page, bare, 150)->view(), 150).value(), 150);
+    EXPECT_EQ(stitcher->append(scrolledFrame(*page, window, 150)->view(), 150).value(), 150);
     EXPECT_FALSE(stitcher->full());
-    const auto last = scrolledFrame(*page, bare, 300);
+    const auto last = scrolledFrame(*page, window, 300);
     EXPECT_EQ(stitcher->append(last->view(), 150).value(), c.appended);
     EXPECT_TRUE(stitcher->full());
     ASSERT_TRUE(stitcher->finish(last->view()));
     const ImageView image = sink.view();
-    EXPECT_EQ(image.height, c.maxRows);
-    EXPECT_EQ(image.height, 190 + 150 + c.appended + c.footerRows);
+    EXPECT_EQ(image.height, 190 + 150 + c.appended);
     // Row for row the whole page's first rows, to the last.
-    const auto expected = expectedStitch(*page, bare, page->height() - bare.contentHeight());
+    const auto expected = expectedStitch(*page, window, page->height() - window.contentHeight());
     EXPECT_TRUE(sameRows(image, 0, *expected, 0, image.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollStitcherAtTheHeightLimit,
-                         ::testing::Values(HeightLimitCase{"contentCutShort", 400, 60, 0},
-                                           HeightLimitCase{"footerCutShort", 494, 150, 4},
-                                           HeightLimitCase{"oneFooterRowShort", 499, 150, 9}),
+                         ::testing::Values(HeightLimitCase{"statusBarContentCutShort", 10, 400, 60},
+                                           HeightLimitCase{"statusBarWouldNotFit", 10, 499, 150},
+                                           HeightLimitCase{"pageBandContentCutShort", 0, 400, 60},
+                                           HeightLimitCase{"pageBandWouldNotFit", 0, 494, 150}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScrollStitcher, LimitsAreCheckedBeforeAnythingIsReserved) {

@@ -2,6 +2,7 @@
 // footer and a classic scrollbar, scrolled and stitched by the binary, must equal what the same
 // window shows when it is tall enough for the whole page (drawn on a very tall screen).
 
+#include "followed_movements.h"
 #include "server_session.h"
 #include "tests/e2e/capture_binary.h"
 #include "tests/support/decoded_image.h"
@@ -676,27 +677,6 @@ TEST_F(ScrollCaptureMode, FollowModeStitchesAPageTheHostScrollsByHand) {
     EXPECT_EQ(differingRows(*stitched, reference), 0) << server.stderrSoFar();
 }
 
-// Waits until the follow capture's lines tell movements down that add up to `rows` (a scroll drawn
-// over several frames is followed as several movements); `movements` counts the lines read.
-bool awaitFollowedDown(test::Process& capture, int rows, int& movements) {
-    const std::regex down("follow capture movement [0-9]+: down ([0-9]+) px");
-    while (true) {
-        const std::string& log = capture.stderrSoFar();
-        int followed = 0;
-        for (std::sregex_iterator it(log.begin(), log.end(), down), end; it != end; ++it) {
-            followed += std::stoi((*it)[1].str());
-        }
-        if (followed >= rows) {
-            return followed == rows;
-        }
-        if (!capture.awaitStderr("follow capture movement " + std::to_string(movements + 1) +
-                                 ":")) {
-            return false;
-        }
-        ++movements;
-    }
-}
-
 // --scroll-capture --follow: the binary turns nothing; another helper scrolls the window (as a
 // user would), and SIGINT ends the capture with what it followed, a right prefix of the page.
 TEST_F(ScrollCaptureMode, FollowOnTheCommandLineEndsOnSigintWithWhatItFollowed) {
@@ -710,17 +690,12 @@ TEST_F(ScrollCaptureMode, FollowOnTheCommandLineEndsOnSigintWithWhatItFollowed) 
     ServerSession scroller(xvfb.display());
     // Each scroll moves the page 280 rows; on a busy machine it may be drawn over two frames and
     // followed as two movements.
-    int awaited = 0;
     for (const int scrolls : {1, 2}) {
         ASSERT_TRUE(test::isOkReply(scroller.command("scroll 400 300 -840")));
-        ASSERT_TRUE(awaitFollowedDown(*capture, scrolls * 280, awaited)) << capture->stderrSoFar();
+        ASSERT_TRUE(awaitFollowedTo(*capture, scrolls * 280)) << capture->stderrSoFar();
     }
     // Every movement line has been read once the movements add up; no scroll follows.
-    const std::string& followedLog = capture->stderrSoFar();
-    const std::regex movementLine("follow capture movement [0-9]+:");
-    const auto followedMovements =
-        std::distance(std::sregex_iterator(followedLog.begin(), followedLog.end(), movementLine),
-                      std::sregex_iterator());
+    const int followedMovements = followedSoFar(capture->stderrSoFar()).movements;
     ASSERT_EQ(::kill(capture->pid(), SIGINT), 0);
     const std::string out = capture->readStdoutToEnd();
     ASSERT_EQ(capture->waitExit(), test::exitCode(2)) << capture->stderrSoFar();
