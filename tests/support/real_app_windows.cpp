@@ -57,9 +57,11 @@ std::vector<std::string> chromiumPageArguments(const std::string& profile, const
 }
 
 ChromiumPage::ChromiumPage(const std::string& display, const std::string& url, int width,
-                           int height) {
+                           int height, const std::string& forcedDeviceScale) {
     std::vector<std::string> argv =
         chromiumPageArguments(profile_.path().string(), url, width, height);
+    // At scale 1 the arguments start with the forced scale; another one replaces it.
+    argv.front() = "--force-device-scale-factor=" + forcedDeviceScale;
     argv.insert(argv.begin(), installedProgram("chromium"));
     // Its sandbox needs user namespaces that a root process in a container does not get.
     if (geteuid() == 0) {

@@ -24,9 +24,12 @@ std::vector<std::string> chromiumPageArguments(const std::string& profile, const
 
 // Chromium showing one page in a kiosk window of width x height at the top-left corner, with a
 // fresh profile and no network or background activity; alive while this lives, ended by its pid.
+// On X11 the page is drawn at the forced device scale ("1", "1.25", "2"...): the window is then
+// width x height layout pixels, that many times as large on the screen.
 class ChromiumPage {
   public:
-    ChromiumPage(const std::string& display, const std::string& url, int width, int height);
+    ChromiumPage(const std::string& display, const std::string& url, int width, int height,
+                 const std::string& forcedDeviceScale = "1");
     Process& process() { return *process_; }
 
   private:
