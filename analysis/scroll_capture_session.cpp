@@ -161,6 +161,7 @@ class CaptureRun {
                 approximateSeams_ += measured->approximate ? 1 : 0;
             }
             report_(withProgress(report));
+            halveGroupPastTheView(*step, seam.verified);
             if (proven == StopReason::appTooSlow &&
                 controller_.stopReason() != StopReason::heightLimit) {
                 controller_.stop(StopReason::appTooSlow);
@@ -170,6 +171,19 @@ class CaptureRun {
     }
 
   private:
+    // A first turn of one click that no seam fits may have moved the content past the view:
+    // once the wheel has turned back, the view's group of wheel clicks is halved.
+    void halveGroupPastTheView(const ScrollStep& step, bool verified) {
+        if (groupPastTheView_ && !step.towardsLaterContent) {
+            groupPastTheView_ = false;
+            view_.halveClickGroup();
+        }
+        if (step.towardsLaterContent && step.clicks == 1 && !verified &&
+            !controller_.pixelsPerClick() && !controller_.stopReason()) {
+            groupPastTheView_ = true;
+        }
+    }
+
     StepReport withProgress(StepReport report) const {
         if (stitcher_) {
             report.rows = stitcher_->rows();
@@ -501,6 +515,8 @@ class CaptureRun {
     std::vector<ViewRect> lastFloating_;
     std::optional<ScrollStitcher> stitcher_;
     int approximateSeams_ = 0;
+    // The first turn failed; the group is halved once the wheel is back.
+    bool groupPastTheView_ = false;
 };
 
 std::string percent(double fraction) {

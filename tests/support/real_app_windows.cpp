@@ -20,6 +20,15 @@ const std::map<std::string, std::optional<std::string>>& manPageEnvironment() {
     return environment;
 }
 
+const std::map<std::string, std::optional<std::string>>& tallManPageEnvironment() {
+    static const std::map<std::string, std::optional<std::string>> environment = [] {
+        std::map<std::string, std::optional<std::string>> tall = manPageEnvironment();
+        tall["MANPAGER"] = "less --clear-screen --mouse --wheel-lines=3";
+        return tall;
+    }();
+    return environment;
+}
+
 std::string installedProgram(const std::string& name) {
     const std::string path = "/usr/bin/" + name;
     return std::filesystem::exists(path) ? path : std::string();

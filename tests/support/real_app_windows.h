@@ -86,6 +86,11 @@ class ManPageTerminal {
 // What a man page is formatted with and shown by (less, three lines per wheel click), so that
 // terminals of any size show the same lines; merged into a terminal's environment.
 const std::map<std::string, std::optional<std::string>>& manPageEnvironment();
+// The same for a terminal taller than the page (a reference rendering): less paints its first
+// screen from the top line down. Without that, less 668 (Debian 13) paints a page shorter than
+// the terminal by scrolling it up from the bottom row, so the page sits as many rows lower as the
+// terminal has spare, until some later repaint (a resize on the way) puts it at the top.
+const std::map<std::string, std::optional<std::string>>& tallManPageEnvironment();
 
 // The number of lines of a man page (a roff file) formatted as ManPageTerminal formats it.
 int manPageLines(const std::string& page);
