@@ -8,6 +8,8 @@ namespace {
 
 constexpr int maxScrollbarColumns = 40;
 constexpr int scrollbarGapColumns = 6;
+// The largest device scale whose scrollbar is looked for (four times the limits above).
+constexpr int widestScrollbarScale = 4;
 constexpr int minContentRowsBeyondShift = 16;
 
 int scrollbarStrip(int width) {
@@ -92,17 +94,13 @@ FrozenEdges detectFrozenEdges(const ImageView& earlier, const ImageView& later, 
     return edges;
 }
 
-int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
-                           int bottom) {
+namespace {
+
+// Per column of the strip at the right edge (index 0 = rightmost), the rows of [top, bottom) that
+// did not move along with the content.
+std::vector<int> unmovedRowsPerColumn(const ImageView& earlier, const ImageView& later, int shift,
+                                      int top, int bottom, int strip) {
     const int width = std::min(earlier.width, later.width);
-    const int height = std::min(earlier.height, later.height);
-    const int strip = scrollbarStrip(width);
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height);
-    if (shift <= 0 || strip <= 0 || bottom - shift <= top) {
-        return 0;
-    }
-    // Counts, per column of the strip (index 0 = rightmost), the rows that did not move along.
     std::vector<int> unmoved(static_cast<std::size_t>(strip), 0);
     for (int y = top; y + shift < bottom; ++y) {
         const std::uint8_t* laterRow = later.row(y);
@@ -114,20 +112,90 @@ int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int
             }
         }
     }
-    int columns = 0;
-    int gap = 0;
-    for (int i = 0; i < strip; ++i) {
+    return unmoved;
+}
+
+// The columns up to the last unmoved one of the run that starts at column `from`, runs of up to
+// `gap` columns that moved along inside it allowed; `from` when none is unmoved that close.
+int unmovedRunEnd(const std::vector<int>& unmoved, int from, int gap) {
+    int columns = from;
+    int moved = 0;
+    for (int i = from; i < static_cast<int>(unmoved.size()); ++i) {
         if (unmoved[static_cast<std::size_t>(i)] > 0) {
             columns = i + 1;
-            gap = 0;
-        } else if (++gap > scrollbarGapColumns) {
+            moved = 0;
+        } else if (++moved > gap) {
             break;
         }
     }
+    return columns;
+}
+
+// The flat track columns at the right edge: one colour (the outermost column's) from top to bottom
+// in both frames, at most `strip`.
+int flatTrackOnTheRight(const ImageView& earlier, const ImageView& later, int top, int bottom,
+                        int strip) {
+    const int width = std::min(earlier.width, later.width);
+    const std::uint8_t* track = later.row(top) + static_cast<std::size_t>(width - 1) * 4;
+    int columns = 0;
+    while (columns < strip && columnIsFlat(earlier, width - 1 - columns, top, bottom, track) &&
+           columnIsFlat(later, width - 1 - columns, top, bottom, track)) {
+        ++columns;
+    }
+    return columns;
+}
+
+// A scrollbar drawn at a device scale above 1 (wider than 40 columns, its thumb and arrows inset
+// by more than a plain border from the right edge), looked for when none of scale 1's size is
+// found: flat track at the right edge, then columns that did not move along, then flat track up to
+// the bar's left edge, which must show inside the strip (flat colour up to its end is page margin).
+int scaledScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
+                           int bottom) {
+    const int width = std::min(earlier.width, later.width);
+    const int strip = std::min(width / 10, maxScrollbarColumns * widestScrollbarScale);
+    if (strip <= maxScrollbarColumns) {
+        return 0;
+    }
+    const int margin = flatTrackOnTheRight(earlier, later, top, bottom, strip);
+    if (margin == 0 || margin >= strip) {
+        return 0;
+    }
+    const std::vector<int> unmoved =
+        unmovedRowsPerColumn(earlier, later, shift, top, bottom, strip);
+    if (unmoved[static_cast<std::size_t>(margin)] == 0) {
+        return 0;
+    }
+    const int columns = unmovedRunEnd(unmoved, margin, scrollbarGapColumns * widestScrollbarScale);
+    const int bar = withFlatTrackOnTheLeft(earlier, later, top, bottom, columns, strip);
+    return bar < strip ? bar : 0;
+}
+
+// The scrollbar as the frame commands' limits find it: at most 40 columns, gaps of at most six.
+int scaleOneScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
+                             int bottom) {
+    const int strip = scrollbarStrip(std::min(earlier.width, later.width));
+    const std::vector<int> unmoved =
+        unmovedRowsPerColumn(earlier, later, shift, top, bottom, strip);
+    const int columns = unmovedRunEnd(unmoved, 0, scrollbarGapColumns);
     if (columns == 0) {
         return 0;
     }
     return withFlatTrackOnTheLeft(earlier, later, top, bottom, columns, strip);
+}
+
+} // namespace
+
+int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
+                           int bottom) {
+    const int height = std::min(earlier.height, later.height);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height);
+    if (shift <= 0 || scrollbarStrip(std::min(earlier.width, later.width)) <= 0 ||
+        bottom - shift <= top) {
+        return 0;
+    }
+    const int columns = scaleOneScrollbarColumns(earlier, later, shift, top, bottom);
+    return columns > 0 ? columns : scaledScrollbarColumns(earlier, later, shift, top, bottom);
 }
 
 std::optional<ContentArea> detectContentArea(const ImageView& earlier, const ImageView& later,

@@ -27,7 +27,9 @@ FrozenEdges detectFrozenEdges(const ImageView& earlier, const ImageView& later, 
 // content between rows [top, bottom) of the two frames: a scrollbar, whose thumb moves by other
 // amounts than the page (often barely, on a long page) and whose arrow buttons stay put. Columns
 // are taken from the right edge inwards; a run of up to six matching columns inside the bar (a
-// plain border) does not end it.
+// plain border) does not end it. Where no such bar is found, a bar drawn at a device scale up to 4
+// (up to 160 columns, gaps up to 24) is looked for, trusted only with a drawn bar's shape: flat
+// track at the right edge, its left edge inside the strip.
 int detectScrollbarColumns(const ImageView& earlier, const ImageView& later, int shift, int top,
                            int bottom);
 

@@ -8,6 +8,9 @@
 namespace zentu::analysis {
 namespace {
 
+// How many cells a floating part's rect grows beyond its soft edges over a shadow's faint tail.
+constexpr int maxFadingEdgeCells = 5;
+
 // The later frame's rows [top, bottom) laid over the earlier frame's rows `shift` further down.
 struct Overlap {
     const ImageView& earlier;
@@ -70,6 +73,22 @@ CellGrid differingCells(const Overlap& overlap) {
     return grid;
 }
 
+// The extent, in cells, of some of a group's cells; empty until one is added.
+struct CellBounds {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool empty() const { return right == 0; }
+    void add(int column, int row) {
+        left = empty() ? column : std::min(left, column);
+        top = empty() ? row : std::min(top, row);
+        bottom = std::max(bottom, row + 1);
+        right = std::max(right, column + 1);
+    }
+};
+
 // A connected group of differing cells: its extent in cells and what its differing pixels did.
 struct Group {
     int cells = 0;
@@ -82,6 +101,11 @@ struct Group {
     std::int64_t stayedInLater = 0;
     // ...and those whose earlier pixel (shift rows further down) the later frame still shows there.
     std::int64_t stayedInEarlier = 0;
+    // The cells holding such pixels: where each frame shows what stayed put. A part that moved
+    // less than its own height between the frames, or a part of each frame close together, makes
+    // one group of both; each frame's part is only its own cells.
+    CellBounds laterCells;
+    CellBounds earlierCells;
 };
 
 bool samePixel(const std::uint8_t* a, const std::uint8_t* b) {
@@ -119,20 +143,34 @@ void findBackground(Overlap& overlap) {
 void countCellPixels(const Overlap& overlap, int column, int row, Group& group) {
     const int x0 = column * differenceCellSize;
     const int y0 = overlap.top + row * differenceCellSize;
+    std::int64_t differing = 0;
+    std::int64_t inLater = 0;
+    std::int64_t inEarlier = 0;
     for (int y = y0; y < std::min(y0 + differenceCellSize, overlap.bottom); ++y) {
         for (int x = x0; x < std::min(x0 + differenceCellSize, overlap.width); ++x) {
             const int below = y + overlap.shift;
             if (samePixel(overlap.laterPixel(x, y), overlap.earlierPixel(x, below))) {
                 continue;
             }
-            ++group.differing;
+            ++differing;
             if (stayedVisibly(overlap, overlap.laterPixel(x, y), overlap.earlierPixel(x, y))) {
-                ++group.stayedInLater;
+                ++inLater;
             } else if (stayedVisibly(overlap, overlap.laterPixel(x, below),
                                      overlap.earlierPixel(x, below))) {
-                ++group.stayedInEarlier;
+                ++inEarlier;
             }
         }
+    }
+    group.differing += differing;
+    group.stayedInLater += inLater;
+    group.stayedInEarlier += inEarlier;
+    // A pixel of moved text may show the same by chance: a cell is a frame's part when a good
+    // share of its differences, and more of them than the other frame's, stayed there.
+    if (inLater * 4 >= differing && inLater >= inEarlier && inLater > 0) {
+        group.laterCells.add(column, row);
+    }
+    if (inEarlier * 4 >= differing && inEarlier >= inLater && inEarlier > 0) {
+        group.earlierCells.add(column, row);
     }
 }
 
@@ -140,7 +178,11 @@ void countCellPixels(const Overlap& overlap, int column, int row, Group& group) 
 // marked visited as it is taken.
 Group collectGroup(const Overlap& overlap, const CellGrid& grid, int startColumn, int startRow,
                    std::vector<std::uint8_t>& visited) {
-    Group group{0, startColumn, startRow, startColumn + 1, startRow + 1};
+    Group group;
+    group.left = startColumn;
+    group.top = startRow;
+    group.right = startColumn + 1;
+    group.bottom = startRow + 1;
     std::vector<std::pair<int, int>> pending{{startColumn, startRow}};
     visited[static_cast<std::size_t>(startRow * grid.columns + startColumn)] = 1;
     while (!pending.empty()) {
@@ -166,12 +208,19 @@ Group collectGroup(const Overlap& overlap, const CellGrid& grid, int startColumn
     return group;
 }
 
+// Cells' extent in view pixels, `down` rows lower, inside the area.
+ViewRect cellsRect(const Overlap& overlap, const ContentArea& area, const CellBounds& cells,
+                   int down) {
+    return ViewRect{cells.left * differenceCellSize,
+                    std::max(area.top, overlap.top + cells.top * differenceCellSize + down),
+                    std::min(overlap.width, cells.right * differenceCellSize),
+                    std::min(area.bottom, overlap.top + cells.bottom * differenceCellSize + down)};
+}
+
 // The group's extent in view pixels, `down` rows lower, inside the area.
 ViewRect groupRect(const Overlap& overlap, const ContentArea& area, const Group& group, int down) {
-    return ViewRect{group.left * differenceCellSize,
-                    std::max(area.top, overlap.top + group.top * differenceCellSize + down),
-                    std::min(overlap.width, group.right * differenceCellSize),
-                    std::min(area.bottom, overlap.top + group.bottom * differenceCellSize + down)};
+    return cellsRect(overlap, area, CellBounds{group.left, group.top, group.right, group.bottom},
+                     down);
 }
 
 // The rect widened by a cell for the soft edges (shadows, anti-aliasing) of what floats, inside
@@ -181,6 +230,65 @@ ViewRect withSoftEdges(const Overlap& overlap, const ContentArea& area, const Vi
     return ViewRect{std::max(0, rect.left - margin), std::max(area.top, rect.top - margin),
                     std::min(overlap.width, rect.right + margin),
                     std::min(area.bottom, rect.bottom + margin)};
+}
+
+// Whether a pixel of columns [left, right) of view rows [top, bottom) shows the background exactly
+// in one frame and, within the tolerance, a shade of it in the other, the frames laid as the seam
+// lays them with the part `down` rows lower in the view: the fading tail of a shadow, lighter than
+// the tolerance finds.
+bool stripHasFaintTail(const Overlap& overlap, const ViewRect& strip, int down) {
+    const int first = std::max(strip.top - down, overlap.top);
+    const int last = std::min(strip.bottom - down, overlap.bottom);
+    for (int y = first; y < last; ++y) {
+        for (int x = std::max(strip.left, 0); x < std::min(strip.right, overlap.width); ++x) {
+            const std::uint8_t* later = overlap.laterPixel(x, y);
+            const std::uint8_t* earlier = overlap.earlierPixel(x, y + overlap.shift);
+            const bool laterBackground =
+                std::equal(overlap.background, overlap.background + 3, later);
+            const bool earlierBackground =
+                std::equal(overlap.background, overlap.background + 3, earlier);
+            if (laterBackground != earlierBackground && samePixel(later, earlier)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The rect with soft edges, grown a cell at a time each way (up to maxFadingEdgeCells) while the
+// cells around it hold a shadow's faint tail: at a device scale above 1 a shadow fades over more
+// pixels than one cell.
+ViewRect withFadingEdges(const Overlap& overlap, const ContentArea& area, const ViewRect& rect,
+                         int down) {
+    ViewRect grown = withSoftEdges(overlap, area, rect);
+    const int step = differenceCellSize;
+    for (int cell = 0; cell < maxFadingEdgeCells; ++cell) {
+        const ViewRect before = grown;
+        if (grown.top - step >= area.top &&
+            stripHasFaintTail(overlap, {grown.left, grown.top - step, grown.right, grown.top},
+                              down)) {
+            grown.top -= step;
+        }
+        if (grown.bottom + step <= area.bottom &&
+            stripHasFaintTail(overlap, {grown.left, grown.bottom, grown.right, grown.bottom + step},
+                              down)) {
+            grown.bottom += step;
+        }
+        if (grown.left - step >= 0 &&
+            stripHasFaintTail(overlap, {grown.left - step, grown.top, grown.left, grown.bottom},
+                              down)) {
+            grown.left -= step;
+        }
+        if (grown.right + step <= overlap.width &&
+            stripHasFaintTail(overlap, {grown.right, grown.top, grown.right + step, grown.bottom},
+                              down)) {
+            grown.right += step;
+        }
+        if (grown == before) {
+            break;
+        }
+    }
+    return grown;
 }
 
 // Whether columns [left, right) of rows [top, bottom) show the same in both frames at the same
@@ -247,15 +355,17 @@ void fileGroup(const Overlap& overlap, const ContentArea& area, const Group& gro
     const std::int64_t explained = group.stayedInLater + group.stayedInEarlier;
     if (explained * 2 >= group.differing) {
         if (group.stayedInLater * 4 >= explained) {
-            shapes.floating.push_back(withSoftEdges(
+            shapes.floating.push_back(withFadingEdges(
                 overlap, area,
-                grownOverStillParts(overlap, area, groupRect(overlap, area, group, 0))));
+                grownOverStillParts(overlap, area, cellsRect(overlap, area, group.laterCells, 0)),
+                0));
         }
         if (group.stayedInEarlier * 4 >= explained) {
-            shapes.floating.push_back(
-                withSoftEdges(overlap, area,
-                              grownOverStillParts(overlap, area,
-                                                  groupRect(overlap, area, group, overlap.shift))));
+            shapes.floating.push_back(withFadingEdges(
+                overlap, area,
+                grownOverStillParts(overlap, area,
+                                    cellsRect(overlap, area, group.earlierCells, overlap.shift)),
+                overlap.shift));
         }
         return;
     }

@@ -107,6 +107,7 @@ bool StepController::endsAt(const StepOutcome& outcome) const {
 
 bool StepController::recordForward(const StepOutcome& outcome, int clicks) {
     if (!outcome.verified) {
+        unverifiedChangeAhead_ = true;
         if (returnsLeft_ == 0) {
             stop_ = StopReason::seamUnverified;
             return false;
@@ -129,9 +130,12 @@ bool StepController::recordForward(const StepOutcome& outcome, int clicks) {
             firstTurnRetried_ = true;
             return false;
         }
-        stop_ = StopReason::endOfContent;
+        // Content was seen beyond this place (a page that springs back to where it was, a
+        // wheel the application let pass): what is stitched is not the whole of it.
+        stop_ = unverifiedChangeAhead_ ? StopReason::seamUnverified : StopReason::endOfContent;
         return false;
     }
+    unverifiedChangeAhead_ = false;
     returnsLeft_ = maxReturnsInARow;
     if (!pixelsPerClick_) {
         pixelsPerClick_ = static_cast<double>(outcome.shift) / clicks;

@@ -108,6 +108,9 @@ class StepController {
     int returnClicks_ = 0;
     int returnsLeft_ = maxReturnsInARow;
     bool firstTurnRetried_ = false;
+    // A turn from the last stitched frame changed the region in a way no seam verified: the
+    // content goes on beyond it, so a turn that then moves nothing is no end of the content.
+    bool unverifiedChangeAhead_ = false;
     std::optional<double> pixelsPerClick_;
     std::optional<int> shiftCeiling_;
     std::optional<StopReason> stop_;

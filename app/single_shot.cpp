@@ -13,8 +13,7 @@ namespace {
 // The PNG of one display, encoded band by band as the platform grabs it: no copy of the whole
 // frame is made.
 Result<EncodedImage> captureDisplayInBands(ScreenSource& source, const ProcessOptions& options) {
-    Result<CaptureTarget> target =
-        findCaptureTarget(source, options.displayId.value_or(source.mainDisplayId()));
+    Result<CaptureTarget> target = findCaptureTarget(source, options.displayId);
     if (!target) {
         return target.error();
     }

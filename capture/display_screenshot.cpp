@@ -15,15 +15,16 @@ std::pair<std::int64_t, std::int64_t> outputSizeFor(const Display& display,
             height.value_or(native ? pixelHeightOf(display) : display.height)};
 }
 
-Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id) {
+Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::optional<std::uint32_t> id) {
     ContentReply reply = source.shareableContent();
     if (!reply.content) {
         return reply.failure();
     }
     const ShareableContent& content = *reply.content;
-    const Display* display = displayOrFirst(content.displays, id);
+    const std::uint32_t wanted = id ? *id : source.mainDisplayIdIn(content);
+    const Display* display = displayOrFirst(content.displays, wanted);
     if (!display) {
-        return Error{Error::ownDomain, 1, noDisplayText(id)};
+        return Error{Error::ownDomain, 1, noDisplayText(wanted)};
     }
     return CaptureTarget{*display, ownWindowsOf(content)};
 }

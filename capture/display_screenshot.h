@@ -31,10 +31,10 @@ struct CaptureTarget {
     std::vector<Window> excluded;
 };
 
-// Display `id` (the first display when none has that id) and the host's windows to leave out.
-// Errors: domain "ZentuCapture" code 0 (the content query gave nothing), code 1 ("no display
-// found for id N").
-Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::uint32_t id);
+// Display `id` (the main display when absent, the first display when none has that id) and the
+// host's windows to leave out. Errors: domain "ZentuCapture" code 0 (the content query gave
+// nothing), code 1 ("no display found for id N").
+Result<CaptureTarget> findCaptureTarget(ScreenSource& source, std::optional<std::uint32_t> id);
 
 // Takes one screenshot of display `id` (the first display when none has that id) with the host's
 // own windows left out, at width x height (each, when absent, the display's own as `rule` says),

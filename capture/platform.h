@@ -31,6 +31,12 @@ class ScreenSource {
     virtual std::uint32_t mainDisplayId() = 0;
     // Every display, window and application. Blocks the calling thread, never the loop thread.
     virtual ContentReply shareableContent() = 0;
+    // The main display's identifier among `content`, which this source has just listed: what
+    // mainDisplayId() says, without asking the desktop again where the list tells it.
+    virtual std::uint32_t mainDisplayIdIn(const ShareableContent& content) {
+        (void)content;
+        return mainDisplayId();
+    }
     // Starts keeping what windows show off screen, so that later screenshots can show what lies
     // under a left-out window. A long-running server calls it once at start-up; a single capture
     // gains nothing from it.

@@ -1,5 +1,5 @@
 // The single-shot path replayed stage by stage in one process, with a clock between the stages,
-// on the X display named by DISPLAY: connect, content query, exclusion (reading the windows and
+// on the X display named by DISPLAY: connect and content query, exclusion (reading the windows and
 // composing the repaint, up to the first band), grab (time spent waiting for the server's
 // bands), encode (filtering and compressing inside the sink, and finishing the file), write
 // (the PNG to a file). Start-up and exit come from whole processes of `zentu-capture --version`
@@ -68,11 +68,9 @@ bool replayOnce(Samples& samples, const char* outputPath) {
     FdDiagnostics log(2);
     double mark = nowMilliseconds();
     std::unique_ptr<Platform> platform = makePlatform(log);
-    const std::uint32_t mainDisplay = platform->mainDisplayId();
-    samples["connect"].push_back(nowMilliseconds() - mark);
-    mark = nowMilliseconds();
-    Result<CaptureTarget> target = findCaptureTarget(*platform, mainDisplay);
-    samples["content query"].push_back(nowMilliseconds() - mark);
+    // The platform connects on its first query, the content query, as the single shot does.
+    Result<CaptureTarget> target = findCaptureTarget(*platform, std::nullopt);
+    samples["connect and content query"].push_back(nowMilliseconds() - mark);
     if (!target) {
         return false;
     }
@@ -154,8 +152,7 @@ int main(int argc, char** argv) {
     ::unlink(output.c_str());
     const char* order[] = {"process start-up and exit (--version)",
                            "a process doing nothing (/bin/true)",
-                           "connect",
-                           "content query",
+                           "connect and content query",
                            "exclusion",
                            "grab",
                            "encode",

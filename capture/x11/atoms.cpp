@@ -10,7 +10,7 @@ namespace zentu::x11 {
 
 namespace {
 
-const std::array<std::pair<const char*, xcb_atom_t Atoms::*>, 28> atomNames = {{
+const std::array<std::pair<const char*, xcb_atom_t Atoms::*>, atomCount> atomNames = {{
     {"UTF8_STRING", &Atoms::utf8String},
     {"COMPOUND_TEXT", &Atoms::compoundText},
     {"WM_STATE", &Atoms::wmState},
@@ -43,20 +43,28 @@ const std::array<std::pair<const char*, xcb_atom_t Atoms::*>, 28> atomNames = {{
 
 } // namespace
 
-Atoms internAtoms(xcb_connection_t* connection) {
-    std::array<xcb_intern_atom_cookie_t, atomNames.size()> cookies{};
+AtomRequests requestAtoms(xcb_connection_t* connection) {
+    AtomRequests requests{};
     for (std::size_t index = 0; index < atomNames.size(); ++index) {
         const char* name = atomNames[index].first;
-        cookies[index] =
+        requests.cookies[index] =
             xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     }
+    return requests;
+}
+
+Atoms takeAtoms(xcb_connection_t* connection, const AtomRequests& requests) {
     Atoms atoms;
     for (std::size_t index = 0; index < atomNames.size(); ++index) {
-        if (auto reply = replyOrNull(connection, xcb_intern_atom_reply, cookies[index])) {
+        if (auto reply = replyOrNull(connection, xcb_intern_atom_reply, requests.cookies[index])) {
             atoms.*(atomNames[index].second) = reply->atom;
         }
     }
     return atoms;
+}
+
+Atoms internAtoms(xcb_connection_t* connection) {
+    return takeAtoms(connection, requestAtoms(connection));
 }
 
 } // namespace zentu::x11

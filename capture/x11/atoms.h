@@ -2,6 +2,8 @@
 
 // The atoms (interned property and type names) the window and display code reads.
 
+#include <array>
+#include <cstddef>
 #include <xcb/xcb.h>
 
 namespace zentu::x11 {
@@ -37,6 +39,20 @@ struct Atoms {
     xcb_atom_t typeDnd = XCB_ATOM_NONE;
     xcb_atom_t typeNormal = XCB_ATOM_NONE;
 };
+
+// How many atoms Atoms holds.
+inline constexpr std::size_t atomCount = 28;
+
+// The InternAtom requests for every atom, sent and not yet awaited.
+struct AtomRequests {
+    std::array<xcb_intern_atom_cookie_t, atomCount> cookies;
+};
+
+// Sends the requests, so their round trip can overlap others'.
+AtomRequests requestAtoms(xcb_connection_t* connection);
+
+// Waits for the replies; an atom the server did not answer for stays XCB_NONE.
+Atoms takeAtoms(xcb_connection_t* connection, const AtomRequests& requests);
 
 // Interns every atom with one round trip.
 Atoms internAtoms(xcb_connection_t* connection);

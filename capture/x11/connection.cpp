@@ -135,8 +135,10 @@ Connection::Connection(xcb_connection_t* connection, int defaultScreen)
         screens_.push_back(screens.data);
     }
     pixelFormat_ = checkPixelFormat(readServerPixelFormat(*setup));
+    // The atoms go out with the extension queries: their replies come in the same round trip.
+    const AtomRequests atoms = requestAtoms(connection_);
     extensions_ = queryExtensions(connection_);
-    atoms_ = internAtoms(connection_);
+    atoms_ = takeAtoms(connection_, atoms);
 }
 
 Connection::~Connection() {

@@ -34,7 +34,8 @@ std::vector<TopLevelWindow> viewableTopLevels(xcb_connection_t* connection, xcb_
                           {geometry->x, geometry->y, geometry->width + 2 * border,
                            geometry->height + 2 * border},
                           geometry->depth,
-                          attributes->visual});
+                          attributes->visual,
+                          border});
     }
     return result;
 }

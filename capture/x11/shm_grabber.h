@@ -19,6 +19,7 @@
 #include "capture/x11/xcb_reply.h"
 
 #include <memory>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace zentu::x11 {
@@ -64,11 +65,13 @@ class ShmGrabber {
 
     // The same pixels handed to `sink` band by band as they are grabbed (begin, then one call
     // per band, top to bottom), with no copy of the whole rectangle; the server is held the
-    // same way, and a sink's error stops the grab and comes back as it is.
+    // same way, and a sink's error stops the grab and comes back as it is. Through shared
+    // memory, the server copies the next band while the sink works on one (two halves of the
+    // segment in turn), so a band's memory is the sink's until its call returns, as promised.
     Status grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink,
                      ServerHold hold = ServerHold::byGrabber);
 
-    // Makes the shared-memory segment of a band ready ahead of the first grab, so that making
+    // Makes the shared-memory segment of a pair of bands ready ahead of the first grab, so that making
     // it (client-side work and its attach) overlaps what the server is still busy with. A
     // failure is left for the grab itself to meet and fall back from.
     void prepare();
@@ -81,6 +84,12 @@ class ShmGrabber {
     Result<ImageView> grabShared(xcb_drawable_t drawable, const Rect& rect);
     Result<ImageView> grabPlain(xcb_drawable_t drawable, const Rect& rect);
     Status ensureSegment(std::size_t bytes);
+    xcb_shm_get_image_cookie_t requestShared(xcb_drawable_t drawable, const Rect& rect,
+                                             std::size_t offset);
+    Result<ImageView> awaitShared(xcb_shm_get_image_cookie_t cookie, const Rect& rect,
+                                  std::size_t offset);
+    Status grabBandsOverlapped(xcb_drawable_t drawable, const Rect& rect, int rowsPerBand,
+                               int bands, RowSink& sink);
 
     xcb_connection_t* connection_;
     GrabMethod method_;

@@ -41,8 +41,10 @@ Result<std::unique_ptr<ShmSegment>> ShmSegment::attachMemfd(xcb_connection_t* co
     if (ftruncate(memory.get(), static_cast<off_t>(bytes)) != 0) {
         return systemError("ftruncate of the grab buffer");
     }
-    void* mapped =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory.get(), 0);
+    // Not populated: the server's first write into each page allocates it, and a banded grab has
+    // the server do that for the next band while this process works on the one before, where
+    // populating here put every page's cost ahead of the first band.
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory.get(), 0);
     if (mapped == MAP_FAILED) {
         return systemError("mmap of the grab buffer");
     }

@@ -98,6 +98,12 @@ class X11Platform final : public Platform {
         return x11::mainDisplayId(displays, connection->defaultScreen());
     }
 
+    std::uint32_t mainDisplayIdIn(const ShareableContent& content) override {
+        const std::lock_guard lock(mutex_);
+        Connection* connection = openConnection();
+        return connection ? x11::mainDisplayId(content.displays, connection->defaultScreen()) : 0;
+    }
+
     ContentReply shareableContent() override {
         const std::lock_guard lock(mutex_);
         Connection* connection = openConnection();

@@ -10,6 +10,7 @@ namespace {
 
 using testing::scrolledFrame;
 using testing::textPage;
+using testing::viewOf;
 using testing::WindowLayout;
 
 struct AreaCase {
@@ -56,8 +57,57 @@ INSTANTIATE_TEST_SUITE_P(
         // The track beside the thumb is one flat colour that stays as the page moves: the
         // columns left of the thumb belong to the scrollbar all the same.
         AreaCase{"overlayScrollbar", {640, 400, 0, 0, 12, true}, 6000, 500, 53},
-        AreaCase{"overlayScrollbarUnderAHeader", {640, 400, 32, 0, 12, true}, 6000, 500, 53}),
+        AreaCase{"overlayScrollbarUnderAHeader", {640, 400, 32, 0, 12, true}, 6000, 500, 53},
+        // A browser's scrollbar at device scale 3: 45 columns, its thumb and arrows inset by 9
+        // columns of flat track from the right edge; at 2, 30 columns inset by 6.
+        AreaCase{"scrollbarAtDeviceScale3", {1920, 1200, 0, 0, 45, false, 3}, 16000, 500, 120},
+        AreaCase{"scrollbarAtDeviceScale3UnderAHeader",
+                 {1920, 1200, 96, 0, 45, false, 3},
+                 16000,
+                 500,
+                 120},
+        AreaCase{"scrollbarAtDeviceScale2", {1280, 800, 0, 0, 30, false, 2}, 16000, 500, 80},
+        AreaCase{"scrollbarAtDeviceScale4", {2560, 1600, 0, 0, 60, false, 4}, 16000, 500, 160}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What stays put near the right edge of a wide page with a blank margin there (a fixed button,
+// a chat bubble) is no scrollbar of any scale: no flat track ends at a bar's left edge.
+struct FixedPartCase {
+    const char* name;
+    int right; // its columns from the right edge
+    int width;
+};
+
+class FixedPartNearTheRightEdge : public ::testing::TestWithParam<FixedPartCase> {};
+
+TEST_P(FixedPartNearTheRightEdge, IsNoScrollbar) {
+    const FixedPartCase& c = GetParam();
+    constexpr int width = 1920;
+    constexpr int height = 1200;
+    constexpr int shift = 120;
+    const auto page = textPage(width, 4000, 7);
+    for (int y = 0; y < page->height(); ++y) {
+        for (int x = width - 300; x < width; ++x) {
+            testing::setGrey(*page, x, y, 255);
+        }
+    }
+    auto earlier = viewOf(*page, 300, height);
+    auto later = viewOf(*page, 300 + shift, height);
+    for (Image* frame : {earlier.get(), later.get()}) {
+        for (int y = 700; y < 760; ++y) {
+            for (int x = width - c.right - c.width; x < width - c.right; ++x) {
+                testing::setGrey(*frame, x, y, 40);
+            }
+        }
+    }
+    EXPECT_EQ(detectScrollbarColumns(earlier->view(), later->view(), shift, 0, height), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FixedPartNearTheRightEdge,
+                         ::testing::Values(FixedPartCase{"tenColumnsIn", 10, 48},
+                                           FixedPartCase{"fortyColumnsIn", 40, 48},
+                                           FixedPartCase{"ninetyColumnsIn", 90, 48}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ContentArea, FramesOfDifferentSizesOrNoShiftGiveNone) {
     const WindowLayout layout{400, 300, 20, 10, 12};

@@ -66,18 +66,22 @@ void drawScrollbar(Image& image, const WindowLayout& layout, int pageHeight, int
     const int top = layout.headerRows;
     const int height = layout.contentHeight();
     const int button = layout.scrollbarColumns;
+    const int scale = layout.scrollbarScale;
     fillRect(image, left, top, button, height, 240);
-    // Arrow buttons: a box with a small dark triangle-ish mark in the middle.
+    // Arrow buttons: a box (none at a device scale) with a small dark mark in the middle.
     for (const int buttonTop : {top, top + height - button}) {
         // A shade close to the track's, as themes draw them.
-        fillRect(image, left, buttonTop, button, button, 226);
+        if (scale == 0) {
+            fillRect(image, left, buttonTop, button, button, 226);
+        }
         fillRect(image, left + button / 3, buttonTop + button / 3, button / 3, button / 3, 40);
     }
     const int track = height - 2 * button;
     const int thumb = std::max(8, track * height / pageHeight);
     const int maxOffset = std::max(1, pageHeight - height);
     const int thumbTop = top + button + (track - thumb) * offset / maxOffset;
-    fillRect(image, left + 2, thumbTop, button - 4, thumb, 150);
+    const int inset = scale == 0 ? 2 : 3 * scale;
+    fillRect(image, left + inset, thumbTop, button - 2 * inset, thumb, 150);
 }
 
 } // namespace

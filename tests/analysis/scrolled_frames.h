@@ -17,6 +17,9 @@ struct WindowLayout {
     // An overlay scrollbar, as GTK shows one under the pointer: one flat track over the whole
     // height and a thumb narrower than it, with track on both sides; no arrow buttons.
     bool overlayScrollbar = false;
+    // A classic scrollbar as a browser draws it at this device scale (0: the box-button look):
+    // arrow marks on the flat track, the thumb inset by three columns per unit of scale.
+    int scrollbarScale = 0;
 
     int contentHeight() const { return height - headerRows - footerRows; }
     int contentWidth() const { return width - scrollbarColumns; }

@@ -106,6 +106,25 @@ TEST(Process, SingleShotWritesOnlyThePngOrOneLine) {
     EXPECT_EQ(run.err, "zentu-capture: no display found for id 0\n");
 }
 
+TEST(Process, SingleShotTakesTheMainDisplayUnlessAskedForAnother) {
+    const struct {
+        std::vector<std::string> args;
+        std::uint32_t shown;
+    } cases[] = {
+        {{"p"}, 2},                      // the platform's main display, not the first listed
+        {{"p", "--display-id", "1"}, 1}, // the one asked for
+        {{"p", "--display-id", "9"}, 1}, // none has that id: the first
+    };
+    for (const auto& c : cases) {
+        fake::FakePlatform platform;
+        platform.mainDisplay = 2;
+        const ProcessRun run = runWith(platform, c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(platform.screenshots().size(), 1u);
+        EXPECT_EQ(platform.screenshots()[0].display.id, c.shown) << c.args.size();
+    }
+}
+
 TEST(Process, SingleShotRefusesATerminal) {
     int master = -1;
     int slave = -1;

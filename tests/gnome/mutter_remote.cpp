@@ -229,8 +229,7 @@ bool isLight(std::uint32_t rgb) {
 bool ShareDialog::isOpen(const Image& image) const {
     // The dialog's light body sits where the desktop behind it is dark: below the monitor rows of
     // the smaller dialog, or near the bottom-left corner of the larger one.
-    return isLight(pixelAt(image, centreX_, centreY_ + 120)) ||
-           isLight(pixelAt(image, centreX_ - 300, centreY_ + 220));
+    return isLight(colourAt(image, {0, 120})) || isLight(colourAt(image, {-300, 220}));
 }
 
 std::optional<DialogLayout> ShareDialog::awaitLayout() {
@@ -242,7 +241,7 @@ std::optional<DialogLayout> ShareDialog::awaitLayout() {
     std::optional<DialogLayout> layout;
     remote_.waitForFrame(
         [&](const Image& image) {
-            layout = isLight(pixelAt(image, centreX_ - 300, centreY_ + 220)) ? gnome48 : gnome43;
+            layout = isLight(colourAt(image, {-300, 220})) ? gnome48 : gnome43;
             return true;
         },
         patienceForMutter);
@@ -250,7 +249,11 @@ std::optional<DialogLayout> ShareDialog::awaitLayout() {
 }
 
 bool ShareDialog::isBlueAt(const Image& image, DialogLayout::Offset offset) const {
-    return isSaturatedBlue(pixelAt(image, centreX_ + offset.dx, centreY_ + offset.dy));
+    return isSaturatedBlue(colourAt(image, offset));
+}
+
+std::uint32_t ShareDialog::colourAt(const Image& image, DialogLayout::Offset offset) const {
+    return pixelAt(image, centreX_ + offset.dx * scale_, centreY_ + offset.dy * scale_);
 }
 
 bool ShareDialog::appears(std::chrono::milliseconds timeout) {
@@ -267,7 +270,7 @@ bool ShareDialog::clickUntil(DialogLayout::Offset at,
     // changed after a while. Rows and switches toggle, so only once the click surely failed.
     const auto deadline = std::chrono::steady_clock::now() + patienceForMutter;
     while (std::chrono::steady_clock::now() < deadline) {
-        remote_.click(centreX_ + at.dx, centreY_ + at.dy);
+        remote_.click(centreX_ + at.dx * scale_, centreY_ + at.dy * scale_);
         if (remote_.waitForFrame(done, std::chrono::milliseconds(1500))) {
             return true;
         }

@@ -84,8 +84,9 @@ struct DialogLayout {
 // when it did not.
 class ShareDialog {
   public:
-    ShareDialog(MutterRemote& remote, int monitorWidth, int monitorHeight)
-        : remote_(remote), centreX_(monitorWidth / 2), centreY_(monitorHeight / 2) {}
+    // `scale` is the monitor's: the dialog is drawn that many times larger about the centre.
+    ShareDialog(MutterRemote& remote, int monitorWidth, int monitorHeight, int scale = 1)
+        : remote_(remote), centreX_(monitorWidth / 2), centreY_(monitorHeight / 2), scale_(scale) {}
 
     // Shares the monitor with "Allow remote interaction" left as it starts (off): picks the
     // monitor where it is not picked already, then Share.
@@ -104,6 +105,8 @@ class ShareDialog {
     // Waits for the dialog and learns its layout from the frame that shows it.
     std::optional<DialogLayout> awaitLayout();
     bool isBlueAt(const Image& image, DialogLayout::Offset offset) const;
+    // The colour of the monitor at an offset from its centre, the offset as drawn at scale 1.
+    std::uint32_t colourAt(const Image& image, DialogLayout::Offset offset) const;
     // Clicks at an offset from the centre until a frame shows `done`; false when none did.
     bool clickUntil(DialogLayout::Offset at, const std::function<bool(const Image&)>& done);
     bool clickAndWaitUntilClosed(DialogLayout::Offset at);
@@ -111,6 +114,7 @@ class ShareDialog {
     MutterRemote& remote_;
     int centreX_;
     int centreY_;
+    int scale_;
 };
 
 } // namespace zentu::test

@@ -1,16 +1,24 @@
 // Captures at the monitor's own pixels on mutter with its monitor at scale 2, in both of mutter's
 // layout modes: a single shot with --pixels native and the server's nativecapture give every
 // pixel of the monitor, equal to mutter's own screen cast of it, while the defaults keep the
-// layout size (half each way in the logical mode, the monitor's pixels in the physical one).
+// layout size (half each way in the logical mode, the monitor's pixels in the physical one); a
+// scrolling capture through the portal gives the page at the monitor's pixels, as mutter draws
+// it whole on a tall monitor at the same scale.
 
 #include "tests/gnome/binary_on_gnome.h"
+#include "tests/gnome/bus_names.h"
 #include "tests/gnome/display_config.h"
 #include "tests/support/decoded_image.h"
+#include "tests/support/real_app_windows.h"
 #include "tests/support/reply_frames.h"
+#include "tests/support/row_comparison.h"
 #include "tests/xclient/page_model.h"
 
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace zentu::test {
 namespace {
@@ -44,22 +52,35 @@ class ScaledCaptureOnGnome : public BinaryOnGnome,
   protected:
     static void SetUpTestSuite() {}
     static void TearDownTestSuite() {}
-    void SetUp() override {
-        session_ = std::make_unique<GnomeSession>(monitorWidth, monitorHeight, GetParam());
+    void SetUp() override { startDesktop(monitorWidth, monitorHeight); }
+    void TearDown() override { stopDesktop(); }
+
+    // A desktop with one monitor of that size at scale 1, in the layout mode of the parameter.
+    void startDesktop(int width, int height) {
+        session_ = std::make_unique<GnomeSession>(width, height, GetParam());
         desktop_ = session_.get();
         BinaryOnGnome::SetUp();
-        dialog_ = std::make_unique<ShareDialog>(*remote_, monitorWidth, monitorHeight);
+        dialog_ = std::make_unique<ShareDialog>(*remote_, width, height);
     }
-    void TearDown() override {
+    void stopDesktop() {
         BinaryOnGnome::TearDown();
         desktop_ = nullptr;
         session_.reset();
     }
 
-    // Mutter's own picture of the monitor once the screen is still, from a cast begun now.
-    ImageRef mutterPicture() {
+    // Puts the monitor at scale 2 and waits until the display list shows it; the display.
+    static nlohmann::json scaleMonitorByTwo() {
+        EXPECT_TRUE(applyMonitorScale(2.0));
+        return displayAtInterfaceScale(ZENTU_CAPTURE_BINARY, 2.0);
+    }
+
+    // Mutter's own picture of the monitor once the screen is still, from a cast begun now (a cast
+    // begun before the scale changed may keep its old size). The dialogs are then answered on it,
+    // at `dialogScale`.
+    ImageRef mutterPicture(int width, int height, int dialogScale) {
         dialog_.reset();
         remote_ = std::make_unique<MutterRemote>();
+        dialog_ = std::make_unique<ShareDialog>(*remote_, width, height, dialogScale);
         return remote_->settledFrame(1000ms).image;
     }
 
@@ -72,14 +93,13 @@ TEST_P(ScaledCaptureOnGnome, NativePixelsAreMuttersOwnPictureAndDefaultsTheLayou
     grantScreenCast();
     const ShownWindow page = openPage(600, 400, 4000, 40);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(applyMonitorScale(2.0));
-    const nlohmann::json display = displayAtInterfaceScale(ZENTU_CAPTURE_BINARY, 2.0);
+    const nlohmann::json display = scaleMonitorByTwo();
     const bool logical = mutterLayoutMode() == 1;
     const int layoutWidth = logical ? monitorWidth / 2 : monitorWidth;
     const int layoutHeight = logical ? monitorHeight / 2 : monitorHeight;
     ASSERT_EQ(display["w"], layoutWidth) << display.dump();
     ASSERT_EQ(display["pw"], monitorWidth) << display.dump();
-    const ImageRef screen = mutterPicture();
+    const ImageRef screen = mutterPicture(monitorWidth, monitorHeight, 2);
     ASSERT_TRUE(screen && screen->width() == monitorWidth && screen->height() == monitorHeight);
     // The page is drawn at scale 2 in both modes: twice its size each way, its text in the
     // comparison.
@@ -119,6 +139,164 @@ TEST_P(ScaledCaptureOnGnome, NativePixelsAreMuttersOwnPictureAndDefaultsTheLayou
     EXPECT_EQ(layout->height, layoutHeight);
     server->closeStdin();
     EXPECT_EQ(server->waitExit(), exitCode(0));
+}
+
+// The page window (600 x 200 in the layout, its page 1000 rows, 40 a wheel click) scrolled at
+// scale 2 comes out at the monitor's pixels: 1200 wide, 2000 rows, 80 a click, every pixel as
+// mutter draws the same page whole, in a window as tall as the page, on a monitor tall enough.
+constexpr int pageWidth = 600;
+constexpr int pageWindowHeight = 200;
+constexpr int pageHeight = 1000;
+constexpr int pageStep = 40;
+
+// The pixels of an area of a frame, as a decoded image.
+DecodedImage pictureOf(const Image& frame, const ScreenArea& area) {
+    DecodedImage picture{area.width, area.height,
+                         std::vector<std::uint8_t>(std::size_t{4} * area.width * area.height)};
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            const std::uint32_t rgb = pixelAt(frame, area.x + x, area.y + y);
+            std::uint8_t* pixel = &picture.rgba[(std::size_t{4} * y * area.width) + 4 * x];
+            pixel[0] = static_cast<std::uint8_t>(rgb >> 16);
+            pixel[1] = static_cast<std::uint8_t>(rgb >> 8);
+            pixel[2] = static_cast<std::uint8_t>(rgb);
+            pixel[3] = 0xFF;
+        }
+    }
+    return picture;
+}
+
+// Where one dialog cannot ask for the screen and the pointer together (the portal's RemoteDesktop
+// before version 2), the first of the two dialogs is answered with Share.
+bool shareWithInteraction(ShareDialog& dialog) {
+    return (remoteDesktopPortalVersion() >= 2 || dialog.shareMonitor()) &&
+           dialog.shareWithInteraction();
+}
+
+TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
+    // The reference, on a desktop of its own: a monitor of 1280 x 2100 pixels (640 x 1050 at 2).
+    stopDesktop();
+    startDesktop(1280, 2 * pageHeight + 100);
+    DecodedImage reference;
+    {
+        const ShownWindow whole = openPage(pageWidth, pageHeight, pageHeight, pageStep);
+        ASSERT_FALSE(HasFailure());
+        scaleMonitorByTwo();
+        const ImageRef tall = mutterPicture(1280, 2 * pageHeight + 100, 2);
+        const std::optional<ScreenArea> area =
+            areaOfColour(*tall, testwin::PageModel::backgroundRgb);
+        ASSERT_TRUE(area && area->width == 2 * pageWidth && area->height == 2 * pageHeight);
+        reference = pictureOf(*tall, *area);
+    }
+    stopDesktop();
+
+    startDesktop(monitorWidth, monitorHeight);
+    const ShownWindow window = openPage(pageWidth, pageWindowHeight, pageHeight, pageStep);
+    ASSERT_FALSE(HasFailure());
+    const double layoutScale = scaleMonitorByTwo()["scale"].get<double>();
+    const ImageRef screen = mutterPicture(monitorWidth, monitorHeight, 2);
+    const std::optional<ScreenArea> area = areaOfColour(*screen, testwin::PageModel::backgroundRgb);
+    ASSERT_TRUE(area && area->width == 2 * pageWidth && area->height == 2 * pageWindowHeight);
+    const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
+    const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +
+                               layout(area->x) + "+" + layout(area->y);
+
+    std::future<bool> answered = answerDialog(shareWithInteraction);
+    const BinaryRun capture = run({"--scroll-capture", "--region", region});
+    ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
+                                << capture.err;
+    ASSERT_EQ(capture.status, exitCode(0)) << capture.err;
+    const std::optional<DecodedImage> stitched = decodePng(capture.out);
+    ASSERT_TRUE(stitched) << capture.err;
+    EXPECT_EQ(pixelDifferences(*stitched, reference), "") << capture.err;
+    const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << capture.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+}
+
+// foot, a real Wayland terminal, drawing at scale 2 as mutter asks in both modes, running less
+// over the short manual: captured in a terminal of 40 rows, against the manual whole in foot on
+// a monitor tall enough, at the same scale.
+constexpr std::uint32_t footBackground = 0x102030;
+
+// foot of test::manPageColumns x `rows` showing the manual in less, on the fixture's desktop.
+std::unique_ptr<Process> startManualInFoot(const GnomeSession& desktop, int rows) {
+    const std::string config = desktop.directory() + "/foot.ini";
+    std::ofstream(config) << "[main]\nfont=DejaVu Sans Mono:size=10\npad=0x0\n"
+                             "[cursor]\nblink=no\n[colors]\nbackground=102030\n"
+                             "[csd]\npreferred=none\n";
+    ProcessOptions options;
+    options.argv = {installedProgram("foot"), "--config=" + config,
+                    "--window-size-chars=" + std::to_string(manPageColumns) + "x" +
+                        std::to_string(rows)};
+    for (std::string& word : manPageCommand(ZENTU_SHORT_MANUAL)) {
+        options.argv.push_back(std::move(word));
+    }
+    options.environment = desktop.environment();
+    for (const auto& [name, value] : manPageEnvironment()) {
+        options.environment[name] = value;
+    }
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    return std::make_unique<Process>(std::move(options));
+}
+
+TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
+    ASSERT_FALSE(installedProgram("foot").empty()) << "foot is not installed";
+    const int lines = manPageLines(ZENTU_SHORT_MANUAL);
+    const int tallRows = tallManPageRows(lines);
+    // 17 layout rows a line is more than foot takes at this font.
+    const int tallHeight = 2 * (17 * tallRows + 40);
+    stopDesktop();
+    startDesktop(2000, tallHeight);
+    DecodedImage reference;
+    {
+        ASSERT_TRUE(scaleMonitorByTwo().is_object());
+        remote_ = std::make_unique<MutterRemote>();
+        const std::unique_ptr<Process> terminal = startManualInFoot(*session_, tallRows);
+        std::this_thread::sleep_for(1000ms);
+        const ImageRef tall = remote_->settledFrame(2000ms).image;
+        const std::optional<ScreenArea> area = areaOfColour(*tall, footBackground);
+        ASSERT_TRUE(area) << "foot did not show on the tall monitor";
+        reference = pictureOf(*tall, *area);
+    }
+    stopDesktop();
+
+    startDesktop(monitorWidth, monitorHeight);
+    const double layoutScale = scaleMonitorByTwo()["scale"].get<double>();
+    remote_ = std::make_unique<MutterRemote>();
+    const std::unique_ptr<Process> terminal = startManualInFoot(*session_, manPageScreenRows);
+    std::this_thread::sleep_for(1000ms);
+    const ImageRef screen = remote_->settledFrame(2000ms).image;
+    dialog_ = std::make_unique<ShareDialog>(*remote_, monitorWidth, monitorHeight, 2);
+    const std::optional<ScreenArea> area = areaOfColour(*screen, footBackground);
+    ASSERT_TRUE(area) << "foot did not show";
+    ASSERT_EQ(area->width, reference.width);
+    const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
+    const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +
+                               layout(area->x) + "+" + layout(area->y);
+
+    std::future<bool> answered = answerDialog(shareWithInteraction);
+    const BinaryRun capture = run({"--scroll-capture", "--region", region});
+    ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
+                                << capture.err;
+    ASSERT_EQ(capture.status, exitCode(0)) << capture.err;
+    const std::optional<DecodedImage> stitched = decodePng(capture.out);
+    ASSERT_TRUE(stitched) << capture.err;
+    // The manual's lines; the prompt under them reads differently (it names the top line).
+    const int rowHeight = reference.height / tallRows;
+    const RowComparison rows = compareRows(*stitched, reference, 0, 0, lines * rowHeight);
+    std::printf("foot + less at scale 2 on mutter: %d of %d rows equal, stitched %dx%d, "
+                "reference %dx%d\n%s",
+                rows.equalRows, rows.comparedRows, stitched->width, stitched->height,
+                reference.width, reference.height, capture.err.c_str());
+    EXPECT_EQ(stitched->width, reference.width);
+    EXPECT_EQ(stitched->height, reference.height) << capture.err;
+    EXPECT_EQ(rows.equalRows, rows.comparedRows) << capture.err;
+    const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << capture.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
 }
 
 INSTANTIATE_TEST_SUITE_P(Mutter, ScaledCaptureOnGnome,

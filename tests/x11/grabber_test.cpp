@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <poll.h>
+#include <thread>
 #include <xcb/xcbext.h>
 
 namespace zentu::x11::testing {
@@ -45,6 +46,52 @@ bool servesAnotherClient(TestClient& client) {
         poll(&descriptor, 1, 50);
     }
     return false;
+}
+
+// Keeps a copy of every band it is handed, taking its time over each one (long enough for the
+// server to have answered any request sent meanwhile), and refuses the band numbered `refuse`.
+class SlowBandCopier final : public RowSink {
+  public:
+    explicit SlowBandCopier(int refuse) : refuse_(refuse) {}
+
+    Status begin(int width, int height) override {
+        width_ = width;
+        rows_.reserve(static_cast<std::size_t>(height));
+        return Done{};
+    }
+    Status addRows(const ImageView& band) override {
+        if (bands_++ == refuse_) {
+            return Error::own("band refused");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int y = 0; y < band.height; ++y) {
+            const std::uint8_t* row = band.row(y);
+            std::vector<std::uint32_t>& copy = rows_.emplace_back();
+            for (int x = 0; x < width_; ++x) {
+                copy.push_back((row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16) &
+                               0xFFFFFFu);
+            }
+        }
+        return Done{};
+    }
+    const std::vector<std::vector<std::uint32_t>>& rows() const { return rows_; }
+    int bands() const { return bands_; }
+
+  private:
+    int refuse_;
+    int width_ = 0;
+    int bands_ = 0;
+    std::vector<std::vector<std::uint32_t>> rows_;
+};
+
+// Colours the rows of a window apart, so a band copied to the wrong place, overwritten by the
+// next one or a row lost at a seam shows.
+void paintRowsApart(TestClient& client, xcb_window_t window, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        client.fill(window, static_cast<std::uint32_t>(y * 0x010203 + 0x102030), 0, y, width, 1);
+    }
+    client.fill(window, 0xFFFFFF, 100, 0, 1, height);
+    client.sync();
 }
 
 class GrabberTest : public X11Test {
@@ -104,12 +151,7 @@ TEST_F(GrabberTest, ImageTallerThanABandJoinsItsBandsSeamlesslyAndReleasesTheSer
     WindowRecipe canvas;
     canvas.width = 640;
     canvas.height = 480;
-    const xcb_window_t window = client->createWindow(canvas);
-    for (int y = 0; y < 480; ++y) {
-        client->fill(window, static_cast<std::uint32_t>(y * 0x010203 + 0x102030), 0, y, 640, 1);
-    }
-    client->fill(window, 0xFFFFFF, 100, 0, 1, 480);
-    client->sync();
+    paintRowsApart(*client, client->createWindow(canvas), 640, 480);
 
     const Rect whole{0, 0, 640, 480};
     ShmGrabber oneRequest(connection->get(), GrabMethod::getImage);
@@ -132,6 +174,56 @@ TEST_F(GrabberTest, ImageTallerThanABandJoinsItsBandsSeamlesslyAndReleasesTheSer
     EXPECT_TRUE(servesAnotherClient(*client)) << "the server is still held";
 }
 
+TEST_F(GrabberTest, BandsHandedToASlowSinkAreNotOverwrittenByTheNextBand) {
+    // The server copies the next band while the sink still reads the one before; a sink that
+    // takes its time shows a band overwritten early, and one that refuses a band mid-grab must
+    // leave the connection and the server as they were.
+    WindowRecipe canvas;
+    canvas.width = 640;
+    canvas.height = 480;
+    paintRowsApart(*client, client->createWindow(canvas), 640, 480);
+    const Rect tall{0, 0, 640, 480};
+    ShmGrabber oneRequest(connection->get(), GrabMethod::getImage);
+    Result<std::shared_ptr<Image>> expected = oneRequest.grabImage(root, tall);
+    ASSERT_TRUE(expected) << expected.error().localizedDescription();
+    struct Case {
+        const char* name;
+        GrabMethod method;
+        int refusedBand; // -1: none
+    };
+    for (const Case& grabCase :
+         {Case{"memfd", GrabMethod::shmMemfd, -1}, Case{"System V", GrabMethod::shmSystemV, -1},
+          Case{"memfd, second band refused", GrabMethod::shmMemfd, 1},
+          Case{"memfd, first band refused", GrabMethod::shmMemfd, 0}}) {
+        ShmGrabber grabber(connection->get(), grabCase.method);
+        SlowBandCopier sink(grabCase.refusedBand);
+        const Status grabbed = grabber.grabBands(root, tall, sink);
+        EXPECT_TRUE(servesAnotherClient(*client)) << grabCase.name << ": the server is held";
+        if (grabCase.refusedBand >= 0) {
+            ASSERT_FALSE(grabbed) << grabCase.name;
+            EXPECT_EQ(grabbed.error().localizedDescription(), "band refused");
+            EXPECT_EQ(sink.bands(), grabCase.refusedBand + 1) << grabCase.name;
+            // A reply left unread would be taken for the next grab's.
+            Result<ImageView> after = grabber.grab(root, Rect{20, 30, 5, 5});
+            ASSERT_TRUE(after) << after.error().localizedDescription();
+            EXPECT_EQ(static_cast<std::uint32_t>(after->row(0)[0] | after->row(0)[1] << 8 |
+                                                 after->row(0)[2] << 16),
+                      colourAt(**expected, 20, 30));
+            continue;
+        }
+        ASSERT_TRUE(grabbed) << grabbed.error().localizedDescription();
+        EXPECT_GT(sink.bands(), 2) << "the screen should take more than two bands";
+        ASSERT_EQ(sink.rows().size(), 480u);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                ASSERT_EQ(sink.rows()[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                          colourAt(**expected, x, y))
+                    << grabCase.name << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(GrabberTest, RectangleOutsideTheRootIsAnErrorValue) {
     ShmGrabber grabber(connection->get(), GrabMethod::shmMemfd);
     const Result<ImageView> rows = grabber.grab(root, Rect{600, 400, 100, 100});
@@ -148,9 +240,10 @@ TEST_F(GrabberTest, RepeatedGrabsOfChangingSizesLeakNothing) {
         {
             ShmGrabber grabber(connection->get(), method);
             for (int round = 0; round < 40; ++round) {
-                // Alternating sizes make the grabber replace its segment again and again.
-                const int side = round % 2 == 0 ? 600 : 50;
-                ASSERT_TRUE(grabber.grab(root, Rect{0, 0, side, side / 2 + 1}));
+                // Alternating sizes (the whole screen is more than a pair of bands) make the
+                // grabber replace its segment again and again.
+                const Rect rect = round % 2 == 0 ? Rect{0, 0, 640, 480} : Rect{0, 0, 50, 26};
+                ASSERT_TRUE(grabber.grab(root, rect));
             }
             EXPECT_EQ(grabber.method(), method);
         }

@@ -33,3 +33,12 @@ function fillParagraphs(element, seed, count) {
     element.appendChild(paragraph);
   }
 }
+
+// Makes the whole page `?height=N` CSS pixels tall when the address asks for it (a shorter page
+// for tests at large device scales), of which `rowsAbove` lie above the element.
+function applyPageHeight(element, rowsAbove) {
+  const height = new URLSearchParams(location.search).get("height");
+  if (height !== null) {
+    element.style.height = (Number(height) - rowsAbove) + "px";
+  }
+}
