@@ -14,6 +14,7 @@
 #include "scrolling/whole_row_clicks.h"
 #include "scrolling/window_region.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -141,6 +142,7 @@ class StreamedRegion final : public analysis::ScrolledView {
     // Each click the capture plans is this many wheel clicks: as many as move whole rows of the
     // display's pixels (see whole_row_clicks.h).
     int clicksPerStep() const { return clicksPerStep_; }
+    void halveClickGroup() override { clicksPerStep_ = std::max(1, clicksPerStep_ / 2); }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
         const std::chrono::milliseconds firstChange =
