@@ -48,6 +48,11 @@ class ScrolledView {
     // a move no whole shift fits is then stitched at the nearest whole shift, once it is found
     // between two (analysis/sub_row_seam.h).
     virtual bool resampled() const { return false; }
+    // Called, once the wheel is back, when the first turn of one click could not be verified: on
+    // a resampled region a click is a group of wheel clicks that moves whole rows, and a group can
+    // move the content past the whole view (a browser's page at 1.25). Halves the group, when
+    // there is one to halve.
+    virtual void halveClickGroup() {}
 };
 
 // What it took to verify a turn's seam beyond the turn itself, or what became of the last

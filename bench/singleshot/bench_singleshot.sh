@@ -3,7 +3,8 @@
 # private 1920x1080 Xvfb screen showing a realistic frame: run after run in alternation (paired),
 # medians and 90th percentiles, for each frame without and with host windows (which the helper
 # leaves out), without and with a compositing manager (picom). Every capture is checked to decode
-# to the pixels of a reference: scrot's without host windows, the baseline binary's with them.
+# to the pixels of a reference: scrot's without host windows, the frame itself with them (the
+# window showing it redraws what the server exposes, as an application does).
 # Then the stage breakdown (bench_stages) on the same screens.
 #   bench/singleshot/bench_singleshot.sh [runs]     (after scripts/build.sh and install-deps.sh --bench)
 #   ZENTU_BASELINE=/path/to/older/zentu-capture    also time an older build, paired with this one
@@ -17,10 +18,11 @@ show=build/bench/singleshot/show_frame
 paired=build/bench/singleshot/paired_runs
 same=build/bench/singleshot/same_pixels
 stages=build/bench/singleshot/bench_stages
+mapper=build/bench/singleshot/map_window
 testwin=build/tests/xclient/zentu-testwin
 frames=${ZENTU_FRAMES_DIR:-bench/singleshot/frames}
 baseline=${ZENTU_BASELINE:-}
-for tool in "$bin" "$show" "$paired" "$same" "$stages" "$testwin"; do
+for tool in "$bin" "$show" "$paired" "$same" "$stages" "$testwin" "$mapper"; do
   [ -x "$tool" ] || { echo "build first: $tool"; exit 1; }
 done
 command -v scrot >/dev/null || { echo "scrot is missing: scripts/install-deps.sh --bench"; exit 1; }
@@ -71,6 +73,7 @@ figure() { # name field
   awk -v n="$1" -v f="$2" '$1 == n { for (i = 2; i < NF; i++) if ($i == f) print $(i + 1) }' "$tmp/times"
 }
 
+costs=()
 echo "| frame | host windows | compositor | zentu median ms | p90 | p90/median | scrot median ms | scrot / zentu | baseline median ms | baseline / zentu | pixels | zentu KiB | scrot KiB |"
 echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|"
 for kind in ${ZENTU_FRAMES:-text colour}; do
@@ -81,8 +84,10 @@ for kind in ${ZENTU_FRAMES:-text colour}; do
       [ -z "$baseline" ] || commands+=(--- baseline "$baseline")
       commands+=(--- scrot "$(command -v scrot)" -o "$tmp/scrot.png")
       "$paired" "$runs" "$tmp" "${commands[@]}" >"$tmp/times"
+      # Without host windows the screen is what scrot sees; with them, what the helper must show
+      # is the frame itself, as the window beneath draws it.
       reference="$tmp/scrot.png"
-      [ "$hosts" -eq 0 ] || reference="$tmp/baseline.out"
+      [ "$hosts" -eq 0 ] || reference="$frames/${kind}_1920x1080.png"
       pixels="not compared"
       [ ! -s "$reference" ] || pixels=$("$same" "$tmp/zentu.out" "$reference" || true)
       median=$(figure zentu median)
@@ -99,6 +104,18 @@ for kind in ${ZENTU_FRAMES:-text colour}; do
         "$(awk -v a="$scrot_ms" -v b="$median" 'BEGIN {printf "%.1f", a / b}') | $base_ms |" \
         "$base_ratio | $pixels | $(($(stat -c %s "$tmp/zentu.out") / 1024)) |" \
         "$(($(stat -c %s "$tmp/scrot.png") / 1024)) |"
+      if [ "$hosts" -gt 0 ]; then
+        # The host windows' cost on this very screen: shots with them shown and hidden in turn
+        # (the showing and hiding between them is not counted).
+        ids=$(sed -n 's/^ready //p' "$tmp"/host*.out | tr '\n' ' ')
+        # shellcheck disable=SC2086
+        "$paired" "$runs" "$tmp" shown "$bin" --- hide "$mapper" hide 30 $ids \
+          --- hidden "$bin" --- show "$mapper" show 30 $ids >"$tmp/toggled"
+        shown=$(awk '$1 == "shown" { print $3 }' "$tmp/toggled")
+        hidden=$(awk '$1 == "hidden" { print $3 }' "$tmp/toggled")
+        costs+=("| $kind | $hosts | $compositor | $shown | $hidden |"\
+" $(awk -v a="$shown" -v b="$hidden" 'BEGIN {printf "%+.2f", a - b}') |")
+      fi
       if [ "$hosts" -le 1 ]; then
         "$stages" "$runs" >"$tmp/stages.$kind.$compositor.$hosts" || true
       fi
@@ -106,6 +123,13 @@ for kind in ${ZENTU_FRAMES:-text colour}; do
     done
   done
 done
+
+echo
+echo "Host windows' cost, paired on one screen (shots with the host windows shown and hidden in turn, medians, ms):"
+echo
+echo "| frame | host windows | compositor | shown | hidden | cost |"
+echo "|---|---:|---|---:|---:|---:|"
+for row in "${costs[@]}"; do echo "$row"; done
 
 echo
 echo "Stages (bench_stages: the single-shot path replayed in one process, medians of $runs runs, ms; start-up and exit are zentu-capture --version, spawn to exit):"

@@ -2,6 +2,7 @@
 
 #include "capture/x11/exclusion_plan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/composite.h>
 
@@ -60,7 +61,8 @@ GrabSource ExclusionPainter::compose(const Rect& shown) {
     return {canvas_.get(), {0, 0, shown.width, shown.height}};
 }
 
-std::optional<Repaint> ExclusionPainter::composeRepaint(const Rect& shown) {
+std::optional<Repaint> ExclusionPainter::composeRepaint(const Rect& shown,
+                                                        const std::vector<Rect>& blank) {
     const std::vector<RepaintPiece> pieces =
         planExclusionRepaint(scene_.stack, shown, shadowBandOf(scene_));
     if (pieces.empty()) {
@@ -73,6 +75,7 @@ std::optional<Repaint> ExclusionPainter::composeRepaint(const Rect& shown) {
     }
     prepareCanvas(repaint.bounds);
     paintPieces(pieces, repaint.bounds);
+    paintBlank(blank, repaint.bounds);
     repaint.drawable = canvas_.get();
     return repaint;
 }
@@ -94,6 +97,38 @@ std::vector<xcb_window_t> ExclusionPainter::sourceWindows(const Rect& shown) con
     return windows;
 }
 
+std::vector<ShownPart>
+ExclusionPainter::shownParts(const Rect& shown, const std::vector<xcb_window_t>& windows) const {
+    std::map<std::size_t, ShownPart> parts;
+    for (const RepaintPiece& piece :
+         planExclusionRepaint(scene_.stack, shown, shadowBandOf(scene_))) {
+        for (std::size_t layer = 0; layer < piece.layers.size(); ++layer) {
+            const std::size_t index = piece.layers[layer];
+            const TopLevelWindow& window = scene_.windows[index];
+            if (std::find(windows.begin(), windows.end(), window.window) == windows.end()) {
+                continue;
+            }
+            std::vector<Rect> visible{*intersect(piece.area, window.bounds)};
+            for (std::size_t above = layer + 1; above < piece.layers.size(); ++above) {
+                if (scene_.stack[piece.layers[above]].opaque) {
+                    visible = subtract(visible, scene_.windows[piece.layers[above]].bounds);
+                }
+            }
+            ShownPart& part =
+                parts.try_emplace(index, ShownPart{window.window, window.bounds, window.border, {}})
+                    .first->second;
+            part.areas.insert(part.areas.end(), visible.begin(), visible.end());
+        }
+    }
+    std::vector<ShownPart> result;
+    for (auto& [index, part] : parts) {
+        if (!part.areas.empty()) {
+            result.push_back(std::move(part));
+        }
+    }
+    return result;
+}
+
 // Paints each piece whole (background, then its layers) at its place relative to `origin`.
 void ExclusionPainter::paintPieces(const std::vector<RepaintPiece>& pieces, const Rect& origin) {
     for (const RepaintPiece& piece : pieces) {
@@ -101,6 +136,18 @@ void ExclusionPainter::paintPieces(const std::vector<RepaintPiece>& pieces, cons
         for (const std::size_t index : piece.layers) {
             paintWindow(index, piece.area, origin);
         }
+    }
+}
+
+void ExclusionPainter::paintBlank(const std::vector<Rect>& blank, const Rect& origin) {
+    for (const Rect& area : blank) {
+        const std::optional<Rect> part = intersect(area, origin);
+        if (!part) {
+            continue;
+        }
+        const xcb_rectangle_t black{coordinate(part->x - origin.x), coordinate(part->y - origin.y),
+                                    extent(part->width), extent(part->height)};
+        xcb_poly_fill_rectangle(c_, canvas_.get(), canvasGc_.get(), 1, &black);
     }
 }
 

@@ -54,6 +54,14 @@ struct Repaint {
     std::vector<Rect> pieces;
 };
 
+// Where a window a repaint paints from shows in it: what its pixmap must hold.
+struct ShownPart {
+    xcb_window_t window = XCB_NONE;
+    Rect bounds;             // the window's, border included, root coordinates
+    std::int64_t border = 0; // its border's width
+    std::vector<Rect> areas; // root coordinates, disjoint
+};
+
 // Repaints left-out windows of one screen, frame after frame. Used by one thread at a time;
 // destroyed before its connection.
 class ExclusionPainter {
@@ -80,11 +88,22 @@ class ExclusionPainter {
     // pixmap that covers only the pieces' bounding box. None where no left-out window comes near
     // `shown`. Sends requests without waiting for any reply; costs the server what the pieces
     // cover, not the whole screen.
-    std::optional<Repaint> composeRepaint(const Rect& shown);
+    // `blank` (root coordinates) is painted black over the pieces: parts whose true content is
+    // not to be had.
+    std::optional<Repaint> composeRepaint(const Rect& shown, const std::vector<Rect>& blank = {});
 
     // The windows a repaint of `shown` paints from (those beneath or blended over the pieces),
     // back to front: the ones whose contents the server must keep for it.
     std::vector<xcb_window_t> sourceWindows(const Rect& shown) const;
+
+    // Where each window of sourceWindows(shown) shows in the repaint (not hidden by an opaque
+    // window above it), for those of `windows` only.
+    std::vector<ShownPart> shownParts(const Rect& shown,
+                                      const std::vector<xcb_window_t>& windows) const;
+
+    // True when the scene read last has a compositing manager, which keeps every window's
+    // content itself.
+    bool composited() const { return scene_.composited; }
 
   private:
     // A kept window's Composite pixmap, named once per scene, and its RENDER picture.
@@ -96,6 +115,7 @@ class ExclusionPainter {
     void prepareCanvas(const Rect& shown);
     void copyScreen(const Rect& shown);
     void paintPieces(const std::vector<RepaintPiece>& pieces, const Rect& origin);
+    void paintBlank(const std::vector<Rect>& blank, const Rect& origin);
     void paintBackground(const Rect& area, const Rect& shown);
     void paintWindow(std::size_t index, const Rect& area, const Rect& shown);
     void copyArea(xcb_drawable_t source, const Rect& area, std::int64_t sourceX,

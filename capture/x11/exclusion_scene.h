@@ -21,6 +21,7 @@ struct TopLevelWindow {
     Rect bounds; // border included, root coordinates
     std::uint8_t depth = 0;
     xcb_visualid_t visual = 0;
+    std::int64_t border = 0; // its width, inside bounds
 };
 
 // The wallpaper pixmap that desktop tools publish in _XROOTPMAP_ID; none when there is none.

@@ -17,6 +17,19 @@ void KeptContents::keepAll(const Connection& connection) {
     redirectTopLevelWindows(connection);
 }
 
+std::vector<xcb_window_t> KeptContents::unkept(const std::vector<xcb_window_t>& windows) const {
+    std::vector<xcb_window_t> fresh;
+    if (all_) {
+        return fresh;
+    }
+    for (const xcb_window_t window : windows) {
+        if (!windows_.contains(window)) {
+            fresh.push_back(window);
+        }
+    }
+    return fresh;
+}
+
 void KeptContents::keep(const Connection& connection, const std::vector<xcb_window_t>& windows) {
     if (all_ || !connection.extensions().composite) {
         return;

@@ -29,6 +29,9 @@ class KeptContents {
     // without waiting: they take effect before any later request of this connection.
     void keep(const Connection& connection, const std::vector<xcb_window_t>& windows);
 
+    // Those of `windows` that keep() would redirect now: none once keepAll() ran.
+    std::vector<xcb_window_t> unkept(const std::vector<xcb_window_t>& windows) const;
+
     // True once keepAll() ran.
     bool keepsAll() const { return all_; }
 

@@ -3,11 +3,13 @@
 #include "capture/common/scaling.h"
 #include "capture/image_assembler.h"
 #include "capture/x11/exclusion_painter.h"
+#include "capture/x11/redraw_watch.h"
 #include "capture/x11/repainted_rows.h"
 #include "capture/x11/server_grab.h"
 #include "capture/x11/x11_error.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,8 @@ struct PlannedGrab {
     xcb_drawable_t root = XCB_NONE;
     Rect shown;
     std::optional<ExclusionPainter> painter;
+    // Watches the windows redirected for this grab alone for drawing their covered parts.
+    std::unique_ptr<RedrawWatch> watch;
 };
 
 Result<PlannedGrab> planGrab(const Connection& connection, KeptContents& kept,
@@ -41,11 +45,23 @@ Result<PlannedGrab> planGrab(const Connection& connection, KeptContents& kept,
     if (!shown) {
         return x11Error("display " + std::to_string(display.id) + " lies outside its screen");
     }
-    PlannedGrab plan{screen.root, *shown, std::nullopt};
+    PlannedGrab plan{screen.root, *shown, std::nullopt, nullptr};
     if (!excludedClients.empty()) {
         plan.painter.emplace(connection, display.screen);
         plan.painter->readScene(excludedClients);
-        kept.keep(connection, plan.painter->sourceWindows(*shown));
+        const std::vector<xcb_window_t> sources = plan.painter->sourceWindows(*shown);
+        // Under a compositing manager every window is redirected already, its pixmap whole.
+        if (plan.painter->composited()) {
+            kept.keep(connection, sources);
+            return plan;
+        }
+        // Held, so no client draws between the redirects and the watch's marker: what the
+        // server reports before it is its own background paint.
+        const ServerGrab held(connection.get());
+        plan.watch = std::make_unique<RedrawWatch>(
+            connection, plan.painter->shownParts(*shown, kept.unkept(sources)));
+        kept.keep(connection, sources);
+        plan.watch->markRedirected();
     }
     return plan;
 }
@@ -63,10 +79,15 @@ Status grabInto(xcb_connection_t* connection, ShmGrabber& grabber, PlannedGrab& 
         return grabber.grabBands(plan.root, plan.shown, sink);
     }
     // The server is still redirecting the windows the repaint paints from; the segment is made
-    // meanwhile.
+    // meanwhile. Then the clients of windows redirected just now get their time to draw what
+    // was covered (the server is not held yet, or they could not); what nothing painted over,
+    // not even the server with a window's background, is painted black, never left showing the
+    // pixels of the windows that covered it.
     grabber.prepare();
+    const std::vector<Rect> unpainted =
+        plan.watch ? plan.watch->awaitDrawn(redrawPatience) : std::vector<Rect>{};
     const ServerGrab held(connection);
-    const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown);
+    const std::optional<Repaint> repaint = plan.painter->composeRepaint(plan.shown, unpainted);
     if (!repaint) {
         return grabber.grabBands(plan.root, plan.shown, sink, ServerHold::byCaller);
     }

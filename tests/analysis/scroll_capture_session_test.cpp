@@ -30,7 +30,7 @@ class FakeView final : public ScrolledView {
             return Error::own("the window went away");
         }
         const int maxOffset = page_.height() - layout_.contentHeight();
-        const int move = step.clicks * rowsPerClick_;
+        const int move = step.clicks * clickGroup * rowsPerClick_;
         const int target =
             std::clamp(offset + (step.towardsLaterContent ? move : -move), 0, maxOffset);
         if (lateFromOffset && offset >= *lateFromOffset) {
@@ -99,7 +99,7 @@ class FakeView final : public ScrolledView {
             return frameNow();
         }
         const int maxOffset = page_.height() - layout_.contentHeight();
-        offset = std::clamp(offset + step.clicks * rowsPerClick_, 0, maxOffset);
+        offset = std::clamp(offset + step.clicks * clickGroup * rowsPerClick_, 0, maxOffset);
         return frameNow();
     }
 
@@ -116,6 +116,12 @@ class FakeView final : public ScrolledView {
         pointerMovedAway = true;
         bubbleShown = false;
         return frameNow();
+    }
+
+    // A click of the capture's is a group of clickGroup wheel clicks (a resampled region).
+    void halveClickGroup() override {
+        ++groupHalvings;
+        clickGroup = std::max(1, clickGroup / 2);
     }
 
     ImageRef current() const { return scrolledFrame(page_, layout_, offset); }
@@ -147,6 +153,8 @@ class FakeView final : public ScrolledView {
     }
 
     int offset = 0;
+    int clickGroup = 1;
+    int groupHalvings = 0;
     std::optional<int> bubbleAtStep;
     std::optional<int> bubbleFromStep;
     std::optional<int> pageChangesFromStep;
@@ -264,6 +272,28 @@ TEST(ScrollCaptureSession, UnverifiedBigTurnGoesBackAndOnByOneClick) {
     // Before turning back it looked again, and again with the pointer moved away.
     EXPECT_EQ(view.overlayWaits, 1);
     EXPECT_EQ(view.pointerMoves, 1);
+}
+
+// A group of wheel clicks per click that moves the content further than the view shows: the
+// first turn fits no seam, the wheel goes back, and from then on the groups are halved until a
+// turn leaves an overlap. Groups that fit the view from the start are left as they are.
+TEST(ScrollCaptureSession, ClickGroupMovingPastTheViewIsHalvedOnceTheWheelIsBack) {
+    const auto page = textPage(browserLike.contentWidth(), 3000, 33);
+    struct Case {
+        int group, rowsPerClick, halvings;
+    };
+    for (const Case c : {Case{8, 60, 1}, Case{8, 100, 2}, Case{4, 40, 0}}) {
+        FakeView view(*page, browserLike, c.rowsPerClick);
+        view.clickGroup = c.group;
+        const Capture run = captureWholePage(view, *page);
+        ASSERT_TRUE(run.result);
+        EXPECT_EQ(view.groupHalvings, c.halvings) << c.group << " x " << c.rowsPerClick;
+        if (c.halvings > 0) {
+            // Back by the group that failed, before it was halved.
+            EXPECT_FALSE(view.steps.at(1).towardsLaterContent);
+            EXPECT_NE(run.lines.at(0).find("seam not verified"), std::string::npos);
+        }
+    }
 }
 
 // A frame caught mid-repaint is measured again once the region has settled: no turn back.

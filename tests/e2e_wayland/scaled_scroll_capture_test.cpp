@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace zentu::wayland_e2e {
 namespace {
@@ -67,18 +66,6 @@ int rowsWithinARow(const test::DecodedImage& stitched, const test::DecodedImage&
     return count;
 }
 
-// Whether the desktop's sway is at least major.minor (from its get_version reply).
-bool swayAtLeast(const RealAppDesktop& desktop, int major, int minor) {
-    const std::optional<std::string> reply = desktop.session().swaymsg({"-t", "get_version", "-r"});
-    const nlohmann::json version =
-        reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
-    if (!version.is_object()) {
-        return false;
-    }
-    const int gotMajor = version.value("major", 0), gotMinor = version.value("minor", 0);
-    return gotMajor > major || (gotMajor == major && gotMinor >= minor);
-}
-
 // For the report when rows differ: the row offset within ±40 at which most of the page from row
 // `from` on equals the reference (a page or a reference that shows other lines from there on),
 // none when no offset fits half of it.
@@ -118,13 +105,6 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     std::string why;
     const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
     ASSERT_TRUE(desktop) << why;
-    if (c.exact && swayAtLeast(*desktop, 1, 10)) {
-        // sway 1.10 (Debian 13): the tall reference terminal shows the long manual a line (32
-        // rows) lower than the terminal on the screen, every seam of the capture exact and the
-        // height right; the cause, in the reference's terminal or pager, is not established.
-        GTEST_SKIP() << "the tall reference of the long manual at scale 2 is a line off on sway "
-                        "1.10 and later";
-    }
 
     // How long each terminal must show the same before it is captured: on a loaded machine foot
     // and less can pause longer than a second mid-draw.
@@ -209,17 +189,32 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     }
 }
 
-// Chromium on Wayland drawing the 6000-row test page at scale 2 (its device scale 2), in a
-// 1280x1024 window of the layout, against the page whole on a tall output at the same scale.
-TEST(ScaledChromiumScrollCapture, LongPageAtScaleTwoEqualsItsTallRendering) {
+struct ChromiumScaleCase {
+    const char* name;
+    double scale;
+};
+
+class ScaledChromiumScrollCapture : public testing::TestWithParam<ChromiumScaleCase> {};
+
+// Chromium on Wayland drawing the 6000-row test page at the output's scale, in a 1280x1024
+// window of the layout, against the page whole on a tall output at the same scale. Chromium
+// scrolls a multiple of 8 buffer rows a click (on sway 1.7 it draws at 2, which sway resamples by
+// 3/4 or 5/8 at 1.5 and 1.25; sway 1.10 lets it draw at the fractional scale itself), so every
+// seam is exact at each scale. At 1.25 the capture's first group of 8 clicks moves the page past
+// the window; it turns back and goes on in groups of 4.
+TEST_P(ScaledChromiumScrollCapture, LongPageEqualsItsTallRendering) {
     ASSERT_FALSE(test::installedProgram("chromium").empty()) << "chromium is not installed";
-    const OutputLayout screen{"HEADLESS-1", 2560, 2048, 0, 0, 2.0};
-    const OutputLayout tall{"HEADLESS-2", 2560, 12200, 1280, 0, 2.0};
+    const ChromiumScaleCase& c = GetParam();
+    const auto pixels = [&c](int layout) {
+        return static_cast<int>(std::lround(layout * c.scale));
+    };
+    const OutputLayout screen{"HEADLESS-1", pixels(1280), pixels(1024), 0, 0, c.scale};
+    const OutputLayout tall{"HEADLESS-2", pixels(1280), pixels(6100), 1280, 0, c.scale};
     std::string why;
     const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
     ASSERT_TRUE(desktop) << why;
     const std::string url = std::string("file://") + ZENTU_LONG_PAGE;
-    constexpr int pageRows = 2 * 6000;
+    const int pageRows = pixels(6000);
     constexpr std::chrono::milliseconds still{1500};
     std::optional<test::DecodedImage> reference;
     {
@@ -237,17 +232,31 @@ TEST(ScaledChromiumScrollCapture, LongPageAtScaleTwoEqualsItsTallRendering) {
     EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
     const std::optional<test::DecodedImage> stitched = test::decodePng(run.out);
     ASSERT_TRUE(stitched) << run.err;
+    const std::optional<std::string> record = test::pngText(run.out, "zentu-scroll-capture");
     const test::RowComparison rows = test::compareRows(*stitched, *reference, 0, 0, pageRows);
-    std::printf("chromium at scale 2: %d of %d rows equal to the reference (%.2f%%), stitched "
+    std::printf("chromium at %s: %d of %d rows equal to the reference (%.2f%%), stitched "
                 "%dx%d\n%s",
-                rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(), stitched->width,
+                c.name, rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(), stitched->width,
                 stitched->height, run.err.c_str());
+    for (const auto& [firstRow, lastRow] : rows.differingRuns) {
+        std::printf("  rows %d-%d differ\n", firstRow, lastRow);
+    }
+    const int windowWidth = window->inPixels(screen.x, screen.y, c.scale).width;
     // The page at the output's pixels, less the scrollbar's columns, which are cropped.
-    EXPECT_GT(stitched->width, 2 * window->width - 40);
-    EXPECT_LE(stitched->width, 2 * window->width);
+    EXPECT_GT(stitched->width, windowWidth - 40);
+    EXPECT_LE(stitched->width, windowWidth);
     EXPECT_EQ(stitched->height, pageRows) << run.err;
     EXPECT_EQ(rows.equalRows, rows.comparedRows) << run.err;
+    ASSERT_TRUE(record) << run.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+    EXPECT_EQ(record->find("approximate"), std::string::npos) << *record;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sway, ScaledChromiumScrollCapture,
+                         testing::Values(ChromiumScaleCase{"scale2", 2.0},
+                                         ChromiumScaleCase{"scale1_5", 1.5},
+                                         ChromiumScaleCase{"scale1_25", 1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Sway, ScaledScrollCapture,
                          testing::Values(ScaleCase{"scale2", 2.0, ZENTU_LONG_MANUAL, true},

@@ -28,6 +28,8 @@ class GnomeSession {
 
     int monitorWidth() const { return width_; }
     int monitorHeight() const { return height_; }
+    // The session's private directory (removed with the session), for files a test's clients read.
+    const std::string& directory() const { return root_; }
     // Where the restore tokens of the code under test go ($XDG_STATE_HOME/zentu-capture).
     std::string tokenDirectory() const;
     // The environment every child of the session gets, for starting the binary under test.

@@ -9,11 +9,16 @@
 #include "tests/gnome/bus_names.h"
 #include "tests/gnome/display_config.h"
 #include "tests/support/decoded_image.h"
+#include "tests/support/real_app_windows.h"
 #include "tests/support/reply_frames.h"
+#include "tests/support/row_comparison.h"
 #include "tests/xclient/page_model.h"
 
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace zentu::test {
 namespace {
@@ -168,6 +173,11 @@ bool shareWithInteraction(ShareDialog& dialog) {
            dialog.shareWithInteraction();
 }
 
+// A trap for both scrolling tests: the wheel's point goes to the portal in layout pixels, and
+// mutter's source divides a monitor stream's point by the scale in its logical mode, which would
+// turn the wheel at half the point's offset from the monitor's corner. mutter puts both windows
+// here near the corner (the page at 37, 5), where that point stays on them either way, so these
+// tests cannot tell.
 TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     // The reference, on a desktop of its own: a monitor of 1280 x 2100 pixels (640 x 1050 at 2).
     stopDesktop();
@@ -204,6 +214,91 @@ TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     const std::optional<DecodedImage> stitched = decodePng(capture.out);
     ASSERT_TRUE(stitched) << capture.err;
     EXPECT_EQ(pixelDifferences(*stitched, reference), "") << capture.err;
+    const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << capture.err;
+    EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+}
+
+// foot, a real Wayland terminal, drawing at scale 2 as mutter asks in both modes, running less
+// over the short manual: captured in a terminal of 40 rows, against the manual whole in foot on
+// a monitor tall enough, at the same scale.
+constexpr std::uint32_t footBackground = 0x102030;
+
+// foot of test::manPageColumns x `rows` showing the manual in less, on the fixture's desktop.
+std::unique_ptr<Process> startManualInFoot(const GnomeSession& desktop, int rows) {
+    const std::string config = desktop.directory() + "/foot.ini";
+    std::ofstream(config) << "[main]\nfont=DejaVu Sans Mono:size=10\npad=0x0\n"
+                             "[cursor]\nblink=no\n[colors]\nbackground=102030\n"
+                             "[csd]\npreferred=none\n";
+    ProcessOptions options;
+    options.argv = {installedProgram("foot"), "--config=" + config,
+                    "--window-size-chars=" + std::to_string(manPageColumns) + "x" +
+                        std::to_string(rows)};
+    for (std::string& word : manPageCommand(ZENTU_SHORT_MANUAL)) {
+        options.argv.push_back(std::move(word));
+    }
+    options.environment = desktop.environment();
+    for (const auto& [name, value] : manPageEnvironment()) {
+        options.environment[name] = value;
+    }
+    options.stdinMode = StreamMode::discard;
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    return std::make_unique<Process>(std::move(options));
+}
+
+TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
+    ASSERT_FALSE(installedProgram("foot").empty()) << "foot is not installed";
+    const int lines = manPageLines(ZENTU_SHORT_MANUAL);
+    const int tallRows = tallManPageRows(lines);
+    // 17 layout rows a line is more than foot takes at this font.
+    const int tallHeight = 2 * (17 * tallRows + 40);
+    stopDesktop();
+    startDesktop(2000, tallHeight);
+    DecodedImage reference;
+    {
+        ASSERT_TRUE(scaleMonitorByTwo().is_object());
+        remote_ = std::make_unique<MutterRemote>();
+        const std::unique_ptr<Process> terminal = startManualInFoot(*session_, tallRows);
+        std::this_thread::sleep_for(1000ms);
+        const ImageRef tall = remote_->settledFrame(2000ms).image;
+        const std::optional<ScreenArea> area = areaOfColour(*tall, footBackground);
+        ASSERT_TRUE(area) << "foot did not show on the tall monitor";
+        reference = pictureOf(*tall, *area);
+    }
+    stopDesktop();
+
+    startDesktop(monitorWidth, monitorHeight);
+    const double layoutScale = scaleMonitorByTwo()["scale"].get<double>();
+    remote_ = std::make_unique<MutterRemote>();
+    const std::unique_ptr<Process> terminal = startManualInFoot(*session_, manPageScreenRows);
+    std::this_thread::sleep_for(1000ms);
+    const ImageRef screen = remote_->settledFrame(2000ms).image;
+    dialog_ = std::make_unique<ShareDialog>(*remote_, monitorWidth, monitorHeight, 2);
+    const std::optional<ScreenArea> area = areaOfColour(*screen, footBackground);
+    ASSERT_TRUE(area) << "foot did not show";
+    ASSERT_EQ(area->width, reference.width);
+    const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
+    const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +
+                               layout(area->x) + "+" + layout(area->y);
+
+    std::future<bool> answered = answerDialog(shareWithInteraction);
+    const BinaryRun capture = run({"--scroll-capture", "--region", region});
+    ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
+                                << capture.err;
+    ASSERT_EQ(capture.status, exitCode(0)) << capture.err;
+    const std::optional<DecodedImage> stitched = decodePng(capture.out);
+    ASSERT_TRUE(stitched) << capture.err;
+    // The manual's lines; the prompt under them reads differently (it names the top line).
+    const int rowHeight = reference.height / tallRows;
+    const RowComparison rows = compareRows(*stitched, reference, 0, 0, lines * rowHeight);
+    std::printf("foot + less at scale 2 on mutter: %d of %d rows equal, stitched %dx%d, "
+                "reference %dx%d\n%s",
+                rows.equalRows, rows.comparedRows, stitched->width, stitched->height,
+                reference.width, reference.height, capture.err.c_str());
+    EXPECT_EQ(stitched->width, reference.width);
+    EXPECT_EQ(stitched->height, reference.height) << capture.err;
+    EXPECT_EQ(rows.equalRows, rows.comparedRows) << capture.err;
     const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
     ASSERT_TRUE(record) << capture.err;
     EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;

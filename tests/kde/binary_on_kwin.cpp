@@ -16,8 +16,8 @@ std::string kdeColourArgument(std::uint32_t rgb) {
     return text;
 }
 
-void BinaryOnKWin::startDesktop(int outputCount) {
-    desktop_ = new KWinSession(kdeOutputWidth, kdeOutputHeight, outputCount);
+void BinaryOnKWin::startDesktop(int outputCount, double scale) {
+    desktop_ = new KWinSession(kdeOutputWidth, kdeOutputHeight, outputCount, scale);
     // What serves a binary KWin has not authorised.
     desktop_->startPortal();
 }

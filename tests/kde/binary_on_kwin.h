@@ -37,8 +37,9 @@ class BinaryOnKWin : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { startDesktop(2); }
     static void TearDownTestSuite();
-    // Starts the suite's private KWin with `outputCount` outputs side by side, and the portal.
-    static void startDesktop(int outputCount);
+    // Starts the suite's private KWin with `outputCount` outputs side by side, each at `scale`,
+    // and the portal.
+    static void startDesktop(int outputCount, double scale = 1.0);
 
     // Places (or removes) the .desktop file naming the binary and waits until KWin has taken it
     // in, as the binary's accessibility answer shows.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +17,15 @@ const std::map<std::string, std::optional<std::string>>& manPageEnvironment() {
         {"LANG", "C.UTF-8"},
         {"LC_ALL", "C.UTF-8"},
         {"MANPAGER", "less --mouse --wheel-lines=3"}};
+    return environment;
+}
+
+const std::map<std::string, std::optional<std::string>>& tallManPageEnvironment() {
+    static const std::map<std::string, std::optional<std::string>> environment = [] {
+        std::map<std::string, std::optional<std::string>> tall = manPageEnvironment();
+        tall["MANPAGER"] = "less --clear-screen --mouse --wheel-lines=3";
+        return tall;
+    }();
     return environment;
 }
 
@@ -103,10 +114,17 @@ const std::string& firefoxUserPreferences() {
     return preferences;
 }
 
-Status writeFirefoxPreferences(const std::filesystem::path& profile) {
+Status writeFirefoxPreferences(const std::filesystem::path& profile, double devicePixelsPerPx) {
     const std::filesystem::path file = profile / "user.js";
     std::ofstream out(file);
     out << firefoxUserPreferences();
+    if (devicePixelsPerPx != 1.0) {
+        // A later line of user.js overrides an earlier one.
+        std::ostringstream scale;
+        scale.imbue(std::locale::classic());
+        scale << devicePixelsPerPx;
+        out << "user_pref(\"layout.css.devPixelsPerPx\", \"" << scale.str() << "\");\n";
+    }
     out.close();
     if (!out) {
         return Error::own("cannot write " + file.string());
@@ -123,10 +141,11 @@ std::vector<std::string> firefoxPageArguments(const std::string& profile, const 
             url};
 }
 
-Result<std::unique_ptr<FirefoxPage>>
-FirefoxPage::start(const std::string& display, const std::string& url, int width, int height) {
+Result<std::unique_ptr<FirefoxPage>> FirefoxPage::start(const std::string& display,
+                                                        const std::string& url, int width,
+                                                        int height, double devicePixelsPerPx) {
     std::unique_ptr<FirefoxPage> page(new FirefoxPage);
-    const Status written = writeFirefoxPreferences(page->profile_.path());
+    const Status written = writeFirefoxPreferences(page->profile_.path(), devicePixelsPerPx);
     if (!written) {
         return written.error();
     }

@@ -142,7 +142,7 @@ class TestWindow {
         switch (event.response_type & 0x7F) {
         case XCB_EXPOSE: {
             const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
-            if (expose.count == 0) {
+            if (expose.count == 0 && !(options_.noRedraw && readySaid_)) {
                 painter_.present();
                 if (!readySaid_) {
                     sync(connection_);

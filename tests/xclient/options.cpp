@@ -81,6 +81,8 @@ const char* usageText() {
            "  --above                    _NET_WM_STATE_ABOVE\n"
            "  --override-redirect        bypass the window manager\n"
            "  --no-focus                 WM_HINTS input false: never takes the focus\n"
+           "  --no-background            background None: the server paints no exposure\n"
+           "  --no-redraw                draws when first shown, never on later exposures\n"
            "  --alpha N                  32-bit ARGB window, content opacity N of 255\n"
            "  --client-shadow PX         client-side decorations: own shadow in a PX margin\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
@@ -171,6 +173,10 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
             options.overrideRedirect = true;
         } else if (word == "--no-focus") {
             options.noFocus = true;
+        } else if (word == "--no-background") {
+            options.noBackground = true;
+        } else if (word == "--no-redraw") {
+            options.noRedraw = true;
         } else if (word == "--alpha") {
             const auto alpha = intValue();
             if (!alpha || *alpha < 0 || *alpha > 255) {

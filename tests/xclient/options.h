@@ -48,6 +48,10 @@ struct Options {
     bool overrideRedirect = false;
     // WM_HINTS input false: window managers leave the keyboard focus where it is.
     bool noFocus = false;
+    // Background None, as toolkits set it: the server paints nothing where the window is exposed.
+    bool noBackground = false;
+    // Draws once, when first shown, and never again on exposures (a client that is busy or hung).
+    bool noRedraw = false;
     // 0-255: a window of a 32-bit ARGB visual, its content this opaque (premultiplied pixels).
     std::optional<int> alpha;
     // Client-side decorations: an ARGB window whose outer margin this wide holds a shadow it draws

@@ -126,13 +126,18 @@ xcb_window_t createTestWindow(xcb_connection_t* connection, const xcb_screen_t& 
                 XCB_CW_COLORMAP,
             values);
     } else {
-        const std::uint32_t values[] = {screen.black_pixel, overrideRedirect, events};
+        // The value list follows the order of the mask bits; None is pixmap 0.
+        const std::uint32_t values[] = {options.noBackground ? std::uint32_t{XCB_BACK_PIXMAP_NONE}
+                                                             : screen.black_pixel,
+                                        overrideRedirect, events};
         xcb_create_window(
             connection, XCB_COPY_FROM_PARENT, window, screen.root,
             static_cast<std::int16_t>(options.x), static_cast<std::int16_t>(options.y),
             static_cast<std::uint16_t>(options.width), static_cast<std::uint16_t>(options.height),
             0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
-            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+            (options.noBackground ? XCB_CW_BACK_PIXMAP : XCB_CW_BACK_PIXEL) |
+                XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+            values);
     }
 
     if (options.wmClass) {

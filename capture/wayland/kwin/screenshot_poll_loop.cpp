@@ -3,6 +3,7 @@
 #include "capture/common/frame_loop.h"
 #include "capture/common/frame_pacing.h"
 #include "capture/common/interruptible_wait.h"
+#include "capture/common/output_pixels.h"
 #include "capture/common/stream_geometry.h"
 
 #include <algorithm>
@@ -36,19 +37,21 @@ class ScreenshotPixels final : public PixelSource {
             waitInterruptibly(stop, Clock::time_point::max(), pollRound(wake_));
             return SourcedPixels{SourcedPixels::Kind::stopped, std::nullopt};
         }
-        // The rectangle is in the display's own pixels: KWin is asked for it where the display
-        // lies in the layout.
-        const Rect& grabbed = *geometry_.grabbed;
-        Result<ImageRef> shot = service_.captureArea(
-            Rect{display_.x + grabbed.x, display_.y + grabbed.y, grabbed.width, grabbed.height});
+        Result<ImageRef> shot = screenshot();
         if (!shot) {
             return shot.error();
         }
-        if (!first && last_ && samePixels((*shot)->view(), last_->view())) {
+        const std::optional<ImageView> rectangle = rectangleIn(**shot);
+        if (!rectangle) {
+            return Error::own("KWin's picture of " + display_.name +
+                              " holds none of the stream's rectangle");
+        }
+        if (!first && last_ && samePixels(*rectangle, lastRectangle_)) {
             return SourcedPixels{SourcedPixels::Kind::unchanged, std::nullopt};
         }
         last_ = std::move(shot.value());
-        return SourcedPixels{SourcedPixels::Kind::fresh, last_->view()};
+        lastRectangle_ = *rectangle;
+        return SourcedPixels{SourcedPixels::Kind::fresh, lastRectangle_};
     }
 
     void pause(const std::stop_token& stop, bool delivered) override {
@@ -62,6 +65,32 @@ class ScreenshotPixels final : public PixelSource {
     }
 
   private:
+    // KWin's picture holding the rectangle (display-local layout pixels). At a whole scale KWin
+    // is asked for the rectangle's area where the display lies in the layout. At a fractional one
+    // its area capture resamples (at 1.25 every pixel of a window came out a level or two off),
+    // so the whole output is taken, exactly as KWin shows it, and the rectangle cut out of it.
+    Result<ImageRef> screenshot() {
+        const Rect& grabbed = *geometry_.grabbed;
+        if (isWholeScale(display_.scale)) {
+            return service_.captureArea(Rect{display_.x + grabbed.x, display_.y + grabbed.y,
+                                             grabbed.width, grabbed.height});
+        }
+        return service_.captureScreen(display_.name);
+    }
+
+    // The rectangle in the picture: all of it at a whole scale; else cut from the output with
+    // each edge where KWin draws it, round(edge × scale).
+    std::optional<ImageView> rectangleIn(const Image& shot) const {
+        if (isWholeScale(display_.scale)) {
+            return shot.view();
+        }
+        const Rect pixels =
+            outputPixelsOf(*geometry_.grabbed, static_cast<double>(shot.width()) / display_.width,
+                           static_cast<double>(shot.height()) / display_.height);
+        return shot.view().crop(static_cast<int>(pixels.x), static_cast<int>(pixels.y),
+                                static_cast<int>(pixels.width), static_cast<int>(pixels.height));
+    }
+
     ScreenshotService& service_;
     const Display display_;
     const StreamGeometry& geometry_;
@@ -69,8 +98,9 @@ class ScreenshotPixels final : public PixelSource {
     const WakeSignal* inputInjected_;
     const std::chrono::milliseconds fastest_;
     std::chrono::milliseconds wait_;
-    // The screenshot sent last.
+    // The screenshot sent last, and the stream's rectangle in it.
     ImageRef last_;
+    ImageView lastRectangle_;
 };
 
 } // namespace
