@@ -22,6 +22,20 @@ Error sizeChanged() {
     return Error::own("the scrolled region changed size during the capture");
 }
 
+// Whether a floating part has an overlay scrollbar's shape: a thin band along the bottom or the
+// right edge of the view.
+bool looksLikeOverlayScrollbar(const ViewRect& part, const ContentArea& area) {
+    constexpr int thin = 16;
+    constexpr int edge = 2;
+    const bool alongBottom = part.bottom >= area.bottom - edge && part.bottom - part.top <= thin;
+    const bool alongRight = part.right >= area.width - edge && part.right - part.left <= thin;
+    return alongBottom || alongRight;
+}
+
+// How many longer looks (ScrolledView::awaitOverlayGone) the end of a capture gives an overlay
+// scrollbar to fade: Firefox's thumb went 2.3-2.6 s after its last wheel turn on Xvfb.
+constexpr int overlayScrollbarLooks = 3;
+
 struct Measurement {
     ImageRef frame;
     Seam seam;
@@ -420,7 +434,9 @@ class CaptureRun {
 
     // What floated over the last stitched frame's own rows stays in the picture unless a frame
     // at the same place shows them free: one with the pointer moved away, for what it made show
-    // (a link's address bubble). A banner that stays is kept where the last frame shows it.
+    // (a link's address bubble), then, for a part shaped like an overlay scrollbar, the first of
+    // a few longer looks that shows it gone (such a thumb fades out a while after the page and
+    // the pointer last moved). A banner that stays is kept where the last frame shows it.
     Status retakeLastCovered() {
         if (!stitcher_ || !stitcher_->anyCovered() || lastFloating_.empty()) {
             return Done{};
@@ -429,18 +445,41 @@ class CaptureRun {
         if (!frame) {
             return frame.error();
         }
-        if (frame->get() == reference_.get()) {
-            return Done{};
+        Result<bool> changed = retakeCoveredFrom(*frame);
+        const bool fades = std::ranges::any_of(lastFloating_, [this](const ViewRect& part) {
+            return looksLikeOverlayScrollbar(part, *area_);
+        });
+        for (int look = 0; look < overlayScrollbarLooks && fades && changed && !*changed; ++look) {
+            frame = view_.awaitOverlayGone();
+            if (!frame) {
+                return frame.error();
+            }
+            changed = retakeCoveredFrom(*frame);
         }
-        if ((*frame)->width() != first_->width() || (*frame)->height() != first_->height()) {
+        return changed ? Status(Done{}) : Status(changed.error());
+    }
+
+    // Takes the covered pixels from a frame at the last stitched frame's place when it equals
+    // that frame outside the floating parts; whether the frame differs from it at all (then a
+    // later look is not taken).
+    Result<bool> retakeCoveredFrom(const ImageRef& frame) {
+        if (frame.get() == reference_.get()) {
+            return false;
+        }
+        if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        const SeamFit samePlace =
-            fitAtShift(reference_->view(), (*frame)->view(), *area_, 0, 1, lastFloating_);
-        if (samePlace.equalFraction >= 1.0) {
-            stitcher_->retakeCovered((*frame)->view());
+        // The same frame again takes nothing (and leaves what is covered for a later look).
+        const SeamFit whole = fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, {});
+        if (whole.equalFraction >= 1.0) {
+            return false;
         }
-        return Done{};
+        const SeamFit samePlace =
+            fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, lastFloating_);
+        if (samePlace.equalFraction >= 1.0) {
+            stitcher_->retakeCovered(frame->view());
+        }
+        return true;
     }
 
     Result<ScrollCapture> finish() {

@@ -40,6 +40,8 @@ packages=(
 # The host client in clients/node: Node (Debian's, when the machine has none) and chromium, which
 # its tests drive as an Electron-like host. The scrolling-capture tests scroll chromium too.
 packages+=(chromium)
+# The scrolling-capture tests scroll the test pages in Firefox ESR as well.
+packages+=(firefox-esr)
 # The Python client: its tests (pytest, a virtual environment with pip for the installed wheel),
 # its type check (mypy) and the wheel's build, offline, with Debian's own tools.
 packages+=(python3-pytest python3-mypy python3-venv python3-build python3-setuptools python3-wheel)
@@ -54,7 +56,7 @@ case "${1:-}" in
   --bench)
     packages+=(scrot maim ffmpeg grim swaybg kde-spectacle gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-good)
     # bench/kde/wheel_per_click.sh scrolls a Qt, a GTK and two browser windows.
-    packages+=(qmlscene qml-module-qtquick2 zenity firefox-esr python3-pil)
+    packages+=(qmlscene qml-module-qtquick2 zenity python3-pil)
     ;;
   --fuzz | --sanitize) packages+=(clang libclang-rt-14-dev) ;;
 esac

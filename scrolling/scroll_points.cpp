@@ -35,7 +35,8 @@ RootPoint pointerAwayPoint(const Rect& region, const Display& display) {
             return point;
         }
     }
-    return RootPoint{toDouble(region.right()) - std::min(2.0, toDouble(region.width) / 4),
+    // Firefox keeps its overlay scrollbars shown while the pointer rests over the right edge.
+    return RootPoint{toDouble(region.x) + std::min(2.0, toDouble(region.width) / 4),
                      toDouble(region.y) + std::min(2.0, toDouble(region.height) / 4)};
 }
 

@@ -24,7 +24,8 @@ inline constexpr double wheelInsetColumns = 10;
 RootPoint wheelPoint(const Rect& region);
 
 // Where the pointer goes to hover nothing of the region: just outside it on the display (left,
-// above, below or right of it, the first that fits), else the region's top-right corner.
+// above, below or right of it, the first that fits), else the region's top-left corner (not the
+// right or bottom edge, where an overlay scrollbar stays shown while the pointer rests on it).
 RootPoint pointerAwayPoint(const Rect& region, const Display& display);
 
 } // namespace zentu

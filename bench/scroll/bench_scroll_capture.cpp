@@ -16,9 +16,11 @@
 //   left out of the comparison (it names the line at the top).
 // - pages: the test pages that behave like real sites (a floating button, a chat bubble and a
 //   consent banner; a table whose head sticks; pictures that fade in as they load; a dark
-//   line-numbered listing; animated widgets) in the same Chromium window on Xvfb, against the same
-//   page in a window as tall as the page; what floats over the last screen is left out of the
-//   comparison, and animated widgets show another moment in the reference.
+//   line-numbered listing; animated widgets; a page wider than the window) in the same Chromium
+//   window on Xvfb and, when it is installed, in the same Firefox window, each against the same
+//   page in the same browser in a window as tall as the page (and Chromium's horizontal
+//   scrollbar); what floats over the last screen is left out of the comparison, and animated
+//   widgets show another moment in the reference.
 // The runs alternate between pages, applications and platforms so that the machine's load falls
 // on all alike. The capture runs in this process, as the server runs it.
 //   bench_scroll_capture [--runs N] [--x11-only] [--apps chromium,firefox,pager,pages]
@@ -157,18 +159,43 @@ Result<test::DecodedImage> referenceRendering(const std::string& url) {
 // Drawn before any animated widget of a test page: waited on until it stays the same.
 constexpr test::RootRect testPageStillPart{0, 0, 1000, 500};
 
-// A test page in a window as tall as the page (so that what is fixed to the bottom of the window
-// lies over the page's last rows, as in the scrolled window), once its still part settled.
-Result<test::DecodedImage> testPageReference(const std::string& url) {
-    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
-    test::ChromiumPage browser(tall.display(), url, windowWidth, pageRows);
+// The rows Chromium's classic horizontal scrollbar takes below a page wider than the window
+// (Firefox's overlay one takes none).
+constexpr int chromiumScrollbarRows = 15;
+
+bool isWideTestPage(const std::string& url) {
+    return url.find("wide_page") != std::string::npos;
+}
+
+// The tall screen once a browser on it shows a test page's still part.
+Result<test::DecodedImage> settledTestPage(const test::XvfbServer& tall,
+                                           const std::string& browser) {
     if (!test::waitForStillContent(tall.display(), testPageStillPart,
                                    std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
-        return Error::own("chromium did not show the tall test page");
+        return Error::own(browser + " did not show the tall test page");
     }
     RecordingDiagnostics log;
     const std::unique_ptr<Platform> platform = platformOn(tall.display(), log);
     return wholeScreen(*platform);
+}
+
+// A test page in a window as tall as the page (so that what is fixed to the bottom of the window
+// lies over the page's last rows, as in the scrolled window), once its still part settled; `rows`
+// leaves room for a classic horizontal scrollbar below the page.
+Result<test::DecodedImage> testPageReference(const std::string& url, int rows) {
+    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
+    test::ChromiumPage browser(tall.display(), url, windowWidth, rows);
+    return settledTestPage(tall, "chromium");
+}
+
+Result<test::DecodedImage> firefoxTestPageReference(const std::string& url) {
+    test::XvfbServer tall({std::to_string(windowWidth) + "x6100x24"});
+    Result<std::unique_ptr<test::FirefoxPage>> browser =
+        test::FirefoxPage::start(tall.display(), url, windowWidth, pageRows);
+    if (!browser) {
+        return browser.error();
+    }
+    return settledTestPage(tall, "firefox");
 }
 
 // The man page whole in xterm on a very tall screen, and where its window is there.
@@ -218,6 +245,9 @@ struct Page {
     int comparedRows = pageRows;
     // The width, from the left of the window, compared to tell that it shows the top.
     int topWidth = 1200;
+    // What of the window is waited on, after a start, until it stays the same (what an animated
+    // widget leaves out).
+    test::RootRect stillArea = pageArea;
     // What keeps the page on screen: Xvfb and the application on it, or a headless sway and the
     // application drawing natively there.
     std::unique_ptr<test::XvfbServer> xvfb;
@@ -383,12 +413,19 @@ Status showChromiumOnXvfb(Page& page, DiagnosticSink& platformLog) {
 // over the last screen shows in the tall reference there, and a capture may leave it out.
 constexpr int floatingRowsSkipped = 360;
 
-Status showTestPageOnXvfb(Page& page, DiagnosticSink& platformLog) {
+// The rows of a test page compared with its reference, below them the horizontal scrollbar's.
+void compareTestPageRows(Page& page, int scrollbarRows) {
+    page.stillArea = testPageStillPart;
+    page.comparedRows = pageRows + (isWideTestPage(page.url) ? scrollbarRows : 0);
     if (page.url.find("floating_parts") != std::string::npos) {
         page.comparedRows = pageRows - floatingRowsSkipped;
     }
-    return showChromiumOnXvfbAgainst(page, platformLog, testPageReference(page.url),
-                                     testPageStillPart);
+}
+
+Status showTestPageOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    compareTestPageRows(page, chromiumScrollbarRows);
+    return showChromiumOnXvfbAgainst(
+        page, platformLog, testPageReference(page.url, page.comparedRows), testPageStillPart);
 }
 
 // Firefox on the page's Xvfb (the one before it ended first) showing the page's top.
@@ -400,15 +437,16 @@ Status startFirefoxOnXvfb(Page& page) {
         return browser.error();
     }
     page.firefox = std::move(browser).value();
-    if (!test::waitForStillContent(page.xvfb->display(), pageArea, std::chrono::milliseconds(1500),
-                                   std::chrono::seconds(90))) {
+    if (!test::waitForStillContent(page.xvfb->display(), page.stillArea,
+                                   std::chrono::milliseconds(1500), std::chrono::seconds(90))) {
         return Error::own("firefox did not show the page");
     }
     return Done{};
 }
 
-Status showFirefoxOnXvfb(Page& page, DiagnosticSink& platformLog) {
-    Result<test::DecodedImage> reference = firefoxReferenceRendering(page.url);
+// Firefox on its Xvfb showing the page, compared with the reference given.
+Status showFirefoxOnXvfbAgainst(Page& page, DiagnosticSink& platformLog,
+                                Result<test::DecodedImage> reference) {
     if (!reference) {
         return reference.error();
     }
@@ -430,6 +468,15 @@ Status showFirefoxOnXvfb(Page& page, DiagnosticSink& platformLog) {
     aimAtXvfbWindow(page, *window);
     page.relaunch = startFirefoxOnXvfb;
     return Done{};
+}
+
+Status showFirefoxOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    return showFirefoxOnXvfbAgainst(page, platformLog, firefoxReferenceRendering(page.url));
+}
+
+Status showFirefoxTestPageOnXvfb(Page& page, DiagnosticSink& platformLog) {
+    compareTestPageRows(page, 0);
+    return showFirefoxOnXvfbAgainst(page, platformLog, firefoxTestPageReference(page.url));
 }
 
 // xterm on the page's Xvfb showing the man page from its top; false when it did not draw it.
@@ -667,6 +714,8 @@ struct Choice {
     bool pager = true;
     bool x11Only = false;
     bool testPages = false;
+    // The test pages in Firefox too (with `pages` when Firefox is installed).
+    bool firefoxTestPages = false;
 };
 
 // The test pages that behave like real sites, as (name, file and fragment).
@@ -676,6 +725,7 @@ constexpr std::pair<const char*, const char*> testPages[] = {
     {"lazy pictures fading in", "lazy_images.html"},
     {"dark line-numbered code", "dark_code.html"},
     {"ticker, spinner, progress bar", "animations.html"},
+    {"wider than the window", "wide_page.html"},
 };
 
 std::vector<Page> pagesOf(const Choice& choice) {
@@ -706,11 +756,14 @@ std::vector<Page> pagesOf(const Choice& choice) {
     if (choice.pager) {
         pages.push_back(pageOf("xterm + less, X11", "man page", "", showPagerOnXvfb, restartXterm));
     }
-    if (choice.testPages) {
-        for (const auto& [name, file] : testPages) {
-            pages.push_back(pageOf("Chromium, X11", name,
-                                   std::string("file://") + ZENTU_TEST_PAGES + "/" + file,
-                                   showTestPageOnXvfb, scrollToTop));
+    for (const auto& [name, file] : testPages) {
+        const std::string page = std::string("file://") + ZENTU_TEST_PAGES + "/" + file;
+        if (choice.testPages) {
+            pages.push_back(pageOf("Chromium, X11", name, page, showTestPageOnXvfb, scrollToTop));
+        }
+        if (choice.firefoxTestPages) {
+            pages.push_back(pageOf("Firefox ESR, X11", name, page, showFirefoxTestPageOnXvfb,
+                                   scrollOrRelaunchToTop));
         }
     }
 #ifdef ZENTU_BENCH_ON_SWAY
@@ -793,7 +846,7 @@ int run(int runs, const Choice& choice) {
 
 // "chromium,firefox,pager" as the applications chosen; none when a name is not one of them.
 std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
-    Choice choice{false, false, false, x11Only, false};
+    Choice choice{false, false, false, x11Only, false, false};
     std::istringstream names(list);
     std::string name;
     while (std::getline(names, name, ',')) {
@@ -805,6 +858,7 @@ std::optional<Choice> chosenApps(const std::string& list, bool x11Only) {
             choice.pager = true;
         } else if (name == "pages") {
             choice.testPages = true;
+            choice.firefoxTestPages = !test::installedProgram("firefox-esr").empty();
         } else {
             return std::nullopt;
         }

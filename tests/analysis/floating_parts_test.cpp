@@ -147,16 +147,20 @@ TEST(SeamWithFloatingParts, WhatChangedWithNoScrollIsLeftOutOnceSeenToChange) {
     EXPECT_TRUE(changedInPlace(earlier->view(), later->view(), wholeFrame).empty());
 }
 
-// A window over a page with a button fixed in the view, scrolled by whole clicks.
+// A window over a page with a button fixed in the view, scrolled by whole clicks. A button that
+// fades shows only after a turn, until the capture looks again a while later (as an overlay
+// scrollbar's thumb does).
 class ViewWithAFixedButton final : public ScrolledView {
   public:
-    ViewWithAFixedButton(const Image& page, const testing::WindowLayout& layout, Block button)
-        : page_(page), layout_(layout), button_(button) {}
+    ViewWithAFixedButton(const Image& page, const testing::WindowLayout& layout, Block button,
+                         bool fades)
+        : page_(page), layout_(layout), button_(button), fades_(fades), shown_(!fades) {}
 
     Result<ImageRef> scrollAndSettle(const ScrollStep& step) override {
         const int maxOffset = page_.height() - layout_.contentHeight();
         offset_ = std::clamp(offset_ + (step.towardsLaterContent ? 1 : -1) * step.clicks * 40, 0,
                              maxOffset);
+        shown_ = true;
         return current();
     }
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
@@ -167,12 +171,17 @@ class ViewWithAFixedButton final : public ScrolledView {
         return scrollAndSettle(step);
     }
     bool answersInTime() const override { return true; }
-    Result<ImageRef> awaitOverlayGone() override { return current(); }
+    Result<ImageRef> awaitOverlayGone() override {
+        shown_ = !fades_;
+        return current();
+    }
     Result<ImageRef> movePointerAway() override { return current(); }
 
     ImageRef current() const {
         auto frame = testing::scrolledFrame(page_, layout_, offset_);
-        paint(*frame, button_);
+        if (shown_) {
+            paint(*frame, button_);
+        }
         return frame;
     }
     int offset() const { return offset_; }
@@ -181,22 +190,27 @@ class ViewWithAFixedButton final : public ScrolledView {
     const Image& page_;
     testing::WindowLayout layout_;
     Block button_;
+    bool fades_;
+    bool shown_;
     int offset_ = 0;
 };
 
 struct CaptureCase {
     const char* name;
     Block button;
+    // Shown only after each turn, for a while: then it shows nowhere in the page.
+    bool fades = false;
 };
 
 class CaptureUnderAFixedButton : public ::testing::TestWithParam<CaptureCase> {};
 
 // The page comes out whole with the button nowhere but where the first frame shows it (the page
-// rows it hides there never come into view anywhere else) or the last one does.
+// rows it hides there never come into view anywhere else) or the last one does; one that fades
+// a while after each turn nowhere.
 TEST_P(CaptureUnderAFixedButton, ShowsThePageWhereTheButtonFloated) {
     const testing::WindowLayout layout{400, 300, 0, 0, 0};
     const auto page = textPage(layout.contentWidth(), 1600, 64);
-    ViewWithAFixedButton view(*page, layout, GetParam().button);
+    ViewWithAFixedButton view(*page, layout, GetParam().button, GetParam().fades);
     KeptRows kept;
     const Result<ScrollCapture> capture =
         runScrollCapture(view, view.current(), 100, 1 << 20, kept, [](const StepReport&) {});
@@ -208,9 +222,10 @@ TEST_P(CaptureUnderAFixedButton, ShowsThePageWhereTheButtonFloated) {
     const int lastScreenTop = page->height() - layout.height;
     int differing = 0;
     for (int y = 0; y < stitched.height; ++y) {
-        const bool underFirstButton = y >= button.y && y < button.y + button.height;
+        const bool shown = !GetParam().fades;
+        const bool underFirstButton = shown && y >= button.y && y < button.y + button.height;
         const bool underLastButton =
-            y >= lastScreenTop + button.y && y < lastScreenTop + button.y + button.height;
+            shown && y >= lastScreenTop + button.y && y < lastScreenTop + button.y + button.height;
         if (!underFirstButton && !underLastButton &&
             differingPixels(stitched.row(y), page->view().row(y), stitched.width) != 0) {
             ++differing;
@@ -219,11 +234,13 @@ TEST_P(CaptureUnderAFixedButton, ShowsThePageWhereTheButtonFloated) {
     EXPECT_EQ(differing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CaptureUnderAFixedButton,
-                         ::testing::Values(CaptureCase{"nearTheBottomRight", {340, 230, 40, 40}},
-                                           CaptureCase{"midHeightLeft", {20, 140, 60, 30}},
-                                           CaptureCase{"nearTheTop", {150, 30, 48, 48}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureUnderAFixedButton,
+    ::testing::Values(CaptureCase{"nearTheBottomRight", {340, 230, 40, 40}},
+                      CaptureCase{"midHeightLeft", {20, 140, 60, 30}},
+                      CaptureCase{"nearTheTop", {150, 30, 48, 48}},
+                      CaptureCase{"barFadingAfterEachTurnAtTheBottom", {20, 292, 200, 8}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zentu::analysis

@@ -18,12 +18,13 @@ std::unique_ptr<test::Process> startCapture(const std::optional<std::string>& di
 }
 
 CaptureRun runCapture(const std::optional<std::string>& display, std::vector<std::string> arguments,
-                      const std::string& input, const std::optional<std::string>& waylandDisplay) {
+                      const std::string& input, const std::optional<std::string>& waylandDisplay,
+                      std::chrono::milliseconds timeout) {
     auto process = startCapture(display, std::move(arguments), waylandDisplay);
     process->writeStdin(input);
     process->closeStdin();
     CaptureRun run;
-    run.status = process->waitExit();
+    run.status = process->waitExit(timeout);
     if (!run.status) {
         process->stop();
     }

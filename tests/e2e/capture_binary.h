@@ -28,7 +28,8 @@ startCapture(const std::optional<std::string>& display, std::vector<std::string>
 // Runs zentu-capture to its end with the given stdin and collects its output.
 CaptureRun runCapture(const std::optional<std::string>& display, std::vector<std::string> arguments,
                       const std::string& input = {},
-                      const std::optional<std::string>& waylandDisplay = std::nullopt);
+                      const std::optional<std::string>& waylandDisplay = std::nullopt,
+                      std::chrono::milliseconds timeout = test::patience);
 
 } // namespace zentu::e2e
 

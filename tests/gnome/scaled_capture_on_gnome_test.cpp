@@ -173,6 +173,11 @@ bool shareWithInteraction(ShareDialog& dialog) {
            dialog.shareWithInteraction();
 }
 
+// A trap for both scrolling tests: the wheel's point goes to the portal in layout pixels, and
+// mutter's source divides a monitor stream's point by the scale in its logical mode, which would
+// turn the wheel at half the point's offset from the monitor's corner. mutter puts both windows
+// here near the corner (the page at 37, 5), where that point stays on them either way, so these
+// tests cannot tell.
 TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     // The reference, on a desktop of its own: a monitor of 1280 x 2100 pixels (640 x 1050 at 2).
     stopDesktop();

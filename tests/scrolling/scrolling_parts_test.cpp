@@ -30,7 +30,7 @@ TEST(ScrollPoints, PointerAwayLeavesTheRegionWhereTheDisplayHasRoom) {
              Case{"aboveWhenAtTheLeftEdge", {1000, 100, 400, 300}, {1200, 92}},
              Case{"belowWhenAtTheTopLeft", {1000, 0, 400, 300}, {1200, 308}},
              Case{"rightWhenOnlyThatIsFree", {1000, 0, 400, 1024}, {1408, 512}},
-             Case{"topRightCornerWhenItCoversTheDisplay", {1000, 0, 1280, 1024}, {2278, 2}},
+             Case{"topLeftCornerWhenItCoversTheDisplay", {1000, 0, 1280, 1024}, {1002, 2}},
          }) {
         EXPECT_EQ(pointerAwayPoint(c.region, display), c.away) << c.name;
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -112,10 +114,17 @@ const std::string& firefoxUserPreferences() {
     return preferences;
 }
 
-Status writeFirefoxPreferences(const std::filesystem::path& profile) {
+Status writeFirefoxPreferences(const std::filesystem::path& profile, double devicePixelsPerPx) {
     const std::filesystem::path file = profile / "user.js";
     std::ofstream out(file);
     out << firefoxUserPreferences();
+    if (devicePixelsPerPx != 1.0) {
+        // A later line of user.js overrides an earlier one.
+        std::ostringstream scale;
+        scale.imbue(std::locale::classic());
+        scale << devicePixelsPerPx;
+        out << "user_pref(\"layout.css.devPixelsPerPx\", \"" << scale.str() << "\");\n";
+    }
     out.close();
     if (!out) {
         return Error::own("cannot write " + file.string());
@@ -132,10 +141,11 @@ std::vector<std::string> firefoxPageArguments(const std::string& profile, const 
             url};
 }
 
-Result<std::unique_ptr<FirefoxPage>>
-FirefoxPage::start(const std::string& display, const std::string& url, int width, int height) {
+Result<std::unique_ptr<FirefoxPage>> FirefoxPage::start(const std::string& display,
+                                                        const std::string& url, int width,
+                                                        int height, double devicePixelsPerPx) {
     std::unique_ptr<FirefoxPage> page(new FirefoxPage);
-    const Status written = writeFirefoxPreferences(page->profile_.path());
+    const Status written = writeFirefoxPreferences(page->profile_.path(), devicePixelsPerPx);
     if (!written) {
         return written.error();
     }

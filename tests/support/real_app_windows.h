@@ -43,8 +43,10 @@ class ChromiumPage {
 // ships it.
 const std::string& firefoxUserPreferences();
 
-// Writes firefoxUserPreferences() as user.js into the profile directory (which must exist).
-Status writeFirefoxPreferences(const std::filesystem::path& profile);
+// Writes firefoxUserPreferences() as user.js into the profile directory (which must exist), with
+// devicePixelsPerPx device pixels per CSS pixel (layout.css.devPixelsPerPx) in place of one.
+Status writeFirefoxPreferences(const std::filesystem::path& profile,
+                               double devicePixelsPerPx = 1.0);
 
 // Firefox's options (after the program) for one page in a kiosk window of width x height, with the
 // profile directory and no remote control of (or by) other Firefox instances. Without a window
@@ -56,9 +58,11 @@ std::vector<std::string> firefoxPageArguments(const std::string& profile, const 
 // profile (firefoxUserPreferences()); alive while this lives, ended by its pid.
 class FirefoxPage {
   public:
-    // Firefox started; the reason when its profile cannot be written.
-    static Result<std::unique_ptr<FirefoxPage>>
-    start(const std::string& display, const std::string& url, int width, int height);
+    // Firefox started, drawing devicePixelsPerPx device pixels per CSS pixel; the reason when its
+    // profile cannot be written.
+    static Result<std::unique_ptr<FirefoxPage>> start(const std::string& display,
+                                                      const std::string& url, int width, int height,
+                                                      double devicePixelsPerPx = 1.0);
     Process& process() { return *process_; }
 
   private:
