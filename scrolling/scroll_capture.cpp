@@ -145,9 +145,9 @@ class StreamedRegion final : public analysis::ScrolledView {
     void halveClickGroup() override { clicksPerStep_ = std::max(1, clicksPerStep_ / 2); }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
-        const std::chrono::milliseconds firstChange =
-            turns_++ == 0 ? timing_.firstTurnChange : learnedWait(timing_.firstChange, 3);
-        return turnAndSettle(step, firstChange);
+        const bool first = turns_++ == 0;
+        return turnAndSettle(
+            step, first ? timing_.firstTurnChange : learnedWait(timing_.firstChange, 3), !first);
     }
 
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
@@ -187,11 +187,11 @@ class StreamedRegion final : public analysis::ScrolledView {
     }
 
     Result<ImageRef> confirmingTurn(const analysis::ScrollStep& step) override {
-        return turnAndSettle(step, endProofWait());
+        return turnAndSettle(step, endProofWait(), true);
     }
 
     bool answersInTime() const override {
-        return timing_.endProofFactor * slowestResponse_ <= timing_.endProofMax;
+        return timing_.endProofFactor * slowestLaterResponse_ <= timing_.endProofMax;
     }
 
     Result<ImageRef> awaitOverlayGone() override { return settleFrom(seen_, timing_.overlay); }
@@ -221,9 +221,11 @@ class StreamedRegion final : public analysis::ScrolledView {
 
   private:
     // Turns the wheel by the step and gives the frame at rest, waiting up to firstChange for the
-    // turn's first change; learns how long the application took to answer.
+    // turn's first change; learns how long the application took to answer (for the proof of an
+    // end too unless this is the very first turn, which an application that has just started
+    // may take much longer to answer than any later one).
     Result<ImageRef> turnAndSettle(const analysis::ScrollStep& step,
-                                   std::chrono::milliseconds firstChange) {
+                                   std::chrono::milliseconds firstChange, bool teachesEndProof) {
         const std::uint64_t seen = frames_.latest().count;
         const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
@@ -234,6 +236,9 @@ class StreamedRegion final : public analysis::ScrolledView {
             frames_.settle(seen, firstChange, timing_, &settling);
         if (settled && settled->firstSweepAfter) {
             slowestResponse_ = std::max(slowestResponse_, *settled->firstSweepAfter);
+            if (teachesEndProof) {
+                slowestLaterResponse_ = std::max(slowestLaterResponse_, *settled->firstSweepAfter);
+            }
         }
         return settledImage(std::move(settled));
     }
@@ -241,8 +246,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     // The longer wait that proves an end: in proportion to the slowest answer so far, at least
     // the floor and at most what the capture waits for at all.
     std::chrono::milliseconds endProofWait() const {
-        const auto learned =
-            std::chrono::ceil<std::chrono::milliseconds>(timing_.endProofFactor * slowestResponse_);
+        const auto learned = std::chrono::ceil<std::chrono::milliseconds>(timing_.endProofFactor *
+                                                                          slowestLaterResponse_);
         return std::clamp(learned, timing_.endProof,
                           std::max(timing_.endProof, timing_.endProofMax));
     }
@@ -294,8 +299,9 @@ class StreamedRegion final : public analysis::ScrolledView {
     ScrollDirection direction_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
-    // The longest a turn took to show its first sweeping frame.
+    // The longest a turn took to show its first sweeping frame, and the longest after the first.
     SettlingFrames::Clock::duration slowestResponse_{};
+    SettlingFrames::Clock::duration slowestLaterResponse_{};
 };
 
 // The region as a follow capture sees it: every new frame of the stream, nothing turned and the
