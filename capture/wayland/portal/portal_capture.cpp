@@ -303,6 +303,22 @@ Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
     return &*remoteDesktop_;
 }
 
+std::optional<PixelSize> PortalCapture::bufferSizeOf(const Rect& area) const {
+    if (!screenSessionAlive()) {
+        return std::nullopt;
+    }
+    const GrantedStream* shown = streamForMonitor(screenStreams(), area, layout_);
+    const auto known = shown ? consumers_.find(shown->nodeId) : consumers_.end();
+    if (known == consumers_.end()) {
+        return std::nullopt;
+    }
+    const std::optional<pipewire::FixedFormat> format = known->second->format();
+    if (!format) {
+        return std::nullopt;
+    }
+    return PixelSize{double(format->width), double(format->height)};
+}
+
 StreamExtent PortalCapture::extentOf(const GrantedStream& stream, const Rect& area,
                                      PixelSize monitorPixels) const {
     StreamExtent extent;
@@ -310,20 +326,12 @@ StreamExtent PortalCapture::extentOf(const GrantedStream& stream, const Rect& ar
         extent.advertisedWidth = *stream.width;
         extent.advertisedHeight = *stream.height;
     }
-    // The buffers of the screen's own stream of that monitor, once one has been read: the pointer's
-    // session (its own on RemoteDesktop version 1) shares the same monitor at the same size.
-    if (screenSessionAlive()) {
-        if (const GrantedStream* shown = streamForMonitor(screenStreams(), area, layout_)) {
-            if (auto known = consumers_.find(shown->nodeId); known != consumers_.end()) {
-                if (const std::optional<pipewire::FixedFormat> format = known->second->format()) {
-                    monitorPixels = {double(format->width), double(format->height)};
-                }
-            }
-        }
-    }
-    if (monitorPixels.width > 0 && monitorPixels.height > 0) {
-        extent.pixelWidth = monitorPixels.width;
-        extent.pixelHeight = monitorPixels.height;
+    // The pointer's session (its own on RemoteDesktop version 1) shares the monitor at the size
+    // of the screen's stream of it, whose buffers tell once one has been read.
+    const PixelSize pixels = bufferSizeOf(area).value_or(monitorPixels);
+    if (pixels.width > 0 && pixels.height > 0) {
+        extent.pixelWidth = pixels.width;
+        extent.pixelHeight = pixels.height;
     }
     return extent;
 }

@@ -99,6 +99,8 @@ class PortalCapture {
     Result<const RemoteDesktopSession*> ensurePointerSession();
     bool screenSessionAlive() const;
     const std::vector<GrantedStream>& screenStreams() const;
+    // The size of the buffers of the screen's stream of the monitor at `area`, once negotiated.
+    std::optional<PixelSize> bufferSizeOf(const Rect& area) const;
     // What the session tells of `stream`, the one of the monitor at `area`.
     StreamExtent extentOf(const GrantedStream& stream, const Rect& area,
                           PixelSize monitorPixels) const;
