@@ -14,6 +14,8 @@
 #include "tests/support/xvfb_server.h"
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace zentu::test {
@@ -41,10 +43,38 @@ std::string pageUrl(const PageCase& c) {
     return std::string("file://") + ZENTU_TEST_PAGES + "/" + c.file + c.query;
 }
 
-// The page in Chromium on X11 in a window as tall as the page.
+// Chromium showing the url in a kiosk window of width x height: on X11 with a display given,
+// else natively on the desktop's compositor. Ended by its pid when the process goes.
+std::unique_ptr<Process> startChromium(const std::string& url, const std::string& profile,
+                                       int width, int height,
+                                       std::map<std::string, std::optional<std::string>> env,
+                                       bool onX11) {
+    std::vector<std::string> argv = {installedProgram("chromium"),
+                                     onX11 ? "--ozone-platform=x11" : "--ozone-platform=wayland"};
+    // Its sandbox needs user namespaces that a root process in a container does not get.
+    if (geteuid() == 0) {
+        argv.push_back("--no-sandbox");
+    }
+    for (std::string& argument : chromiumPageArguments(profile, url, width, height)) {
+        argv.push_back(std::move(argument));
+    }
+    ProcessOptions options;
+    options.argv = std::move(argv);
+    options.environment = std::move(env);
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    return std::make_unique<Process>(std::move(options));
+}
+
+// The page in Chromium on X11 in a window as tall as the page. This process's environment leads
+// to mutter: the reference's programs are kept off it.
 DecodedImage tallReference(const PageCase& c) {
     XvfbServer tall({"1280x6100x24"});
-    ChromiumPage browser(tall.display(), pageUrl(c), gnomeMonitorWidth, pageRows);
+    const std::map<std::string, std::optional<std::string>> x11 = {
+        {"DISPLAY", tall.display()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    TemporaryDirectory profile;
+    const auto browser =
+        startChromium(pageUrl(c), profile.path().string(), gnomeMonitorWidth, pageRows, x11, true);
     EXPECT_TRUE(waitForStillContent(tall.display(), stillPart, std::chrono::milliseconds(1500),
                                     startPatience));
     const e2e::CaptureRun shot = e2e::runCapture(tall.display(), {});
@@ -54,23 +84,10 @@ DecodedImage tallReference(const PageCase& c) {
 
 class PagesThroughThePortal : public BinaryOnGnome, public ::testing::WithParamInterface<PageCase> {
   protected:
-    // Chromium on mutter, full-screen, showing the page; ended by its pid when this goes.
-    std::unique_ptr<Process> startChromium(const std::string& url) {
-        std::vector<std::string> argv = {installedProgram("chromium"), "--ozone-platform=wayland"};
-        // Its sandbox needs user namespaces that a root process in a container does not get.
-        if (geteuid() == 0) {
-            argv.push_back("--no-sandbox");
-        }
-        for (std::string& argument : chromiumPageArguments(profile_.path().string(), url,
-                                                           gnomeMonitorWidth, gnomeMonitorHeight)) {
-            argv.push_back(std::move(argument));
-        }
-        ProcessOptions options;
-        options.argv = std::move(argv);
-        options.environment = desktop_->environment();
-        options.stdoutMode = StreamMode::discard;
-        options.stderrMode = StreamMode::discard;
-        return std::make_unique<Process>(std::move(options));
+    // Chromium on mutter, full-screen, showing the page.
+    std::unique_ptr<Process> startOnMutter(const std::string& url) {
+        return startChromium(url, profile_.path().string(), gnomeMonitorWidth, gnomeMonitorHeight,
+                             desktop_->environment(), false);
     }
 
     TemporaryDirectory profile_;
@@ -80,7 +97,7 @@ TEST_P(PagesThroughThePortal, WholeAndRightOrAnHonestEnd) {
     ASSERT_FALSE(installedProgram("chromium").empty()) << "chromium is not installed";
     const PageCase& c = GetParam();
     const DecodedImage reference = tallReference(c);
-    const std::unique_ptr<Process> browser = startChromium(pageUrl(c));
+    const std::unique_ptr<Process> browser = startOnMutter(pageUrl(c));
     // Shown once mutter's screen shows the page's background and then rests a while.
     const Rgb background = reference.at(4, 4);
     ASSERT_TRUE(remote_->waitForFrame(
