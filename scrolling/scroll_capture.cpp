@@ -19,12 +19,17 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace zentu {
 namespace {
 
 // The stream's own units per wheel click, as the scroll command counts them.
 constexpr std::int32_t unitsPerClick = 120;
+// Clicks that an application merges when they come in one burst go this far apart: GTK's
+// scrollbar animates a click over 200 ms and starts the next from where the animation stands, so
+// at this distance each click adds its whole step.
+constexpr std::chrono::milliseconds pacedClickInterval{200};
 // Smaller regions hold too little to measure a scroll in.
 constexpr double minRegionSide = 32;
 
@@ -227,9 +232,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     Result<ImageRef> turnAndSettle(const analysis::ScrollStep& step,
                                    std::chrono::milliseconds firstChange, bool teachesEndProof) {
         const std::uint64_t seen = frames_.latest().count;
-        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
-        if (Status delivered = turnWheel(step.towardsLaterContent ? -units : units); !delivered) {
+        if (Status delivered = turnWheelFor(step); !delivered) {
             return delivered.error();
         }
         Result<SettlingFrames::Settled> settled =
@@ -277,6 +281,24 @@ class StreamedRegion final : public analysis::ScrolledView {
     }
 
     Status checkWindow() { return checkWindowShown(platform_, window_); }
+
+    // The step's clicks at once, or, where the application merges a burst of clicks, one at a
+    // time, pacedClickInterval apart.
+    Status turnWheelFor(const analysis::ScrollStep& step) {
+        const std::int32_t sign = step.towardsLaterContent ? -1 : 1;
+        if (!step.pacedClicks) {
+            return turnWheel(sign * step.clicks * clicksPerStep_ * unitsPerClick);
+        }
+        for (int click = 0; click < step.clicks; ++click) {
+            if (click > 0) {
+                std::this_thread::sleep_for(pacedClickInterval);
+            }
+            if (Status delivered = turnWheel(sign * clicksPerStep_ * unitsPerClick); !delivered) {
+                return delivered;
+            }
+        }
+        return Done{};
+    }
 
     Status turnWheel(std::int32_t amount) {
         if (direction_ == ScrollDirection::right) {
