@@ -8,6 +8,11 @@ namespace {
 
 constexpr int maxScrollbarColumns = 40;
 constexpr int scrollbarGapColumns = 6;
+// How much darker than a track its edge line may be, and must be in some channel, and how wide
+// it may be (a line drawn at device scale 4).
+constexpr int maxEdgeColumns = 4;
+constexpr int maxEdgeShadeDifference = 16;
+constexpr int minEdgeShadeDifference = 2;
 // The largest device scale whose scrollbar is looked for (four times the limits above).
 constexpr int widestScrollbarScale = 4;
 constexpr int minContentRowsBeyondShift = 16;
@@ -41,22 +46,73 @@ bool columnIsFlat(const ImageView& frame, int x, int top, int bottom, const std:
     return true;
 }
 
+// Whether column x is one colour, `colour`, in every row of [top, bottom) of both frames.
+bool flatInBoth(const ImageView& earlier, const ImageView& later, int x, int top, int bottom,
+                const std::uint8_t* colour) {
+    return columnIsFlat(earlier, x, top, bottom, colour) &&
+           columnIsFlat(later, x, top, bottom, colour);
+}
+
+// A track's edge line: a shade darker than the track by a little (GTK draws one down the left of
+// its trough), never the lighter page beside a bar.
+bool edgeShadeOf(const std::uint8_t* edge, const std::uint8_t* track) {
+    bool darker = false;
+    for (int channel = 0; channel < 3; ++channel) {
+        const int difference = track[channel] - edge[channel];
+        if (difference < 0 || difference > maxEdgeShadeDifference) {
+            return false;
+        }
+        darker = darker || difference >= minEdgeShadeDifference;
+    }
+    return darker;
+}
+
+// The bar's track inside the columns found, where a border line of the window is the outermost
+// column: the flat column nearest the found columns' left edge, or none.
+const std::uint8_t* innerTrack(const ImageView& earlier, const ImageView& later, int top,
+                               int bottom, int columns) {
+    const int width = std::min(earlier.width, later.width);
+    for (int i = columns - 1; i >= 1; --i) {
+        const int x = width - 1 - i;
+        const std::uint8_t* colour = later.row(top) + static_cast<std::size_t>(x) * 4;
+        if (flatInBoth(earlier, later, x, top, bottom, colour)) {
+            return colour;
+        }
+    }
+    return nullptr;
+}
+
 // An overlay scrollbar (GTK's, shown while the pointer rests over it) draws its thumb narrower
 // than its track, with track on both sides. The track's columns left of the thumb are one flat
 // colour in both frames, so nothing in them looks still while the page moves; they belong to the
-// bar when they hold exactly the colour its outermost column shows from top to bottom.
+// bar when they hold exactly the colour its outermost column shows from top to bottom. Where the
+// outermost column is a window's border line instead (mousepad's), the track's colour is the one
+// a flat column inside the bar shows, and the track's own edge line belongs to the bar as well.
 int withFlatTrackOnTheLeft(const ImageView& earlier, const ImageView& later, int top, int bottom,
                            int columns, int strip) {
     const int width = std::min(earlier.width, later.width);
-    const std::uint8_t* track = later.row(top) + static_cast<std::size_t>(width - 1) * 4;
-    const auto flatTrack = [&](int x) {
-        return columnIsFlat(earlier, x, top, bottom, track) &&
-               columnIsFlat(later, x, top, bottom, track);
-    };
-    if (!flatTrack(width - 1)) {
+    const std::uint8_t* outermost = later.row(top) + static_cast<std::size_t>(width - 1) * 4;
+    if (!flatInBoth(earlier, later, width - 1, top, bottom, outermost)) {
         return columns;
     }
-    while (columns < strip && flatTrack(width - 1 - columns)) {
+    const int found = columns;
+    while (columns < strip &&
+           flatInBoth(earlier, later, width - 1 - columns, top, bottom, outermost)) {
+        ++columns;
+    }
+    const std::uint8_t* track = innerTrack(earlier, later, top, bottom, found);
+    if (columns > found || track == nullptr || scrollbarPixelsEqual(track, outermost)) {
+        return columns;
+    }
+    while (columns < strip && flatInBoth(earlier, later, width - 1 - columns, top, bottom, track)) {
+        ++columns;
+    }
+    for (int edge = 0; edge < maxEdgeColumns && columns > found && columns < strip; ++edge) {
+        const int x = width - 1 - columns;
+        const std::uint8_t* colour = later.row(top) + static_cast<std::size_t>(x) * 4;
+        if (!edgeShadeOf(colour, track) || !flatInBoth(earlier, later, x, top, bottom, colour)) {
+            break;
+        }
         ++columns;
     }
     return columns;
@@ -131,15 +187,18 @@ int unmovedRunEnd(const std::vector<int>& unmoved, int from, int gap) {
     return columns;
 }
 
-// The flat track columns at the right edge: one colour (the outermost column's) from top to bottom
-// in both frames, at most `strip`.
+// The flat columns at the right edge, at most `strip`: each one colour from top to bottom in both
+// frames (a bar's track beside its thumb, or a window's border line and then the track).
 int flatTrackOnTheRight(const ImageView& earlier, const ImageView& later, int top, int bottom,
                         int strip) {
     const int width = std::min(earlier.width, later.width);
-    const std::uint8_t* track = later.row(top) + static_cast<std::size_t>(width - 1) * 4;
     int columns = 0;
-    while (columns < strip && columnIsFlat(earlier, width - 1 - columns, top, bottom, track) &&
-           columnIsFlat(later, width - 1 - columns, top, bottom, track)) {
+    while (columns < strip) {
+        const int x = width - 1 - columns;
+        if (!flatInBoth(earlier, later, x, top, bottom,
+                        later.row(top) + static_cast<std::size_t>(x) * 4)) {
+            break;
+        }
         ++columns;
     }
     return columns;

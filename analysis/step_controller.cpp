@@ -75,12 +75,12 @@ std::optional<ScrollStep> StepController::next() const {
         return std::nullopt;
     }
     if (phase_ == Phase::returning) {
-        return ScrollStep{returnClicks_, false, 0};
+        return ScrollStep{returnClicks_, false, 0, clicksMerge_};
     }
     const int clicks = wantedClicks();
     const int expected =
         pixelsPerClick_ ? static_cast<int>(std::lround(clicks * *pixelsPerClick_)) : 0;
-    return ScrollStep{clicks, true, expected};
+    return ScrollStep{clicks, true, expected, clicksMerge_};
 }
 
 StepDecision StepController::record(const StepOutcome& outcome) {
@@ -139,6 +139,11 @@ bool StepController::recordForward(const StepOutcome& outcome, int clicks) {
     returnsLeft_ = maxReturnsInARow;
     if (!pixelsPerClick_) {
         pixelsPerClick_ = static_cast<double>(outcome.shift) / clicks;
+    } else if (!clicksMerge_) {
+        const bool merged = clicks >= mergedBurstClicks &&
+                            outcome.shift <= mergedBurstMaxClicksMoved * *pixelsPerClick_;
+        mergedTurnsInARow_ = merged ? mergedTurnsInARow_ + 1 : 0;
+        clicksMerge_ = mergedTurnsInARow_ >= mergedTurnsToPace;
     }
     phase_ = Phase::forward;
     return true;

@@ -33,6 +33,8 @@ struct ScrollStep {
     int clicks = 1;
     bool towardsLaterContent = true;
     int expectedShift = 0;
+    // The application takes a burst of clicks as one: the clicks go one at a time, paced.
+    bool pacedClicks = false;
 };
 
 // What a wheel turn brought, measured against the last frame that was stitched.
@@ -87,6 +89,11 @@ class StepController {
 
     // The most content a turn should move, as a fraction of the content height.
     static constexpr double maxShiftFraction = 0.7;
+    // Clicks a turn must have, and the most it may move in clicks' worth, to show that the
+    // application merged them, and how many such turns in a row make the capture pace its clicks.
+    static constexpr int mergedBurstClicks = 3;
+    static constexpr double mergedBurstMaxClicksMoved = 1.5;
+    static constexpr int mergedTurnsToPace = 2;
     // Turns back allowed in a row before an unverified seam ends the capture.
     static constexpr int maxReturnsInARow = 2;
 
@@ -108,6 +115,12 @@ class StepController {
     int returnClicks_ = 0;
     int returnsLeft_ = maxReturnsInARow;
     bool firstTurnRetried_ = false;
+    // Turns of several clicks in a row that moved about as far as one click: the application
+    // merges the clicks of a burst (GTK's scrollbar animates each click from where the last one
+    // began). Two such turns in a row (one is the last turn at the end of the content) set
+    // clicksMerge_ for the rest of the capture.
+    int mergedTurnsInARow_ = 0;
+    bool clicksMerge_ = false;
     // A turn from the last stitched frame changed the region in a way no seam verified: the
     // content goes on beyond it, so a turn that then moves nothing is no end of the content.
     bool unverifiedChangeAhead_ = false;

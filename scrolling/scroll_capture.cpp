@@ -19,12 +19,17 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace zentu {
 namespace {
 
 // The stream's own units per wheel click, as the scroll command counts them.
 constexpr std::int32_t unitsPerClick = 120;
+// Clicks that an application merges when they come in one burst go this far apart: GTK's
+// scrollbar animates a click over 200 ms and starts the next from where the animation stands, so
+// at this distance each click adds its whole step.
+constexpr std::chrono::milliseconds pacedClickInterval{200};
 // Smaller regions hold too little to measure a scroll in.
 constexpr double minRegionSide = 32;
 
@@ -145,9 +150,9 @@ class StreamedRegion final : public analysis::ScrolledView {
     void halveClickGroup() override { clicksPerStep_ = std::max(1, clicksPerStep_ / 2); }
 
     Result<ImageRef> scrollAndSettle(const analysis::ScrollStep& step) override {
-        const std::chrono::milliseconds firstChange =
-            turns_++ == 0 ? timing_.firstTurnChange : learnedWait(timing_.firstChange, 3);
-        return turnAndSettle(step, firstChange);
+        const bool first = turns_++ == 0;
+        return turnAndSettle(
+            step, first ? timing_.firstTurnChange : learnedWait(timing_.firstChange, 3), !first);
     }
 
     Result<std::optional<ImageRef>> awaitFurtherChange() override {
@@ -187,11 +192,11 @@ class StreamedRegion final : public analysis::ScrolledView {
     }
 
     Result<ImageRef> confirmingTurn(const analysis::ScrollStep& step) override {
-        return turnAndSettle(step, endProofWait());
+        return turnAndSettle(step, endProofWait(), true);
     }
 
     bool answersInTime() const override {
-        return timing_.endProofFactor * slowestResponse_ <= timing_.endProofMax;
+        return timing_.endProofFactor * slowestLaterResponse_ <= timing_.endProofMax;
     }
 
     Result<ImageRef> awaitOverlayGone() override { return settleFrom(seen_, timing_.overlay); }
@@ -221,19 +226,23 @@ class StreamedRegion final : public analysis::ScrolledView {
 
   private:
     // Turns the wheel by the step and gives the frame at rest, waiting up to firstChange for the
-    // turn's first change; learns how long the application took to answer.
+    // turn's first change; learns how long the application took to answer (for the proof of an
+    // end too unless this is the very first turn, which an application that has just started
+    // may take much longer to answer than any later one).
     Result<ImageRef> turnAndSettle(const analysis::ScrollStep& step,
-                                   std::chrono::milliseconds firstChange) {
+                                   std::chrono::milliseconds firstChange, bool teachesEndProof) {
         const std::uint64_t seen = frames_.latest().count;
-        const std::int32_t units = step.clicks * clicksPerStep_ * unitsPerClick;
         // An undelivered turn would look like the end of the content: it ends the capture.
-        if (Status delivered = turnWheel(step.towardsLaterContent ? -units : units); !delivered) {
+        if (Status delivered = turnWheelFor(step); !delivered) {
             return delivered.error();
         }
         Result<SettlingFrames::Settled> settled =
             frames_.settle(seen, firstChange, timing_, &settling);
         if (settled && settled->firstSweepAfter) {
             slowestResponse_ = std::max(slowestResponse_, *settled->firstSweepAfter);
+            if (teachesEndProof) {
+                slowestLaterResponse_ = std::max(slowestLaterResponse_, *settled->firstSweepAfter);
+            }
         }
         return settledImage(std::move(settled));
     }
@@ -241,8 +250,8 @@ class StreamedRegion final : public analysis::ScrolledView {
     // The longer wait that proves an end: in proportion to the slowest answer so far, at least
     // the floor and at most what the capture waits for at all.
     std::chrono::milliseconds endProofWait() const {
-        const auto learned =
-            std::chrono::ceil<std::chrono::milliseconds>(timing_.endProofFactor * slowestResponse_);
+        const auto learned = std::chrono::ceil<std::chrono::milliseconds>(timing_.endProofFactor *
+                                                                          slowestLaterResponse_);
         return std::clamp(learned, timing_.endProof,
                           std::max(timing_.endProof, timing_.endProofMax));
     }
@@ -273,6 +282,24 @@ class StreamedRegion final : public analysis::ScrolledView {
 
     Status checkWindow() { return checkWindowShown(platform_, window_); }
 
+    // The step's clicks at once, or, where the application merges a burst of clicks, one at a
+    // time, pacedClickInterval apart.
+    Status turnWheelFor(const analysis::ScrollStep& step) {
+        const std::int32_t sign = step.towardsLaterContent ? -1 : 1;
+        if (!step.pacedClicks) {
+            return turnWheel(sign * step.clicks * clicksPerStep_ * unitsPerClick);
+        }
+        for (int click = 0; click < step.clicks; ++click) {
+            if (click > 0) {
+                std::this_thread::sleep_for(pacedClickInterval);
+            }
+            if (Status delivered = turnWheel(sign * clicksPerStep_ * unitsPerClick); !delivered) {
+                return delivered;
+            }
+        }
+        return Done{};
+    }
+
     Status turnWheel(std::int32_t amount) {
         if (direction_ == ScrollDirection::right) {
             return platform_.postHorizontalScroll(wheel_.x, wheel_.y, amount);
@@ -294,8 +321,9 @@ class StreamedRegion final : public analysis::ScrolledView {
     ScrollDirection direction_;
     std::uint64_t seen_ = 0;
     int turns_ = 0;
-    // The longest a turn took to show its first sweeping frame.
+    // The longest a turn took to show its first sweeping frame, and the longest after the first.
     SettlingFrames::Clock::duration slowestResponse_{};
+    SettlingFrames::Clock::duration slowestLaterResponse_{};
 };
 
 // The region as a follow capture sees it: every new frame of the stream, nothing turned and the

@@ -24,7 +24,8 @@ namespace zentu {
 // region to change (a link's address bubble or a tooltip fading out); after the pointer moved,
 // the region gets pointerMoved to show what that changed.
 // A turn that moved nothing is proven the end with a longer wait, then one more click waited
-// for as long: endProofFactor times the slowest answer to a turn so far, at least endProof (an
+// for as long: endProofFactor times the slowest answer to a turn after the first so far (the
+// first may be slow for reasons of its own, see firstTurnChange), at least endProof (an
 // application answering at once on a loaded machine shows its change well within it), and an
 // application that would need more than endProofMax is too slow to tell the end.
 struct SettleTiming {

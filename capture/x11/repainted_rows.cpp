@@ -34,6 +34,32 @@ Status RepaintedRows::addRows(const ImageView& rows) {
     return Done{};
 }
 
+Status RepaintedRows::addWritableRows(std::uint8_t* writable, const ImageView& rows) {
+    const int top = nextRow_;
+    nextRow_ += rows.height;
+    const int from = static_cast<int>(std::clamp<std::int64_t>(bounds_.y - top, 0, rows.height));
+    const int to =
+        static_cast<int>(std::clamp<std::int64_t>(bounds_.bottom() - top, 0, rows.height));
+    for (int y = from; y < to; ++y) {
+        patchRow(writable + static_cast<std::size_t>(y) * rows.strideBytes, top + y, rows.width);
+    }
+    return out_.addRows(rows);
+}
+
+void RepaintedRows::patchRow(std::uint8_t* out, std::int64_t row, int width) const {
+    for (const Rect& piece : pieces_) {
+        const std::int64_t left = std::max<std::int64_t>(piece.x, 0);
+        const std::int64_t right = std::min<std::int64_t>(piece.right(), width);
+        if (row < piece.y || row >= piece.bottom() || left >= right) {
+            continue;
+        }
+        const std::uint8_t* source = repaint_.row(static_cast<int>(row - bounds_.y)) +
+                                     static_cast<std::size_t>(left - bounds_.x) * bytesPerPixel;
+        std::memcpy(out + static_cast<std::size_t>(left) * bytesPerPixel, source,
+                    static_cast<std::size_t>(right - left) * bytesPerPixel);
+    }
+}
+
 // Rows [from, from + count) of the band, copied with the pieces laid over them.
 Status RepaintedRows::passPatched(const ImageView& rows, int from, int count) {
     const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * bytesPerPixel;
@@ -42,18 +68,7 @@ Status RepaintedRows::passPatched(const ImageView& rows, int from, int count) {
     for (int y = 0; y < count; ++y) {
         std::uint8_t* out = copy_.data() + static_cast<std::size_t>(y) * rowBytes;
         std::memcpy(out, rows.row(from + y), rowBytes);
-        const std::int64_t row = firstRow + y;
-        for (const Rect& piece : pieces_) {
-            const std::int64_t left = std::max<std::int64_t>(piece.x, 0);
-            const std::int64_t right = std::min<std::int64_t>(piece.right(), rows.width);
-            if (row < piece.y || row >= piece.bottom() || left >= right) {
-                continue;
-            }
-            const std::uint8_t* source = repaint_.row(static_cast<int>(row - bounds_.y)) +
-                                         static_cast<std::size_t>(left - bounds_.x) * bytesPerPixel;
-            std::memcpy(out + static_cast<std::size_t>(left) * bytesPerPixel, source,
-                        static_cast<std::size_t>(right - left) * bytesPerPixel);
-        }
+        patchRow(out, firstRow + y, rows.width);
     }
     return out_.addRows(ImageView{copy_.data(), rows.width, count, rowBytes});
 }

@@ -248,7 +248,9 @@ Status ShmGrabber::grabBandsOverlapped(xcb_drawable_t drawable, const Rect& rect
             next = requestShared(drawable, bandOf(rect, cut, band + 1), offsetOf(band + 1));
         }
         Result<ImageView> rows = awaitShared(current, bandOf(rect, cut, band), offsetOf(band));
-        Status taken = rows ? sink.addRows(*rows) : Status(rows.error());
+        // The band is in the segment, which is this grabber's scratch until the call returns.
+        Status taken = rows ? sink.addWritableRows(segment_->data() + offsetOf(band), *rows)
+                            : Status(rows.error());
         if (!taken) {
             if (band + 1 < bands) {
                 xcb_discard_reply(connection_, next.sequence);

@@ -71,8 +71,8 @@ class ShmGrabber {
     Status grabBands(xcb_drawable_t drawable, const Rect& rect, RowSink& sink,
                      ServerHold hold = ServerHold::byGrabber);
 
-    // Makes the shared-memory segment of a pair of bands ready ahead of the first grab, so that making
-    // it (client-side work and its attach) overlaps what the server is still busy with. A
+    // Makes the shared-memory segment of a pair of bands ready ahead of the first grab, so that
+    // making it (client-side work and its attach) overlaps what the server is still busy with. A
     // failure is left for the grab itself to meet and fall back from.
     void prepare();
 

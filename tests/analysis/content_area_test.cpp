@@ -70,6 +70,44 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"scrollbarAtDeviceScale4", {2560, 1600, 0, 0, 60, false, 4}, 16000, 500, 160}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An overlay scrollbar's trough as mousepad shows it under the pointer: a window border line at
+// the right edge, the trough with a darker edge line down its left, the thumb narrower than the
+// trough. At GDK_SCALE=2 every part is twice as wide and the thumb lies further in than a plain
+// border. The whole trough is scrollbar, edge line included.
+struct BorderedTroughCase {
+    const char* name;
+    int troughColumns; // border and edge line included
+    int borderColumns;
+    int edgeColumns;
+};
+
+class BorderedTrough : public ::testing::TestWithParam<BorderedTroughCase> {};
+
+TEST_P(BorderedTrough, IsScrollbarToTheTroughsEdgeLine) {
+    const BorderedTroughCase& c = GetParam();
+    const WindowLayout layout{800, 600, 0, 0, c.troughColumns, true};
+    const auto page = textPage(layout.contentWidth(), 6000, 9);
+    auto earlier = scrolledFrame(*page, layout, 500);
+    auto later = scrolledFrame(*page, layout, 560);
+    for (Image* frame : {earlier.get(), later.get()}) {
+        for (int y = 0; y < layout.height; ++y) {
+            for (int i = 0; i < c.borderColumns; ++i) {
+                testing::setGrey(*frame, layout.width - 1 - i, y, 190);
+            }
+            for (int i = 0; i < c.edgeColumns; ++i) {
+                testing::setGrey(*frame, layout.contentWidth() + i, y, 200);
+            }
+        }
+    }
+    EXPECT_EQ(detectScrollbarColumns(earlier->view(), later->view(), 60, 0, layout.height),
+              c.troughColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BorderedTrough,
+                         ::testing::Values(BorderedTroughCase{"atScale1", 16, 1, 1},
+                                           BorderedTroughCase{"atScale2", 32, 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What stays put near the right edge of a wide page with a blank margin there (a fixed button,
 // a chat bubble) is no scrollbar of any scale: no flat track ends at a bar's left edge.
 struct FixedPartCase {

@@ -144,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       {{true, 50}, 1, true, true},
                                       {{true, 0}, 7, true, false}},
                                      StopReason::endOfContent},
+                      ControllerCase{"clicksOfABurstMergedTwiceInARowArePacedFromThen",
+                                     1000,
+                                     100,
+                                     {{{true, 50}, 1, true, true},
+                                      {{true, 60}, 14, true, true},
+                                      {{true, 50}, 14, true, true},
+                                      {{true, 700}, 14, true, true}},
+                                     std::nullopt},
                       ControllerCase{"maxStepsStopsAfterStitching",
                                      1000,
                                      2,
@@ -155,6 +163,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{{true, 90}, 1, true, true}, {{true, 90}, 1, true, true}},
                                      std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A last turn that moves what is left of the content looks like merged clicks once; two such
+// turns in a row make the capture send its clicks one at a time.
+TEST(StepController, PacesClicksOnlyAfterTwoMergedTurnsInARow) {
+    StepController controller(1000, 100);
+    const std::vector<std::pair<StepOutcome, bool>> turns = {
+        {{true, 50}, false}, {{true, 60}, false}, {{true, 700}, false},
+        {{true, 55}, false}, {{true, 50}, true},  {{true, 700}, true}};
+    for (const auto& [outcome, pacedAfter] : turns) {
+        ASSERT_TRUE(controller.next());
+        controller.record(outcome);
+        ASSERT_TRUE(controller.next());
+        EXPECT_EQ(controller.next()->pacedClicks, pacedAfter) << outcome.shift;
+    }
+}
 
 TEST(StepController, ZeroMaxStepsTakesNoTurn) {
     StepController controller(500, 0);

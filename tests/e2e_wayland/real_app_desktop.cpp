@@ -94,10 +94,13 @@ std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why) {
 }
 
 std::unique_ptr<RealAppDesktop> RealAppDesktop::start(std::string* why, const OutputLayout& screen,
-                                                      const OutputLayout& tall) {
+                                                      const OutputLayout& tall,
+                                                      const std::vector<OutputLayout>& others) {
     std::unique_ptr<RealAppDesktop> desktop(new RealAppDesktop);
     desktop->tall_ = tall;
-    desktop->session_ = CompositorSession::startSway({screen, tall}, why);
+    std::vector<OutputLayout> outputs = {screen, tall};
+    outputs.insert(outputs.end(), others.begin(), others.end());
+    desktop->session_ = CompositorSession::startSway(outputs, why);
     if (!desktop->session_) {
         return nullptr;
     }

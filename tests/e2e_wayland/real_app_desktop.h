@@ -41,10 +41,12 @@ class RealAppDesktop {
     static const OutputLayout& tall();
 
     // None, with the reason in *why, when sway or the keyboard does not come up. The desktop has
-    // the two outputs, screen() and tall() unless others are given (scaled ones, say).
+    // the two outputs, screen() and tall() unless others are given (scaled ones, say), and any
+    // further outputs beside them (a layout of mixed scales).
     static std::unique_ptr<RealAppDesktop> start(std::string* why);
     static std::unique_ptr<RealAppDesktop> start(std::string* why, const OutputLayout& screen,
-                                                 const OutputLayout& tall);
+                                                 const OutputLayout& tall,
+                                                 const std::vector<OutputLayout>& others = {});
     ~RealAppDesktop();
     RealAppDesktop(const RealAppDesktop&) = delete;
     RealAppDesktop& operator=(const RealAppDesktop&) = delete;

@@ -35,6 +35,9 @@ struct ScaleCase {
     // lie within a row of it (after a seam stitched to within half a row), at least this share.
     bool exact;
     double lastTurnRowsWithinARow = 1.0;
+    // Whether an output at scale 1 lies left of the screen (a layout of mixed scales): the
+    // screen's pixels then begin 1280 rows of the layout to the right.
+    bool besideScaleOne = false;
 };
 
 // Whether every channel of `pixel` lies within the range of those of the three pixels, widened
@@ -100,10 +103,16 @@ TEST_P(ScaledScrollCapture, LessInFootIsWholeAndMatchesItsTallRenderingAtTheOutp
     // 1280x800 and 800x4600 in the layout: the terminal's 90 columns and 40 rows fit the first,
     // the whole manual the second.
     const auto pixels = [&c](int layout) { return static_cast<int>(layout * c.scale); };
-    const OutputLayout screen{"HEADLESS-1", pixels(1280), pixels(800), 0, 0, c.scale};
-    const OutputLayout tall{"HEADLESS-2", pixels(800), pixels(4600), 1280, 0, c.scale};
+    const int left = c.besideScaleOne ? 1280 : 0;
+    const OutputLayout screen{"HEADLESS-1", pixels(1280), pixels(800), left, 0, c.scale};
+    const OutputLayout tall{"HEADLESS-2", pixels(800), pixels(4600), left + 1280, 0, c.scale};
+    std::vector<OutputLayout> others;
+    if (c.besideScaleOne) {
+        others.push_back(OutputLayout{"HEADLESS-3", 1280, 800, 0, 0, 1.0});
+    }
     std::string why;
-    const std::unique_ptr<RealAppDesktop> desktop = RealAppDesktop::start(&why, screen, tall);
+    const std::unique_ptr<RealAppDesktop> desktop =
+        RealAppDesktop::start(&why, screen, tall, others);
     ASSERT_TRUE(desktop) << why;
 
     // How long each terminal must show the same before it is captured: on a loaded machine foot
@@ -258,12 +267,13 @@ INSTANTIATE_TEST_SUITE_P(Sway, ScaledChromiumScrollCapture,
                                          ChromiumScaleCase{"scale1_25", 1.25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Sway, ScaledScrollCapture,
-                         testing::Values(ScaleCase{"scale2", 2.0, ZENTU_LONG_MANUAL, true},
-                                         ScaleCase{"scale1_5", 1.5, ZENTU_SHORT_MANUAL, false},
-                                         ScaleCase{"scale1_25", 1.25, ZENTU_SHORT_MANUAL, false,
-                                                   0.9}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sway, ScaledScrollCapture,
+    testing::Values(ScaleCase{"scale2", 2.0, ZENTU_LONG_MANUAL, true},
+                    ScaleCase{"scale2BesideScale1", 2.0, ZENTU_SHORT_MANUAL, true, 1.0, true},
+                    ScaleCase{"scale1_5", 1.5, ZENTU_SHORT_MANUAL, false},
+                    ScaleCase{"scale1_25", 1.25, ZENTU_SHORT_MANUAL, false, 0.9}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zentu::wayland_e2e

@@ -42,8 +42,11 @@ CaptureRun runCapture(const CompositorSession& session, std::vector<std::string>
     process->writeStdin(input);
     process->closeStdin();
     CaptureRun run;
-    run.out = process->readStdoutToEnd();
-    run.status = process->waitExit();
+    // A scrolling capture writes its PNG only once the page is whole, which on a loaded machine
+    // can take longer than a process's usual patience: what came after that would be lost.
+    constexpr std::chrono::milliseconds wholeRunPatience{180000};
+    run.out = process->readStdoutToEnd(wholeRunPatience);
+    run.status = process->waitExit(wholeRunPatience);
     run.err = process->stderrSoFar();
     return run;
 }

@@ -173,6 +173,11 @@ bool shareWithInteraction(ShareDialog& dialog) {
            dialog.shareWithInteraction();
 }
 
+// A trap for both scrolling tests: the wheel's point goes to the portal in layout pixels, and
+// mutter's source divides a monitor stream's point by the scale in its logical mode, which would
+// turn the wheel at half the point's offset from the monitor's corner. mutter puts both windows
+// here near the corner (the page at 37, 5), where that point stays on them either way, so these
+// tests cannot tell.
 TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     // The reference, on a desktop of its own: a monitor of 1280 x 2100 pixels (640 x 1050 at 2).
     stopDesktop();
@@ -217,13 +222,36 @@ TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
 // foot, a real Wayland terminal, drawing at scale 2 as mutter asks in both modes, running less
 // over the short manual: captured in a terminal of 40 rows, against the manual whole in foot on
 // a monitor tall enough, at the same scale.
-constexpr std::uint32_t footBackground = 0x102030;
+
+// foot's background: far from mutter's dark blue backdrop and dark, as the share dialog's
+// detection needs the desktop behind it.
+constexpr std::uint32_t footBackground = 0x602040;
+
+// The bounding box of the pixels within a few levels of foot's background: found so, not by the
+// exact colour, as newer mutter manages colour (a cast showed 102030 as 0d1c2e).
+std::optional<ScreenArea> footArea(const Image& frame) {
+    int left = frame.width(), top = frame.height(), right = -1, bottom = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (near(Rgb::fromHex(pixelAt(frame, x, y)), Rgb::fromHex(footBackground), 12)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return std::nullopt;
+    }
+    return ScreenArea{left, top, right - left + 1, bottom - top + 1};
+}
 
 // foot of test::manPageColumns x `rows` showing the manual in less, on the fixture's desktop.
 std::unique_ptr<Process> startManualInFoot(const GnomeSession& desktop, int rows) {
     const std::string config = desktop.directory() + "/foot.ini";
     std::ofstream(config) << "[main]\nfont=DejaVu Sans Mono:size=10\npad=0x0\n"
-                             "[cursor]\nblink=no\n[colors]\nbackground=102030\n"
+                             "[cursor]\nblink=no\n[colors]\nbackground=602040\n"
                              "[csd]\npreferred=none\n";
     ProcessOptions options;
     options.argv = {installedProgram("foot"), "--config=" + config,
@@ -257,8 +285,10 @@ TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
         const std::unique_ptr<Process> terminal = startManualInFoot(*session_, tallRows);
         std::this_thread::sleep_for(1000ms);
         const ImageRef tall = remote_->settledFrame(2000ms).image;
-        const std::optional<ScreenArea> area = areaOfColour(*tall, footBackground);
-        ASSERT_TRUE(area) << "foot did not show on the tall monitor";
+        const std::optional<ScreenArea> area = footArea(*tall);
+        ASSERT_TRUE(area) << "foot did not show on the tall monitor: " << tall->width() << "x"
+                          << tall->height() << ", at its centre " << std::hex
+                          << pixelAt(*tall, tall->width() / 2, tall->height() / 2);
         reference = pictureOf(*tall, *area);
     }
     stopDesktop();
@@ -270,8 +300,9 @@ TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
     std::this_thread::sleep_for(1000ms);
     const ImageRef screen = remote_->settledFrame(2000ms).image;
     dialog_ = std::make_unique<ShareDialog>(*remote_, monitorWidth, monitorHeight, 2);
-    const std::optional<ScreenArea> area = areaOfColour(*screen, footBackground);
-    ASSERT_TRUE(area) << "foot did not show";
+    const std::optional<ScreenArea> area = footArea(*screen);
+    ASSERT_TRUE(area) << "foot did not show: at the monitor's centre " << std::hex
+                      << pixelAt(*screen, monitorWidth / 2, monitorHeight / 2);
     ASSERT_EQ(area->width, reference.width);
     const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
     const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +

@@ -46,43 +46,46 @@ TEST(RepaintedRows, PiecesComeFromTheRepaintAndTheRestFromTheScreen) {
         {"piece at the last rows and the right edge", 8, {30, 25, 10, 5}, {{30, 25, 10, 5}}},
         {"piece reaching past the screen's right edge", 5, {35, 10, 10, 4}, {{35, 10, 10, 4}}},
     };
-    const std::vector<std::uint8_t> screen = labelledPixels(width, height, 1);
-    for (const PatchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto repaintWidth = static_cast<int>(c.bounds.width);
-        const std::vector<std::uint8_t> repaint =
-            labelledPixels(repaintWidth, static_cast<int>(c.bounds.height), 2);
-        ImageAssembler assembled;
-        RepaintedRows patched(assembled,
-                              ImageView{repaint.data(), repaintWidth,
-                                        static_cast<int>(c.bounds.height),
-                                        static_cast<std::size_t>(repaintWidth) * 4},
-                              c.bounds, c.pieces);
-        ASSERT_TRUE(patched.begin(width, height));
-        for (int top = 0; top < height; top += c.bandRows) {
-            const int rows = std::min(c.bandRows, height - top);
-            ASSERT_TRUE(
-                patched.addRows(ImageView{screen.data() + static_cast<std::size_t>(top) * width * 4,
-                                          width, rows, width * 4u}));
-        }
-        const std::shared_ptr<Image> image = assembled.take();
-        ASSERT_NE(image, nullptr);
-        int wrong = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                bool inPiece = false;
-                for (const Rect& piece : c.pieces) {
-                    inPiece |=
-                        x >= piece.x && x < piece.right() && y >= piece.y && y < piece.bottom();
-                }
-                const std::uint8_t* pixel = image->view().row(y) + x * 4;
-                const int expectedX = inPiece ? x - static_cast<int>(c.bounds.x) : x;
-                const int expectedY = inPiece ? y - static_cast<int>(c.bounds.y) : y;
-                wrong +=
-                    pixel[2] != (inPiece ? 2 : 1) || pixel[0] != expectedX || pixel[1] != expectedY;
+    for (const bool writable : {false, true}) {
+        for (const PatchCase& c : cases) {
+            // Writable rows are patched where they are: a fresh screen for each case.
+            std::vector<std::uint8_t> screen = labelledPixels(width, height, 1);
+            SCOPED_TRACE(std::string(c.name) + (writable ? ", rows writable" : ", rows read-only"));
+            const auto repaintWidth = static_cast<int>(c.bounds.width);
+            const std::vector<std::uint8_t> repaint =
+                labelledPixels(repaintWidth, static_cast<int>(c.bounds.height), 2);
+            ImageAssembler assembled;
+            RepaintedRows patched(assembled,
+                                  ImageView{repaint.data(), repaintWidth,
+                                            static_cast<int>(c.bounds.height),
+                                            static_cast<std::size_t>(repaintWidth) * 4},
+                                  c.bounds, c.pieces);
+            ASSERT_TRUE(patched.begin(width, height));
+            for (int top = 0; top < height; top += c.bandRows) {
+                const int rows = std::min(c.bandRows, height - top);
+                std::uint8_t* band = screen.data() + static_cast<std::size_t>(top) * width * 4;
+                const ImageView view{band, width, rows, width * 4u};
+                ASSERT_TRUE(writable ? patched.addWritableRows(band, view) : patched.addRows(view));
             }
+            const std::shared_ptr<Image> image = assembled.take();
+            ASSERT_NE(image, nullptr);
+            int wrong = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    bool inPiece = false;
+                    for (const Rect& piece : c.pieces) {
+                        inPiece |=
+                            x >= piece.x && x < piece.right() && y >= piece.y && y < piece.bottom();
+                    }
+                    const std::uint8_t* pixel = image->view().row(y) + x * 4;
+                    const int expectedX = inPiece ? x - static_cast<int>(c.bounds.x) : x;
+                    const int expectedY = inPiece ? y - static_cast<int>(c.bounds.y) : y;
+                    wrong += pixel[2] != (inPiece ? 2 : 1) || pixel[0] != expectedX ||
+                             pixel[1] != expectedY;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
         }
-        EXPECT_EQ(wrong, 0);
     }
 }
 
