@@ -42,6 +42,8 @@ packages=(
 packages+=(chromium)
 # The scrolling-capture tests scroll the test pages in Firefox ESR as well.
 packages+=(firefox-esr)
+# ...and a GTK 3 text view with overlay scrollbars: mousepad.
+packages+=(mousepad)
 # The Python client: its tests (pytest, a virtual environment with pip for the installed wheel),
 # its type check (mypy) and the wheel's build, offline, with Debian's own tools.
 packages+=(python3-pytest python3-mypy python3-venv python3-build python3-setuptools python3-wheel)
