@@ -251,8 +251,12 @@ std::optional<ScreenArea> footArea(const Image& frame) {
     return ScreenArea{left, top, right - left + 1, bottom - top + 1};
 }
 
-// foot of test::manPageColumns x `rows` showing the manual in less, on the fixture's desktop.
-std::unique_ptr<Process> startManualInFoot(const GnomeSession& desktop, int rows) {
+// foot of test::manPageColumns x `rows` showing the manual in less, on the fixture's desktop;
+// `pagerEnvironment` is manPageEnvironment() or, for a terminal taller than the page,
+// tallManPageEnvironment().
+std::unique_ptr<Process>
+startManualInFoot(const GnomeSession& desktop, int rows,
+                  const std::map<std::string, std::optional<std::string>>& pagerEnvironment) {
     const std::string config = desktop.directory() + "/foot.ini";
     std::ofstream(config) << "[main]\nfont=DejaVu Sans Mono:size=10\npad=0x0\n"
                              "[cursor]\nblink=no\n[colors]\nbackground=602040\n"
@@ -261,11 +265,11 @@ std::unique_ptr<Process> startManualInFoot(const GnomeSession& desktop, int rows
     options.argv = {installedProgram("foot"), "--config=" + config,
                     "--window-size-chars=" + std::to_string(manPageColumns) + "x" +
                         std::to_string(rows)};
-    for (std::string& word : manPageCommand(ZENTU_SHORT_MANUAL)) {
+    for (std::string& word : manPageCommandOnceSized(ZENTU_SHORT_MANUAL, rows)) {
         options.argv.push_back(std::move(word));
     }
     options.environment = desktop.environment();
-    for (const auto& [name, value] : manPageEnvironment()) {
+    for (const auto& [name, value] : pagerEnvironment) {
         options.environment[name] = value;
     }
     options.stdinMode = StreamMode::discard;
@@ -286,7 +290,8 @@ TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
     {
         ASSERT_TRUE(scaleMonitorByTwo().is_object());
         remote_ = std::make_unique<MutterRemote>();
-        const std::unique_ptr<Process> terminal = startManualInFoot(*session_, tallRows);
+        const std::unique_ptr<Process> terminal =
+            startManualInFoot(*session_, tallRows, tallManPageEnvironment());
         std::this_thread::sleep_for(1000ms);
         const ImageRef tall = remote_->settledFrame(2000ms).image;
         const std::optional<ScreenArea> area = footArea(*tall);
@@ -300,7 +305,8 @@ TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
     startDesktop(monitorWidth, monitorHeight);
     const double layoutScale = scaleMonitorByTwo()["scale"].get<double>();
     remote_ = std::make_unique<MutterRemote>();
-    const std::unique_ptr<Process> terminal = startManualInFoot(*session_, manPageScreenRows);
+    const std::unique_ptr<Process> terminal =
+        startManualInFoot(*session_, manPageScreenRows, manPageEnvironment());
     std::this_thread::sleep_for(1000ms);
     const ImageRef screen = remote_->settledFrame(2000ms).image;
     dialog_ = std::make_unique<ShareDialog>(*remote_, monitorWidth, monitorHeight, 2);
