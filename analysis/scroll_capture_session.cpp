@@ -32,9 +32,10 @@ bool looksLikeOverlayScrollbar(const ViewRect& part, const ContentArea& area) {
     return alongBottom || alongRight;
 }
 
-// How many longer looks (ScrolledView::awaitOverlayGone) the end of a capture gives an overlay
-// scrollbar to fade: Firefox's thumb went 2.3-2.6 s after its last wheel turn on Xvfb.
-constexpr int overlayScrollbarLooks = 3;
+// How many longer looks (ScrolledView::awaitOverlayGone, a second each) the end of a capture
+// gives an overlay scrollbar to fade and rest: Firefox's thumb on Xvfb stayed 1.2-2.5 s after
+// the pointer left it, longer with both cores busy.
+constexpr int overlayScrollbarLooks = 4;
 
 struct Measurement {
     ImageRef frame;
@@ -434,9 +435,10 @@ class CaptureRun {
 
     // What floated over the last stitched frame's own rows stays in the picture unless a frame
     // at the same place shows them free: one with the pointer moved away, for what it made show
-    // (a link's address bubble), then, for a part shaped like an overlay scrollbar, the first of
-    // a few longer looks that shows it gone (such a thumb fades out a while after the page and
-    // the pointer last moved). A banner that stays is kept where the last frame shows it.
+    // (a link's address bubble), or, for a part shaped like an overlay scrollbar, the frame at
+    // rest once it changed (such a thumb fades out a while after the page and the pointer last
+    // moved, and fading takes a few frames). A banner that stays is kept where the last frame
+    // shows it.
     Status retakeLastCovered() {
         if (!stitcher_ || !stitcher_->anyCovered() || lastFloating_.empty()) {
             return Done{};
@@ -445,41 +447,51 @@ class CaptureRun {
         if (!frame) {
             return frame.error();
         }
-        Result<bool> changed = retakeCoveredFrom(*frame);
         const bool fades = std::ranges::any_of(lastFloating_, [this](const ViewRect& part) {
             return looksLikeOverlayScrollbar(part, *area_);
         });
-        for (int look = 0; look < overlayScrollbarLooks && fades && changed && !*changed; ++look) {
-            frame = view_.awaitOverlayGone();
-            if (!frame) {
-                return frame.error();
+        for (int look = 0; fades && look < overlayScrollbarLooks; ++look) {
+            Result<ImageRef> later = view_.awaitOverlayGone();
+            if (!later) {
+                return later.error();
             }
-            changed = retakeCoveredFrom(*frame);
+            const bool resting = later->get() == frame->get();
+            Result<bool> changed = differsFromLastStitched(*frame);
+            if (!changed) {
+                return changed.error();
+            }
+            frame = std::move(later);
+            if (resting && *changed) {
+                break;
+            }
         }
-        return changed ? Status(Done{}) : Status(changed.error());
+        return retakeCoveredFrom(*frame);
     }
 
-    // Takes the covered pixels from a frame at the last stitched frame's place when it equals
-    // that frame outside the floating parts; whether the frame differs from it at all (then a
-    // later look is not taken).
-    Result<bool> retakeCoveredFrom(const ImageRef& frame) {
+    // Whether a frame at the last stitched frame's place shows anything else.
+    Result<bool> differsFromLastStitched(const ImageRef& frame) const {
         if (frame.get() == reference_.get()) {
             return false;
         }
         if (frame->width() != first_->width() || frame->height() != first_->height()) {
             return sizeChanged();
         }
-        // The same frame again takes nothing (and leaves what is covered for a later look).
-        const SeamFit whole = fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, {});
-        if (whole.equalFraction >= 1.0) {
-            return false;
+        return fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, {}).equalFraction < 1.0;
+    }
+
+    // Takes the covered pixels from a frame at the last stitched frame's place when it equals
+    // that frame outside the floating parts.
+    Status retakeCoveredFrom(const ImageRef& frame) {
+        Result<bool> changed = differsFromLastStitched(frame);
+        if (!changed || !*changed) {
+            return changed ? Status(Done{}) : Status(changed.error());
         }
         const SeamFit samePlace =
             fitAtShift(reference_->view(), frame->view(), *area_, 0, 1, lastFloating_);
         if (samePlace.equalFraction >= 1.0) {
             stitcher_->retakeCovered(frame->view());
         }
-        return true;
+        return Done{};
     }
 
     Result<ScrollCapture> finish() {

@@ -424,8 +424,9 @@ void compareTestPageRows(Page& page, int scrollbarRows) {
 
 Status showTestPageOnXvfb(Page& page, DiagnosticSink& platformLog) {
     compareTestPageRows(page, chromiumScrollbarRows);
-    return showChromiumOnXvfbAgainst(
-        page, platformLog, testPageReference(page.url, page.comparedRows), testPageStillPart);
+    const int windowRows = pageRows + (isWideTestPage(page.url) ? chromiumScrollbarRows : 0);
+    return showChromiumOnXvfbAgainst(page, platformLog, testPageReference(page.url, windowRows),
+                                     testPageStillPart);
 }
 
 // Firefox on the page's Xvfb (the one before it ended first) showing the page's top.

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -43,23 +42,6 @@ bool sameRect(const test::DecodedImage& a, const test::DecodedImage& b, const La
         }
     }
     return true;
-}
-
-// The command, started once the terminal it runs in is columns x rows. foot starts its child
-// on a terminal of 80x24 and gives it the asked size a moment later; a pager that read the size
-// before that and was not yet listening for the change keeps drawing 24 lines in the tall window.
-// After 5 s without that size the command starts anyway (a compositor that sized the window
-// otherwise).
-std::vector<std::string> onceSized(int columns, int rows, std::vector<std::string> command) {
-    const std::string size = std::to_string(rows) + " " + std::to_string(columns);
-    std::vector<std::string> sized = {
-        "sh", "-c",
-        "i=0; until [ \"$(stty size 2>/dev/null)\" = \"" + size +
-            "\" ] || [ $i -ge 100 ]; do sleep 0.05; i=$((i+1)); done; exec \"$@\"",
-        "sh"};
-    sized.insert(sized.end(), std::make_move_iterator(command.begin()),
-                 std::make_move_iterator(command.end()));
-    return sized;
 }
 
 } // namespace
@@ -202,8 +184,7 @@ RealAppDesktop::startFoot(const OutputLayout& output, int columns, int rows,
 
 std::unique_ptr<test::Process> RealAppDesktop::startManPage(const OutputLayout& output,
                                                             const std::string& page, int rows) {
-    return startFoot(output, test::manPageColumns, rows,
-                     onceSized(test::manPageColumns, rows, test::manPageCommand(page)),
+    return startFoot(output, test::manPageColumns, rows, test::manPageCommandOnceSized(page, rows),
                      test::manPageEnvironment());
 }
 
@@ -213,8 +194,7 @@ RealAppDesktop::manPageTallRendering(const std::string& page, int lines, int row
     const int tallRows = rows > 0 ? rows : test::tallManPageRows(lines);
     const auto terminal =
         startFoot(tall_, test::manPageColumns, tallRows,
-                  onceSized(test::manPageColumns, tallRows, test::manPageCommand(page)),
-                  test::tallManPageEnvironment());
+                  test::manPageCommandOnceSized(page, tallRows), test::tallManPageEnvironment());
     const std::optional<LayoutRect> window = awaitDrawnWindow(tall_, footAppId, still);
     if (!window) {
         return std::nullopt;

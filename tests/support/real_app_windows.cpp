@@ -204,6 +204,19 @@ std::vector<std::string> manPageCommand(const std::string& page) {
     return {"man", "-l", page};
 }
 
+std::vector<std::string> manPageCommandOnceSized(const std::string& page, int rows) {
+    const std::string size = std::to_string(rows) + " " + std::to_string(manPageColumns);
+    std::vector<std::string> command = {
+        "sh", "-c",
+        "i=0; until [ \"$(stty size 2>/dev/null)\" = \"" + size +
+            "\" ] || [ $i -ge 100 ]; do sleep 0.05; i=$((i+1)); done; exec \"$@\"",
+        "sh"};
+    for (std::string& word : manPageCommand(page)) {
+        command.push_back(std::move(word));
+    }
+    return command;
+}
+
 int tallManPageRows(int lines) {
     return lines + 1;
 }

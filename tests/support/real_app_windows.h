@@ -97,6 +97,11 @@ int manPageLines(const std::string& page);
 
 // The command a terminal runs to show a man page (a roff file) in less.
 std::vector<std::string> manPageCommand(const std::string& page);
+// The same, started only once the terminal is manPageColumns x rows (after 5 s without that size,
+// anyway). foot starts its child on a terminal of 80x24 and gives it the asked size a moment
+// later; a less that read the size before that and was not yet listening for the change keeps
+// drawing 24 lines in the bigger window.
+std::vector<std::string> manPageCommandOnceSized(const std::string& page, int rows);
 
 // The terminal a man page is scrolled in: manPageColumns x manPageScreenRows on an ordinary screen
 // or output; its reference is the same page in a terminal of tallManPageRows(lines) rows.

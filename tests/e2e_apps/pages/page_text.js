@@ -1,5 +1,10 @@
 // Deterministic filler text for the test pages: the same seed gives the same paragraphs in every
 // window, so a page scrolled in a small window and the same page on a tall screen agree.
+
+// `?theme=dark` in the address draws the page light on dark (page.css).
+if (new URLSearchParams(location.search).get("theme") === "dark") {
+  document.documentElement.classList.add("dark");
+}
 function seededRandom(seed) {
   let state = seed >>> 0;
   return function () {

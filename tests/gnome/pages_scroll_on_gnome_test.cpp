@@ -1,0 +1,145 @@
+// Scrolling capture through the desktop portal of test pages that behave like real sites, in
+// Chromium drawing natively on a private headless mutter (kiosk, the whole monitor): frames over
+// PipeWire, the wheel through RemoteDesktop. Each stitched page is judged row by row against
+// Chromium's own rendering of the page in a window as tall as the page on a very tall Xvfb
+// screen. The pages are drawn light on dark, so that the share dialog still shows where the
+// harness looks for it (its light body over a dark desktop).
+
+#include "tests/e2e/capture_binary.h"
+#include "tests/gnome/binary_on_gnome.h"
+#include "tests/gnome/bus_names.h"
+#include "tests/support/decoded_image.h"
+#include "tests/support/real_app_windows.h"
+#include "tests/support/row_comparison.h"
+#include "tests/support/xvfb_server.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <unistd.h>
+
+namespace zentu::test {
+namespace {
+
+constexpr int pageRows = 6000;
+constexpr std::chrono::milliseconds startPatience{60000};
+// Drawn before any animated widget: waited on until it stays the same.
+constexpr RootRect stillPart{0, 0, 1000, 500};
+
+struct PageCase {
+    const char* name;
+    // The file under the test pages, and what follows it in the address.
+    const char* file;
+    const char* query;
+    // Rows at the bottom left out of the comparison: what floats over the last screen shows in
+    // the tall reference there, and a capture may leave it out.
+    int bottomRowsSkipped;
+    // The share of compared rows that must equal the reference (animated widgets show another
+    // moment there).
+    double rowsEqualGoal;
+};
+
+std::string pageUrl(const PageCase& c) {
+    return std::string("file://") + ZENTU_TEST_PAGES + "/" + c.file + c.query;
+}
+
+// Chromium showing the url in a kiosk window of width x height: on X11 with a display given,
+// else natively on the desktop's compositor. Ended by its pid when the process goes.
+std::unique_ptr<Process> startChromium(const std::string& url, const std::string& profile,
+                                       int width, int height,
+                                       std::map<std::string, std::optional<std::string>> env,
+                                       bool onX11) {
+    std::vector<std::string> argv = {installedProgram("chromium"),
+                                     onX11 ? "--ozone-platform=x11" : "--ozone-platform=wayland"};
+    // Its sandbox needs user namespaces that a root process in a container does not get.
+    if (geteuid() == 0) {
+        argv.push_back("--no-sandbox");
+    }
+    for (std::string& argument : chromiumPageArguments(profile, url, width, height)) {
+        argv.push_back(std::move(argument));
+    }
+    ProcessOptions options;
+    options.argv = std::move(argv);
+    options.environment = std::move(env);
+    options.stdoutMode = StreamMode::discard;
+    options.stderrMode = StreamMode::discard;
+    return std::make_unique<Process>(std::move(options));
+}
+
+// The page in Chromium on X11 in a window as tall as the page. This process's environment leads
+// to mutter: the reference's programs are kept off it.
+DecodedImage tallReference(const PageCase& c) {
+    XvfbServer tall({"1280x6100x24"});
+    const std::map<std::string, std::optional<std::string>> x11 = {
+        {"DISPLAY", tall.display()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    TemporaryDirectory profile;
+    const auto browser =
+        startChromium(pageUrl(c), profile.path().string(), gnomeMonitorWidth, pageRows, x11, true);
+    EXPECT_TRUE(waitForStillContent(tall.display(), stillPart, std::chrono::milliseconds(1500),
+                                    startPatience));
+    const e2e::CaptureRun shot = e2e::runCapture(tall.display(), {});
+    EXPECT_EQ(shot.status, exitCode(0)) << shot.err;
+    return decodePng(shot.out).value_or(DecodedImage{});
+}
+
+class PagesThroughThePortal : public BinaryOnGnome, public ::testing::WithParamInterface<PageCase> {
+  protected:
+    // Chromium on mutter, full-screen, showing the page.
+    std::unique_ptr<Process> startOnMutter(const std::string& url) {
+        return startChromium(url, profile_.path().string(), gnomeMonitorWidth, gnomeMonitorHeight,
+                             desktop_->environment(), false);
+    }
+
+    TemporaryDirectory profile_;
+};
+
+TEST_P(PagesThroughThePortal, WholeAndRightOrAnHonestEnd) {
+    ASSERT_FALSE(installedProgram("chromium").empty()) << "chromium is not installed";
+    const PageCase& c = GetParam();
+    const DecodedImage reference = tallReference(c);
+    const std::unique_ptr<Process> browser = startOnMutter(pageUrl(c));
+    // Shown once mutter's screen shows the page's background and then rests a while.
+    const Rgb background = reference.at(4, 4);
+    ASSERT_TRUE(remote_->waitForFrame(
+        [&](const Image& image) { return Rgb::fromHex(pixelAt(image, 4, 4)) == background; },
+        startPatience));
+    remote_->settledFrame(std::chrono::milliseconds(1500));
+    std::future<bool> answered = answerDialog([](ShareDialog& d) {
+        return (remoteDesktopPortalVersion() >= 2 || d.shareMonitor()) && d.shareWithInteraction();
+    });
+    const BinaryRun capture = run(
+        {"--scroll-capture", "--region",
+         std::to_string(gnomeMonitorWidth) + "x" + std::to_string(gnomeMonitorHeight) + "+0+0"});
+    ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
+                                << capture.err;
+    const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << capture.err;
+    const std::optional<DecodedImage> stitched = decodePng(capture.out);
+    ASSERT_TRUE(stitched) << capture.err;
+    const RowComparison rows =
+        compareRows(*stitched, reference, 0, 0, pageRows - c.bottomRowsSkipped);
+    std::printf("%s: %s\n  %d of %d rows equal to the reference, stitched %d rows\n%s", c.name,
+                record->c_str(), rows.equalRows, rows.comparedRows, stitched->height,
+                capture.err.c_str());
+    for (const auto& [first, last] : rows.differingRuns) {
+        std::printf("  rows %d-%d differ\n", first, last);
+    }
+    if (record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) {
+        EXPECT_EQ(capture.status, exitCode(0)) << capture.err;
+        EXPECT_EQ(stitched->height, pageRows) << capture.err;
+        EXPECT_GE(rows.fraction(), c.rowsEqualGoal) << capture.err;
+    } else {
+        EXPECT_EQ(capture.status, exitCode(2)) << *record << capture.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PagesThroughThePortal,
+    ::testing::Values(PageCase{"floatingButtonFromTheStart", "floating_parts.html",
+                               "?theme=dark#always", 360, 0.995},
+                      PageCase{"darkCodeWithLineNumbers", "dark_code.html", "", 0, 0.995},
+                      PageCase{"animatedWidgets", "animations.html", "?theme=dark", 0, 0.97}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zentu::test
