@@ -28,7 +28,7 @@ const std::pair<const char*, const char*> portalParts[] = {
 
 } // namespace
 
-GnomeSession::GnomeSession(int monitorWidth, int monitorHeight, Layout layout)
+GnomeSession::GnomeSession(int monitorWidth, int monitorHeight, Layout layout, Placement placement)
     : width_(monitorWidth), height_(monitorHeight) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zentu-gnome-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -40,12 +40,19 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight, Layout layout)
         std::filesystem::create_directory(root_ + part);
         ::chmod((root_ + part).c_str(), 0700);
     }
-    if (layout == Layout::logical) {
+    const bool keyFile = layout == Layout::logical || placement == Placement::centred;
+    if (keyFile) {
         // Settings from a key file of the session's own, which mutter reads at start.
         const std::string settings = root_ + "/home/.config/glib-2.0/settings";
         std::filesystem::create_directories(settings);
-        std::ofstream(settings + "/keyfile")
-            << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+        std::ofstream file(settings + "/keyfile");
+        file << "[org/gnome/mutter]\n";
+        if (layout == Layout::logical) {
+            file << "experimental-features=['scale-monitor-framebuffer']\n";
+        }
+        if (placement == Placement::centred) {
+            file << "center-new-windows=true\n";
+        }
     }
     environment_ = {
         {"XDG_RUNTIME_DIR", runtime},
@@ -57,7 +64,7 @@ GnomeSession::GnomeSession(int monitorWidth, int monitorHeight, Layout layout)
         {"XDG_SESSION_TYPE", "wayland"},
         // Settings live in memory, or in the session's own key file: nothing reads or writes the
         // user's dconf database.
-        {"GSETTINGS_BACKEND", layout == Layout::logical ? "keyfile" : "memory"},
+        {"GSETTINGS_BACKEND", keyFile ? "keyfile" : "memory"},
         // No accessibility bus: GTK would have it started through the bus, outside our control.
         {"NO_AT_BRIDGE", "1"},
         {"GTK_A11Y", "none"},

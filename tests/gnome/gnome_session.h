@@ -19,9 +19,13 @@ class GnomeSession {
     // How mutter lays out scaled monitors: in their own pixels (its default), or in logical
     // pixels (the experimental feature "scale-monitor-framebuffer").
     enum class Layout { physical, logical };
+    // Where mutter puts new windows: by its own placement (near the corner on an empty desktop,
+    // as mutter 43 does), or in the middle of the monitor (as newer mutter does).
+    enum class Placement { automatic, centred };
 
     // Throws std::runtime_error when a part does not come up.
-    GnomeSession(int monitorWidth, int monitorHeight, Layout layout = Layout::physical);
+    GnomeSession(int monitorWidth, int monitorHeight, Layout layout = Layout::physical,
+                 Placement placement = Placement::automatic);
     ~GnomeSession();
     GnomeSession(const GnomeSession&) = delete;
     GnomeSession& operator=(const GnomeSession&) = delete;

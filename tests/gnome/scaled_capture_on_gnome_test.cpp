@@ -56,8 +56,9 @@ class ScaledCaptureOnGnome : public BinaryOnGnome,
     void TearDown() override { stopDesktop(); }
 
     // A desktop with one monitor of that size at scale 1, in the layout mode of the parameter.
-    void startDesktop(int width, int height) {
-        session_ = std::make_unique<GnomeSession>(width, height, GetParam());
+    void startDesktop(int width, int height,
+                      GnomeSession::Placement placement = GnomeSession::Placement::automatic) {
+        session_ = std::make_unique<GnomeSession>(width, height, GetParam(), placement);
         desktop_ = session_.get();
         BinaryOnGnome::SetUp();
         dialog_ = std::make_unique<ShareDialog>(*remote_, width, height);
@@ -145,7 +146,7 @@ TEST_P(ScaledCaptureOnGnome, NativePixelsAreMuttersOwnPictureAndDefaultsTheLayou
 // scale 2 comes out at the monitor's pixels: 1200 wide, 2000 rows, 80 a click, every pixel as
 // mutter draws the same page whole, in a window as tall as the page, on a monitor tall enough.
 constexpr int pageWidth = 600;
-constexpr int pageWindowHeight = 200;
+constexpr int pageWindowHeight = 150;
 constexpr int pageHeight = 1000;
 constexpr int pageStep = 40;
 
@@ -173,11 +174,11 @@ bool shareWithInteraction(ShareDialog& dialog) {
            dialog.shareWithInteraction();
 }
 
-// A trap for both scrolling tests: the wheel's point goes to the portal in layout pixels, and
-// mutter's source divides a monitor stream's point by the scale in its logical mode, which would
-// turn the wheel at half the point's offset from the monitor's corner. mutter puts both windows
-// here near the corner (the page at 37, 5), where that point stays on them either way, so these
-// tests cannot tell.
+// The page window is centred, as newer mutter places windows: in the logical mode mutter divides
+// the wheel's point by the scale and the portal refuses points beyond the layout size, so a point
+// passed in layout pixels turns the wheel at half its offset from the monitor's corner, above
+// this window, and one in the stream's pixels right of the middle is refused. Near the corner,
+// where mutter 43 puts windows by itself, either would still fall on the window.
 TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     // The reference, on a desktop of its own: a monitor of 1280 x 2100 pixels (640 x 1050 at 2).
     stopDesktop();
@@ -195,13 +196,16 @@ TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     }
     stopDesktop();
 
-    startDesktop(monitorWidth, monitorHeight);
+    startDesktop(monitorWidth, monitorHeight, GnomeSession::Placement::centred);
     const ShownWindow window = openPage(pageWidth, pageWindowHeight, pageHeight, pageStep);
     ASSERT_FALSE(HasFailure());
     const double layoutScale = scaleMonitorByTwo()["scale"].get<double>();
     const ImageRef screen = mutterPicture(monitorWidth, monitorHeight, 2);
     const std::optional<ScreenArea> area = areaOfColour(*screen, testwin::PageModel::backgroundRgb);
     ASSERT_TRUE(area && area->width == 2 * pageWidth && area->height == 2 * pageWindowHeight);
+    // Away from the corner: the wheel's point, near the window's right edge, lies right of the
+    // monitor's middle.
+    ASSERT_GT(area->x + area->width, monitorWidth / 2 + 20) << "mutter did not centre the window";
     const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
     const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +
                                layout(area->x) + "+" + layout(area->y);

@@ -15,6 +15,15 @@ namespace zentu::wayland {
 
 namespace {
 
+// KWin's portal takes wheel clicks as smooth values and points in layout pixels; mutter's takes
+// clicks and points in the stream's own pixels.
+portal::PointerHandling pointerHandlingOf(PortalDesktop desktop) {
+    if (desktop == PortalDesktop::kwin) {
+        return {portal::DiscreteAxis::smoothValue, portal::StreamPointSpace::layout};
+    }
+    return {portal::DiscreteAxis::clicks, portal::StreamPointSpace::streamPixels};
+}
+
 class PortalBackend final : public Backend {
   public:
     PortalBackend(const Outputs& outputs, PortalDesktop desktop, DiagnosticSink& log,
@@ -107,7 +116,8 @@ class PortalBackend final : public Backend {
                                 service.error().localizedDescription());
         }
         const std::optional<std::string> notDelivered =
-            (*service)->scroll(boundsOf(*display), x - display->x, y - display->y, amount, axis);
+            (*service)->scroll(boundsOf(*display), x - display->x, y - display->y, amount, axis,
+                               {double(pixelWidthOf(*display)), double(pixelHeightOf(*display))});
         if (notDelivered) {
             return waylandError(*notDelivered);
         }
@@ -152,9 +162,7 @@ class PortalBackend final : public Backend {
             }
             Result<std::unique_ptr<portal::PortalCapture>> connected =
                 portal::PortalCapture::connect(std::move(tokens), {}, giveUp_, &log_,
-                                               desktop_ == PortalDesktop::kwin
-                                                   ? portal::DiscreteAxis::smoothValue
-                                                   : portal::DiscreteAxis::clicks);
+                                               pointerHandlingOf(desktop_));
             if (!connected) {
                 return connected.error();
             }

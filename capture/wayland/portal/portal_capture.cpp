@@ -30,20 +30,20 @@ Error pointerNotGranted(const Error& refused) {
 Result<std::unique_ptr<PortalCapture>>
 PortalCapture::connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
                        std::shared_ptr<const WakeSignal> giveUp, DiagnosticSink* log,
-                       DiscreteAxis wheel) {
+                       PointerHandling pointer) {
     Result<std::unique_ptr<PortalBus>> bus = PortalBus::connectToSessionBus(std::move(giveUp));
     if (!bus) {
         return bus.error();
     }
     return std::unique_ptr<PortalCapture>(
-        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, log, wheel));
+        new PortalCapture(std::move(bus.value()), std::move(tokens), timeouts, log, pointer));
 }
 
 PortalCapture::PortalCapture(std::unique_ptr<PortalBus> bus,
                              std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts,
-                             DiagnosticSink* log, DiscreteAxis wheel)
+                             DiagnosticSink* log, PointerHandling pointer)
     : bus_(std::move(bus)), tokens_(std::move(tokens)), timeouts_(timeouts), log_(log),
-      wheel_(wheel) {
+      pointer_(pointer) {
     // Such a grant may lack the pointer, yet it made input look trusted: the next scroll asks.
     dropToken(unverifiedRemoteDesktopTokenName);
 }
@@ -303,8 +303,42 @@ Result<const RemoteDesktopSession*> PortalCapture::ensurePointerSession() {
     return &*remoteDesktop_;
 }
 
+std::optional<PixelSize> PortalCapture::bufferSizeOf(const Rect& area) const {
+    if (!screenSessionAlive()) {
+        return std::nullopt;
+    }
+    const GrantedStream* shown = streamForMonitor(screenStreams(), area, layout_);
+    const auto known = shown ? consumers_.find(shown->nodeId) : consumers_.end();
+    if (known == consumers_.end()) {
+        return std::nullopt;
+    }
+    const std::optional<pipewire::FixedFormat> format = known->second->format();
+    if (!format) {
+        return std::nullopt;
+    }
+    return PixelSize{double(format->width), double(format->height)};
+}
+
+StreamExtent PortalCapture::extentOf(const GrantedStream& stream, const Rect& area,
+                                     PixelSize monitorPixels) const {
+    StreamExtent extent;
+    if (stream.width && stream.height) {
+        extent.advertisedWidth = *stream.width;
+        extent.advertisedHeight = *stream.height;
+    }
+    // The pointer's session (its own on RemoteDesktop version 1) shares the monitor at the size
+    // of the screen's stream of it, whose buffers tell once one has been read.
+    const PixelSize pixels = bufferSizeOf(area).value_or(monitorPixels);
+    if (pixels.width > 0 && pixels.height > 0) {
+        extent.pixelWidth = pixels.width;
+        extent.pixelHeight = pixels.height;
+    }
+    return extent;
+}
+
 std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, double y,
-                                                 std::int32_t amount, WheelAxis axis) {
+                                                 std::int32_t amount, WheelAxis axis,
+                                                 PixelSize monitorPixels) {
     const std::int32_t steps = wheelStepsFor(amount);
     if (steps == 0) {
         return std::nullopt;
@@ -320,7 +354,9 @@ std::optional<std::string> PortalCapture::scroll(const Rect& area, double x, dou
     if (stream == nullptr) {
         return std::string("input was not delivered: the desktop shares no stream of that display");
     }
-    const Status scrolled = (*pointer)->scroll(*stream, x, y, steps, wheel_, axis);
+    const PointerPath path =
+        pointerPathTo(x, y, extentOf(*stream, area, monitorPixels), pointer_.points);
+    const Status scrolled = (*pointer)->scroll(*stream, path, steps, pointer_.wheel, axis);
     if (!scrolled) {
         // The pointer's own session is started again by the next scroll; the screen's session is
         // renewed once the desktop closes it.

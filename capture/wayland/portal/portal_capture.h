@@ -48,12 +48,12 @@ class PortalCapture {
     // (no usable home) grants are not remembered. Once `giveUp` is notified, a dialog being
     // waited for is closed and the command fails at once, and so does every later one that
     // would need a dialog. Reasons that cost no command its answer (a grant that could not be
-    // kept for the next run) go to `log`, when given. `wheel` says how the desktop's
-    // RemoteDesktop takes wheel clicks.
+    // kept for the next run) go to `log`, when given. `pointer` says how the desktop's
+    // RemoteDesktop takes wheel clicks and pointer points.
     static Result<std::unique_ptr<PortalCapture>>
     connect(std::optional<RestoreTokenStore> tokens, PortalTimeouts timeouts = {},
             std::shared_ptr<const WakeSignal> giveUp = nullptr, DiagnosticSink* log = nullptr,
-            DiscreteAxis wheel = DiscreteAxis::clicks);
+            PointerHandling pointer = {});
 
     // Registers this connection with the portal's host registry as `appId`; to be called before
     // anything else is asked of the portal, which takes it only then.
@@ -69,11 +69,13 @@ class PortalCapture {
     // keep it after the session ends: it then reports the stream's end as its failure.
     Result<std::shared_ptr<const pipewire::PipeWireConsumer>> monitorStream(const Rect& area);
 
-    // Scrolls at (x, y) of the monitor at `area`, in its pixels. None when the wheel turned; else
-    // why input was not delivered (no grant, the user refused, the portal failed): scrolling
-    // never fails a command.
+    // Scrolls at (x, y) of the monitor at `area`, in its layout pixels. `monitorPixels`, the
+    // monitor's size in its own pixels, stands for the stream's buffer size until a frame of it
+    // has been read. None when the wheel turned; else why input was not delivered (no grant, the
+    // user refused, the portal failed): scrolling never fails a command.
     std::optional<std::string> scroll(const Rect& area, double x, double y, std::int32_t amount,
-                                      WheelAxis axis = WheelAxis::vertical);
+                                      WheelAxis axis = WheelAxis::vertical,
+                                      PixelSize monitorPixels = {});
     // Done while a grant with the pointer is held, or where the portal can persist one, a stored
     // grant with the pointer can restore it without a dialog; else why input is not permitted.
     Status inputPermitted();
@@ -83,7 +85,7 @@ class PortalCapture {
 
   private:
     PortalCapture(std::unique_ptr<PortalBus> bus, std::optional<RestoreTokenStore> tokens,
-                  PortalTimeouts timeouts, DiagnosticSink* log, DiscreteAxis wheel);
+                  PortalTimeouts timeouts, DiagnosticSink* log, PointerHandling pointer);
 
     // Whether one RemoteDesktop session can carry the screen and the pointer and be remembered.
     bool combinesGrants() { return remoteDesktopVersion() >= 2; }
@@ -97,6 +99,11 @@ class PortalCapture {
     Result<const RemoteDesktopSession*> ensurePointerSession();
     bool screenSessionAlive() const;
     const std::vector<GrantedStream>& screenStreams() const;
+    // The size of the buffers of the screen's stream of the monitor at `area`, once negotiated.
+    std::optional<PixelSize> bufferSizeOf(const Rect& area) const;
+    // What the session tells of `stream`, the one of the monitor at `area`.
+    StreamExtent extentOf(const GrantedStream& stream, const Rect& area,
+                          PixelSize monitorPixels) const;
     Result<FileDescriptor> openScreenRemote() const;
 
     // Starts a session from the token saved under `name` when there is one; when the portal will
@@ -112,7 +119,7 @@ class PortalCapture {
     std::optional<RestoreTokenStore> tokens_;
     PortalTimeouts timeouts_;
     DiagnosticSink* log_;
-    DiscreteAxis wheel_;
+    PointerHandling pointer_;
     std::vector<Rect> layout_;
     // The sessions carrying the monitor streams: a ScreenCast session (RemoteDesktop version 1)
     // or one RemoteDesktop session for the screen and, when granted, the pointer.

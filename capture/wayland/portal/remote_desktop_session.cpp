@@ -5,6 +5,7 @@
 #include "capture/wayland/portal/screen_cast_session.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace zentu::portal {
 
@@ -74,14 +75,31 @@ Status RemoteDesktopSession::notify(const char* method, const ArgumentWriter& va
     return Done{};
 }
 
-Status RemoteDesktopSession::scroll(const GrantedStream& stream, double x, double y,
+Status RemoteDesktopSession::movePointer(const GrantedStream& stream,
+                                         const PointerPath& path) const {
+    Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "udd", stream.nodeId, path.x, path.y);
+    });
+    if (!moved) {
+        return portalError("the portal did not move the pointer to " + std::to_string(path.x) +
+                               "," + std::to_string(path.y) +
+                               " of the monitor's stream: " + moved.error().localizedDescription(),
+                           moved.error().kind);
+    }
+    if (path.dx == 0 && path.dy == 0) {
+        return moved;
+    }
+    // The rest of the way, beyond the points the portal accepts: in layout pixels.
+    return notify("NotifyPointerMotion", [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "dd", path.dx, path.dy);
+    });
+}
+
+Status RemoteDesktopSession::scroll(const GrantedStream& stream, const PointerPath& path,
                                     std::int32_t steps, DiscreteAxis handling,
                                     WheelAxis axis) const {
     const std::uint32_t portalAxis = axis == WheelAxis::horizontal ? horizontalAxis : verticalAxis;
-    Status moved = notify("NotifyPointerMotionAbsolute", [&](sd_bus_message* message) {
-        return sd_bus_message_append(message, "udd", stream.nodeId, x, y);
-    });
-    if (!moved) {
+    if (Status moved = movePointer(stream, path); !moved) {
         return moved;
     }
     if (handling == DiscreteAxis::clicks) {

@@ -8,6 +8,7 @@
 
 #include "capture/common/file_descriptor.h"
 #include "capture/common/wheel_steps.h"
+#include "capture/wayland/portal/pointer_path.h"
 #include "capture/wayland/portal/portal_session.h"
 
 #include <cstdint>
@@ -24,6 +25,12 @@ enum class DiscreteAxis {
     // As one smooth axis event of that very value (KDE: two clicks moved a page about 2 pixels):
     // one call per click, with the value applications read as one notch.
     smoothValue,
+};
+
+// How a desktop's RemoteDesktop takes the pointer: its wheel clicks and its points.
+struct PointerHandling {
+    DiscreteAxis wheel = DiscreteAxis::clicks;
+    StreamPointSpace points = StreamPointSpace::streamPixels;
 };
 
 inline constexpr const char* remoteDesktopInterface = "org.freedesktop.portal.RemoteDesktop";
@@ -53,15 +60,16 @@ class RemoteDesktopSession {
     // A descriptor for the PipeWire remote that carries the monitor streams; the caller owns it.
     Result<FileDescriptor> openPipeWireRemote() const;
 
-    // Moves the pointer to (x, y) of the stream's monitor, in its pixels, then turns the wheel by
-    // `steps` discrete clicks (positive: down, towards later content; right on the horizontal
-    // axis), as the desktop needs them.
-    Status scroll(const GrantedStream& stream, double x, double y, std::int32_t steps,
+    // Moves the pointer along `path` on the stream's monitor, then turns the wheel by `steps`
+    // discrete clicks (positive: down, towards later content; right on the horizontal axis), as
+    // the desktop needs them.
+    Status scroll(const GrantedStream& stream, const PointerPath& path, std::int32_t steps,
                   DiscreteAxis handling, WheelAxis axis = WheelAxis::vertical) const;
 
   private:
     // Calls a pointer method with the session, empty options and then `values`.
     Status notify(const char* method, const ArgumentWriter& values) const;
+    Status movePointer(const GrantedStream& stream, const PointerPath& path) const;
 
     RemoteDesktopSession(PortalSession session, std::uint32_t devices,
                          std::vector<GrantedStream> streams, std::optional<std::string> token)
