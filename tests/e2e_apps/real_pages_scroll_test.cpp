@@ -7,10 +7,10 @@
 
 #include "tests/e2e/capture_binary.h"
 #include "tests/e2e_apps/real_apps.h"
+#include "tests/e2e_apps/test_page_case.h"
 #include "tests/support/xvfb_server.h"
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,8 +19,7 @@ namespace zentu::e2e {
 namespace {
 
 constexpr std::chrono::milliseconds startPatience{60000};
-// Every test page is this tall (CSS pixels) and lays out the same at any window width.
-constexpr int pageRows = 6000;
+constexpr int pageRows = test::testPageRows;
 // The window scrolled, in CSS pixels.
 constexpr int windowWidth = 1280;
 constexpr int windowHeight = 1024;
@@ -30,21 +29,8 @@ constexpr std::chrono::milliseconds capturePatience{120000};
 // Drawn before any animated widget: waited on until it stays the same.
 constexpr test::RootRect stillPart{0, 0, 1000, 500};
 
-struct PageCase {
-    const char* name;
-    const char* file;
-    const char* fragment;
-    // Rows at the bottom left out of the comparison: what floats over the last screen (a
-    // button, a chat bubble) shows in the tall reference there, and a capture may leave it out.
-    int bottomRowsSkipped;
-    // The share of compared rows that must equal the reference: animated widgets show another
-    // moment in the reference.
-    double rowsEqualGoal;
-    // The page must come out whole; otherwise an honest exit 2 also passes.
-    bool mustBeWhole;
-    // Wider than the window, so that the browser shows a horizontal scrollbar.
-    bool wide = false;
-};
+using test::PageCase;
+using test::pageUrl;
 
 // A browser showing a page at the top-left corner of an Xvfb screen.
 struct Browser {
@@ -90,10 +76,6 @@ test::DecodedImage screenshot(const std::string& display) {
     return test::decodePng(run.out).value_or(test::DecodedImage{});
 }
 
-std::string pageUrl(const PageCase& c) {
-    return std::string("file://") + ZENTU_TEST_PAGES + "/" + c.file + c.fragment;
-}
-
 std::string screenOf(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height) + "x24";
 }
@@ -113,16 +95,6 @@ test::DecodedImage tallReference(const Browser& browser, const PageCase& c, doub
     EXPECT_TRUE(test::waitForStillContent(tall.display(), stillPart,
                                           std::chrono::milliseconds(1500), startPatience));
     return screenshot(tall.display());
-}
-
-void report(const PageCase& c, const RowComparison& rows, int stitchedHeight,
-            const std::string& record, const std::string& log) {
-    std::printf("%s: %s\n  %d of %d rows equal to the reference (%.2f%%), stitched %d rows\n%s",
-                c.name, record.c_str(), rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(),
-                stitchedHeight, log.c_str());
-    for (const auto& [first, last] : rows.differingRuns) {
-        std::printf("  rows %d-%d differ\n", first, last);
-    }
 }
 
 // Captures the page in a window of windowWidth x height CSS pixels and judges the stitched page
@@ -149,18 +121,9 @@ void captureAndJudge(const Browser& browser, const PageCase& c, int height = win
         devicePixels(pageRows + (c.wide ? browser.horizontalScrollbarRows : 0), scale);
     const RowComparison rows = compareRows(*stitched, reference, 0, 0,
                                            pageHeight - devicePixels(c.bottomRowsSkipped, scale));
-    report(c, rows, stitched->height, *record, run.err);
-    const bool reportedWhole = record->starts_with("{\"stoppedBecause\":\"endOfContent\"");
-    if (c.mustBeWhole) {
-        EXPECT_TRUE(reportedWhole) << *record;
-    }
-    if (reportedWhole) {
-        EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
-        EXPECT_EQ(stitched->height, pageHeight) << run.err;
-        EXPECT_GE(rows.fraction(), c.rowsEqualGoal) << run.err;
-    } else {
-        EXPECT_EQ(run.status, test::exitCode(2)) << *record << run.err;
-    }
+    test::printPageCapture(c, rows, stitched->height, *record, run.err);
+    test::expectWholeAndRightOrAnHonestEnd(
+        c, {*record, run.status, stitched->height, rows.fraction(), run.err}, pageHeight);
 }
 
 const PageCase pageCases[] = {

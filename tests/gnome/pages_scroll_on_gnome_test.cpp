@@ -6,6 +6,7 @@
 // harness looks for it (its light body over a dark desktop).
 
 #include "tests/e2e/capture_binary.h"
+#include "tests/e2e_apps/test_page_case.h"
 #include "tests/gnome/binary_on_gnome.h"
 #include "tests/gnome/bus_names.h"
 #include "tests/support/decoded_image.h"
@@ -13,7 +14,6 @@
 #include "tests/support/row_comparison.h"
 #include "tests/support/xvfb_server.h"
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -21,27 +21,10 @@
 namespace zentu::test {
 namespace {
 
-constexpr int pageRows = 6000;
+constexpr int pageRows = testPageRows;
 constexpr std::chrono::milliseconds startPatience{60000};
 // Drawn before any animated widget: waited on until it stays the same.
 constexpr RootRect stillPart{0, 0, 1000, 500};
-
-struct PageCase {
-    const char* name;
-    // The file under the test pages, and what follows it in the address.
-    const char* file;
-    const char* query;
-    // Rows at the bottom left out of the comparison: what floats over the last screen shows in
-    // the tall reference there, and a capture may leave it out.
-    int bottomRowsSkipped;
-    // The share of compared rows that must equal the reference (animated widgets show another
-    // moment there).
-    double rowsEqualGoal;
-};
-
-std::string pageUrl(const PageCase& c) {
-    return std::string("file://") + ZENTU_TEST_PAGES + "/" + c.file + c.query;
-}
 
 // Chromium showing the url in a kiosk window of width x height: on X11 with a display given,
 // else natively on the desktop's compositor. Ended by its pid when the process goes.
@@ -118,19 +101,9 @@ TEST_P(PagesThroughThePortal, WholeAndRightOrAnHonestEnd) {
     ASSERT_TRUE(stitched) << capture.err;
     const RowComparison rows =
         compareRows(*stitched, reference, 0, 0, pageRows - c.bottomRowsSkipped);
-    std::printf("%s: %s\n  %d of %d rows equal to the reference, stitched %d rows\n%s", c.name,
-                record->c_str(), rows.equalRows, rows.comparedRows, stitched->height,
-                capture.err.c_str());
-    for (const auto& [first, last] : rows.differingRuns) {
-        std::printf("  rows %d-%d differ\n", first, last);
-    }
-    if (record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) {
-        EXPECT_EQ(capture.status, exitCode(0)) << capture.err;
-        EXPECT_EQ(stitched->height, pageRows) << capture.err;
-        EXPECT_GE(rows.fraction(), c.rowsEqualGoal) << capture.err;
-    } else {
-        EXPECT_EQ(capture.status, exitCode(2)) << *record << capture.err;
-    }
+    printPageCapture(c, rows, stitched->height, *record, capture.err);
+    expectWholeAndRightOrAnHonestEnd(
+        c, {*record, capture.status, stitched->height, rows.fraction(), capture.err}, pageRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"floatingButtonFromTheStart", "floating_parts.html",
                                "?theme=dark#always", 360, 0.995},
                       PageCase{"darkCodeWithLineNumbers", "dark_code.html", "", 0, 0.995},
-                      PageCase{"animatedWidgets", "animations.html", "?theme=dark", 0, 0.97}),
+                      PageCase{"animatedWidgets", "animations.html", "?theme=dark", 0, 0.97,
+                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
