@@ -248,8 +248,13 @@ class StreamedRegion final : public analysis::ScrolledView {
     }
 
     // The longer wait that proves an end: in proportion to the slowest answer so far, at least
-    // the floor and at most what the capture waits for at all.
+    // the floor and at most what the capture waits for at all. An application that has not
+    // answered a single turn yet gives nothing to be in proportion to: it may be one that has
+    // just started and takes its first wheel events seconds late, so the wait is the longest.
     std::chrono::milliseconds endProofWait() const {
+        if (slowestResponse_ == SettlingFrames::Clock::duration::zero()) {
+            return std::max(timing_.endProof, timing_.endProofMax);
+        }
         const auto learned = std::chrono::ceil<std::chrono::milliseconds>(timing_.endProofFactor *
                                                                           slowestLaterResponse_);
         return std::clamp(learned, timing_.endProof,

@@ -27,7 +27,8 @@ namespace zentu {
 // for as long: endProofFactor times the slowest answer to a turn after the first so far (the
 // first may be slow for reasons of its own, see firstTurnChange), at least endProof (an
 // application answering at once on a loaded machine shows its change well within it), and an
-// application that would need more than endProofMax is too slow to tell the end.
+// application that would need more than endProofMax is too slow to tell the end. Before any turn
+// was answered at all, both waits are endProofMax.
 struct SettleTiming {
     std::chrono::milliseconds firstTurnChange{2000};
     std::chrono::milliseconds firstChange{400};

@@ -148,6 +148,9 @@ int differingRowsAboveTheFooter(const test::DecodedImage& stitched,
 struct LateRedrawCase {
     int delayMs;
     bool mustBeWhole;
+    // A window that takes no wheel click in its first moments (an application just started):
+    // the capture must not take the clicks it ignored for the end of the content.
+    int deafForMs = 0;
 };
 
 class ScrollCaptureModeLateRedraws : public ScrollCaptureMode,
@@ -156,7 +159,9 @@ class ScrollCaptureModeLateRedraws : public ScrollCaptureMode,
 TEST_P(ScrollCaptureModeLateRedraws, WholePageOrAnHonestEnd) {
     ZENTU_REQUIRE_CAPTURE_BINARY();
     test::XvfbServer xvfb({"1024x768x24"});
-    test::TestWindow page(xvfb.display(), pageArguments(windowHeight, 1, GetParam().delayMs));
+    std::vector<std::string> arguments = pageArguments(windowHeight, 1, GetParam().delayMs);
+    arguments.insert(arguments.end(), {"--deaf-for", std::to_string(GetParam().deafForMs)});
+    test::TestWindow page(xvfb.display(), arguments);
     // The end of a slow application's page is proven with waits in proportion to its answers:
     // the capture takes longer than a test's usual patience.
     auto capture = startCapture(xvfb.display(), {"--scroll-capture", "--region", "800x600+10+10"});
@@ -188,9 +193,12 @@ TEST_P(ScrollCaptureModeLateRedraws, WholePageOrAnHonestEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ScrollCaptureModeLateRedraws,
                          testing::Values(LateRedrawCase{300, true}, LateRedrawCase{600, true},
-                                         LateRedrawCase{2600, false}),
+                                         LateRedrawCase{2600, false},
+                                         LateRedrawCase{0, false, 5000}),
                          [](const auto& info) {
-                             return std::to_string(info.param.delayMs) + "ms";
+                             return info.param.deafForMs > 0
+                                        ? "deafFor" + std::to_string(info.param.deafForMs) + "ms"
+                                        : std::to_string(info.param.delayMs) + "ms";
                          });
 
 // Another window over part of the page window (mapped after it, so in front: Xvfb has no window

@@ -176,7 +176,8 @@ class TestWindow {
         const bool sideways = options_.page && options_.page->sideways;
         const int laterButton = sideways ? 7 : 5;
         const int earlierButton = sideways ? 6 : 4;
-        if (page_ && (press.detail == laterButton || press.detail == earlierButton)) {
+        if (page_ && (press.detail == laterButton || press.detail == earlierButton) &&
+            Clock::now() >= deafUntil_) {
             const int viewHeight =
                 pageViewHeight(options_) - options_.page->headerPx - options_.page->footerPx;
             const int maxOffset = std::max(0, page_->height() - viewHeight);
@@ -249,6 +250,9 @@ class TestWindow {
     int targetOffsetPx_ = 0;
     int framesLeft_ = 0;                       // frames until a smooth move reaches its target
     std::optional<Clock::time_point> moveDue_; // when a late move starts
+    // Until when wheel clicks are ignored, as by an application that has just started.
+    Clock::time_point deafUntil_ =
+        Clock::now() + std::chrono::milliseconds(options_.page ? options_.page->deafForMs : 0);
     bool readySaid_ = false;
 };
 

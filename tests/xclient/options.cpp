@@ -87,10 +87,11 @@ const char* usageText() {
            "  --client-shadow PX         client-side decorations: own shadow in a PX margin\n"
            "  --record-wheel             print 'button N X Y ROOTX ROOTY' per wheel click\n"
            "  --page H --step S [--header PX] [--footer PX] [--scrollbar PX] [--scroll-arrows]\n"
-           "      [--smooth FRAMES] [--redraw-delay MS] [--sideways]\n"
+           "      [--smooth FRAMES] [--redraw-delay MS] [--deaf-for MS] [--sideways]\n"
            "                             scrollable page; the footer is a prompt whose bar shows\n"
            "                             the position; --smooth spreads each click over frames,\n"
            "                             --redraw-delay starts each move MS after its click;\n"
+           "                             --deaf-for ignores the wheel for MS after start;\n"
            "                             --sideways turns it to run left to right, scrolled\n"
            "                             by the horizontal wheel\n"
            "stdin: 'color RRGGBB', 'hide' (unmap; each answers 'done'), 'quit'\n";
@@ -197,7 +198,7 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
             page.sideways = true;
         } else if (word == "--page" || word == "--step" || word == "--header" ||
                    word == "--footer" || word == "--scrollbar" || word == "--smooth" ||
-                   word == "--redraw-delay") {
+                   word == "--redraw-delay" || word == "--deaf-for") {
             const auto n = intValue();
             if (!n || *n < 0) {
                 return word + " needs a number of pixels";
@@ -215,6 +216,8 @@ std::variant<Options, HelpRequested, std::string> parseOptions(int argc, char** 
                 page.smoothFrames = std::max(1, *n);
             } else if (word == "--redraw-delay") {
                 page.redrawDelayMs = *n;
+            } else if (word == "--deaf-for") {
+                page.deafForMs = *n;
             } else {
                 page.scrollbarPx = *n;
             }

@@ -23,6 +23,9 @@ struct PageOptions {
     int smoothFrames = 1;
     // How long after a wheel click the page starts to move: an application slow to redraw.
     int redrawDelayMs = 0;
+    // How long after the window is made it ignores wheel clicks: an application that has just
+    // started and does not take wheel events yet.
+    int deafForMs = 0;
     // The page turned about its diagonal: it runs from left to right, the header is a frozen
     // first column, the footer a fixed strip at the right edge, the scrollbar along the bottom,
     // and the horizontal wheel (buttons 6 and 7) scrolls it.
