@@ -147,6 +147,30 @@ TEST(SeamWithFloatingParts, WhatChangedWithNoScrollIsLeftOutOnceSeenToChange) {
     EXPECT_TRUE(changedInPlace(earlier->view(), later->view(), wholeFrame).empty());
 }
 
+TEST(SeamWithFloatingParts, ATickersTextFarFromWhereItWasSeenToChangeIsLeftOut) {
+    const auto page = textPage(frameWidth, 2000, 66);
+    const auto earlier = viewOf(*page, 300, frameHeight);
+    const auto later = viewOf(*page, 340, frameHeight);
+    const auto laterAgain = viewOf(*page, 340, frameHeight);
+    // A ticker's text moving sideways along rows 120-132 of the later frames: far to the left in
+    // the earlier frame, then at two nearby places in the two later looks.
+    paint(*earlier, {20, 160, 40, 12});
+    paint(*later, {200, 120, 40, 12});
+    paint(*laterAgain, {230, 120, 40, 12});
+    const std::vector<ViewRect> changing =
+        changedInPlace(later->view(), laterAgain->view(), wholeFrame);
+    ASSERT_FALSE(changing.empty());
+    const int candidates[] = {40};
+    const Seam seam =
+        findSeam(earlier->view(), laterAgain->view(), wholeFrame, candidates, changing);
+    EXPECT_TRUE(seam.verified);
+    EXPECT_EQ(seam.fit.shift, 40);
+    // Something that appeared in other rows is no part of the ticker.
+    paint(*laterAgain, {100, 60, 12, 12});
+    EXPECT_FALSE(
+        findSeam(earlier->view(), laterAgain->view(), wholeFrame, candidates, changing).verified);
+}
+
 // A window over a page with a button fixed in the view, scrolled by whole clicks. A button that
 // fades shows only after a turn, until the capture looks again a while later (as an overlay
 // scrollbar's thumb does).
