@@ -266,5 +266,93 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptureCase{"barFadingAfterEachTurnAtTheBottom", {20, 292, 200, 8}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A window over a page with a ticker every 90 page rows from row 360 to 1200, whose text (a block)
+// moves along its rows with every look the capture takes, scrolled or not; a longer wait shows
+// nothing new.
+class ViewWithTickers final : public ScrolledView {
+  public:
+    static constexpr int tickerRows = 12;
+    static constexpr int tickerSpacing = 90;
+    // Below the rows of the first turn, which finds the content area with no look to compare.
+    static constexpr int firstTicker = 360;
+    // Above the last screen, where the end is proved by looks at one place.
+    static constexpr int tickersEnd = 1200;
+
+    ViewWithTickers(const Image& page, const testing::WindowLayout& layout)
+        : page_(page), layout_(layout), last_(look()) {}
+
+    Result<ImageRef> scrollAndSettle(const ScrollStep& step) override {
+        const int maxOffset = page_.height() - layout_.contentHeight();
+        offset_ = std::clamp(offset_ + (step.towardsLaterContent ? 1 : -1) * step.clicks * 40, 0,
+                             maxOffset);
+        last_ = look();
+        return last_;
+    }
+    Result<std::optional<ImageRef>> awaitFurtherChange() override {
+        last_ = look();
+        return std::optional<ImageRef>(last_);
+    }
+    Result<std::optional<ImageRef>> awaitLateChange() override { return std::optional<ImageRef>(); }
+    Result<ImageRef> confirmingTurn(const ScrollStep& step) override {
+        return scrollAndSettle(step);
+    }
+    bool answersInTime() const override { return true; }
+    Result<ImageRef> awaitOverlayGone() override { return last_; }
+    Result<ImageRef> movePointerAway() override { return last_; }
+
+    ImageRef first() const { return last_; }
+    static bool onTickerRow(int pageRow) {
+        return pageRow >= firstTicker && pageRow < tickersEnd &&
+               (pageRow - firstTicker) % tickerSpacing < tickerRows + 4;
+    }
+
+  private:
+    // The view now, the tickers' text one step further along.
+    ImageRef look() {
+        ++phase_;
+        auto frame = testing::scrolledFrame(page_, layout_, offset_);
+        const int x = 20 + (phase_ * 70) % 300;
+        for (int top = firstTicker; top < tickersEnd; top += tickerSpacing) {
+            const int y = top - offset_;
+            if (y >= 0 && y + tickerRows <= frame->height()) {
+                paint(*frame, {x, y, 40, tickerRows});
+            }
+        }
+        return frame;
+    }
+
+    const Image& page_;
+    testing::WindowLayout layout_;
+    int offset_ = 0;
+    int phase_ = 0;
+    ImageRef last_;
+};
+
+// Every turn is verified at once from the looks the turn takes anyway (no turn back, no click
+// group halved), and every row off the tickers is the page's.
+TEST(CaptureOverTickers, VerifiesEachTurnFromItsOwnLooks) {
+    const testing::WindowLayout layout{400, 300, 0, 0, 0};
+    const auto page = textPage(layout.contentWidth(), 1600, 67);
+    ViewWithTickers view(*page, layout);
+    KeptRows kept;
+    int unverified = 0;
+    const Result<ScrollCapture> capture =
+        runScrollCapture(view, view.first(), 100, 1 << 20, kept,
+                         [&](const StepReport& report) { unverified += report.verified ? 0 : 1; });
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->reason, StopReason::endOfContent);
+    EXPECT_EQ(unverified, 0);
+    const ImageView stitched = kept.view();
+    ASSERT_EQ(stitched.height, page->height());
+    int differing = 0;
+    for (int y = 0; y < stitched.height; ++y) {
+        if (!ViewWithTickers::onTickerRow(y) &&
+            differingPixels(stitched.row(y), page->view().row(y), stitched.width) != 0) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
 } // namespace zentu::analysis
