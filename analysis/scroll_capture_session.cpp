@@ -4,6 +4,7 @@
 #include "analysis/difference_shapes.h"
 #include "analysis/end_proof.h"
 #include "analysis/frame_motion.h"
+#include "analysis/pixel_match.h"
 #include "analysis/seam_search.h"
 #include "analysis/sub_row_seam.h"
 
@@ -110,6 +111,17 @@ std::optional<int> shiftRevealingFloatingParts(const std::vector<ViewRect>& floa
         }
     }
     return ceiling;
+}
+
+// How many rows from the top two looks at the same place agree on.
+int agreeingTopRows(const ImageView& first, const ImageView& newer) {
+    const int rows = std::min(first.height, newer.height);
+    const int width = std::min(first.width, newer.width);
+    int agreeing = 0;
+    while (agreeing < rows && rowsEqual(first, agreeing, newer, agreeing, width)) {
+        ++agreeing;
+    }
+    return agreeing;
 }
 
 // The last stitched frame before the newest, and the shift the newest was stitched with.
@@ -507,11 +519,29 @@ class CaptureRun {
         return Done{};
     }
 
+    // The look handed on when nothing was stitched. After a turn back that found the start
+    // changed (the capture went on from the newer look), neither look is verified: only the top
+    // rows both agree on are known to be the page. The newer one may be the page changed by what
+    // the turns did (a header that shrank once scrolled) or caught mid-change. When they agree on
+    // no row, the first look is the screen as it was when the capture began.
+    ImageView unstitchedLook() const {
+        const ImageView newer = reference_->view();
+        if (reference_.get() == first_.get()) {
+            return newer;
+        }
+        const int agreeing = agreeingTopRows(first_->view(), newer);
+        if (agreeing == 0) {
+            return first_->view();
+        }
+        return newer.crop(0, 0, newer.width, agreeing).value_or(first_->view());
+    }
+
     Result<ScrollCapture> finish() {
         if (Status retaken = retakeLastCovered(); !retaken) {
             return retaken.error();
         }
-        Result<int> rows = finishStitch(stitcher_, reference_->view(), maxRows_, sink_);
+        const ImageView last = stitcher_ ? reference_->view() : unstitchedLook();
+        Result<int> rows = finishStitch(stitcher_, last, maxRows_, sink_);
         if (!rows) {
             return rows.error();
         }

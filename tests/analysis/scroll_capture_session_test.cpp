@@ -29,6 +29,9 @@ class FakeView final : public ScrolledView {
         if (failAtStep && static_cast<int>(steps.size()) == *failAtStep) {
             return Error::own("the window went away");
         }
+        if (stuck()) {
+            return frameNow();
+        }
         const int maxOffset = page_.height() - layout_.contentHeight();
         const int move = step.clicks * clickGroup * rowsPerClick_;
         const int target =
@@ -94,6 +97,9 @@ class FakeView final : public ScrolledView {
     // The confirming click, which is no step: with an answer held back, that answer comes now.
     Result<ImageRef> confirmingTurn(const ScrollStep& step) override {
         ++confirmingTurns;
+        if (stuck()) {
+            return frameNow();
+        }
         if (lateOffset) {
             offset = *std::exchange(lateOffset, std::nullopt);
             return frameNow();
@@ -125,6 +131,9 @@ class FakeView final : public ScrolledView {
     }
 
     ImageRef current() const { return scrolledFrame(page_, layout_, offset); }
+
+    // From stuckFromStep on the application takes no more wheel clicks.
+    bool stuck() const { return stuckFromStep && static_cast<int>(steps.size()) >= *stuckFromStep; }
 
     // The frame as it shows now: the page at the offset, and the bubble over its bottom-left
     // corner while it is shown.
@@ -174,6 +183,7 @@ class FakeView final : public ScrolledView {
     std::optional<int> pendingOffset;
     int extraLooks = 0;
     std::optional<int> failAtStep;
+    std::optional<int> stuckFromStep;
     std::vector<ScrollStep> steps;
     // From this offset on turns are answered late (see scrollAndSettle).
     std::optional<int> lateFromOffset;
@@ -421,6 +431,30 @@ TEST(ScrollCaptureSession, PageChangingForGoodEndsUnverifiedWithOnlyConfirmedRow
     }
     EXPECT_NE(run.lines.back().find("the last stitched rows are left out"), std::string::npos)
         << run.lines.back();
+}
+
+// The first turn changes the page itself (a header that shrinks once scrolled lays the page out
+// anew), so no seam fits it, and the turn back finds the start changed; then the application
+// takes no more clicks. Nothing is stitched, and of the newer look only the top rows that agree
+// with the first look are the page: the image holds those and nothing else.
+TEST(ScrollCaptureSession, StartFoundChangedAndNothingStitchedGivesOnlyRowsBothLooksAgreeOn) {
+    const auto page = textPage(browserLike.contentWidth(), 3000, 42);
+    FakeView view(*page, browserLike, 53);
+    view.pageChangesFromStep = 1;
+    view.stuckFromStep = 3;
+    const ImageRef firstLook = view.current();
+    const Capture run = capture(view);
+    ASSERT_TRUE(run.result) << run.result.error().localizedDescription();
+    EXPECT_NE(run.result->reason, StopReason::endOfContent);
+    const ImageView image = run.image();
+    ASSERT_EQ(image.width, browserLike.width);
+    // The header is alike in both looks; the page rows below it are not.
+    EXPECT_GE(image.height, browserLike.headerRows);
+    EXPECT_LT(image.height, browserLike.height);
+    for (int y = 0; y < image.height; ++y) {
+        ASSERT_EQ(differingPixels(image.row(y), firstLook->view().row(y), image.width), 0)
+            << "row " << y;
+    }
 }
 
 // The tests' client page (tests/xclient) as BGRX pixels.

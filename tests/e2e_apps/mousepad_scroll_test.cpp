@@ -25,12 +25,6 @@ constexpr int tallWindowHeight = 2300;
 constexpr int stillWidth = 600;
 constexpr int stillHeight = 300;
 
-test::DecodedImage screenshot(const std::string& display) {
-    const CaptureRun run = runCapture(display, {});
-    EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
-    return test::decodePng(run.out).value_or(test::DecodedImage{});
-}
-
 std::string screen(int width, int height, int scale) {
     return std::to_string(width * scale) + "x" + std::to_string(height * scale) + "x24";
 }
@@ -42,7 +36,7 @@ test::DecodedImage tallReference(int scale) {
     EXPECT_TRUE(test::waitForStillContent(tall.display(),
                                           {0, 0, stillWidth * scale, stillHeight * scale},
                                           std::chrono::milliseconds(1000), startPatience));
-    return screenshot(tall.display());
+    return rootScreenshot(tall.display());
 }
 
 // The last row of the tall window's text view that shows any text between its left border and

@@ -2,9 +2,16 @@
 
 #include "tests/e2e/capture_binary.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace zentu::e2e {
+
+test::DecodedImage rootScreenshot(const std::string& display) {
+    const CaptureRun run = runCapture(display, {});
+    EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
+    return test::decodePng(run.out).value_or(test::DecodedImage{});
+}
 
 std::optional<test::RootRect> windowOf(const std::string& display, const std::string& name) {
     const CaptureRun run = runCapture(display, {"--windowlist"});

@@ -70,12 +70,6 @@ const Browser& firefox() {
     return browser;
 }
 
-test::DecodedImage screenshot(const std::string& display) {
-    const CaptureRun run = runCapture(display, {});
-    EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
-    return test::decodePng(run.out).value_or(test::DecodedImage{});
-}
-
 std::string screenOf(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height) + "x24";
 }
@@ -94,7 +88,7 @@ test::DecodedImage tallReference(const Browser& browser, const PageCase& c, doub
     const auto shown = browser.show(tall.display(), pageUrl(c), windowWidth, height, scale);
     EXPECT_TRUE(test::waitForStillContent(tall.display(), stillPart,
                                           std::chrono::milliseconds(1500), startPatience));
-    return screenshot(tall.display());
+    return rootScreenshot(tall.display());
 }
 
 // Captures the page in a window of windowWidth x height CSS pixels and judges the stitched page

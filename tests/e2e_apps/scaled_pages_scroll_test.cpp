@@ -6,8 +6,10 @@
 
 #include "tests/e2e/capture_binary.h"
 #include "tests/e2e_apps/real_apps.h"
+#include "tests/e2e_apps/test_page_case.h"
 #include "tests/support/xvfb_server.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -59,28 +61,43 @@ test::RootRect stillPart(const ScaleCase& c) {
     return {0, 0, deviceRows(c, 1000), deviceRows(c, 500)};
 }
 
-test::DecodedImage screenshot(const std::string& display) {
-    const CaptureRun run = runCapture(display, {});
-    EXPECT_EQ(run.status, test::exitCode(0)) << run.err;
-    return test::decodePng(run.out).value_or(test::DecodedImage{});
-}
-
 test::DecodedImage tallReference(const ScaleCase& c) {
     test::XvfbServer tall({screenOf(c, pageHeight + 20)});
     test::ChromiumPage browser(tall.display(), pageUrl(c), windowWidth, pageHeight, c.scale);
     EXPECT_TRUE(test::waitForStillContent(tall.display(), stillPart(c),
                                           std::chrono::milliseconds(1500), startPatience));
-    return screenshot(tall.display());
+    return rootScreenshot(tall.display());
 }
 
-void report(const ScaleCase& c, const RowComparison& rows, int stitchedHeight,
-            const std::string& record, const std::string& log) {
-    std::printf("%s at %s: %s\n  %d of %d rows equal to the reference (%.2f%%), stitched %d "
-                "rows\n%s",
-                c.name, c.scale, record.c_str(), rows.equalRows, rows.comparedRows,
-                100.0 * rows.fraction(), stitchedHeight, log.c_str());
+// Chromium's classic scrollbar, in layout pixels at the window's right edge.
+constexpr int scrollbarColumns = 15;
+
+// The image's columns left of where the window's scrollbar begins. A partial of one screen, which
+// no verified move told the scrollbar of, keeps the window's (its thumb as long as this window's
+// view, not the tall window's); a stitched one has it cut already.
+test::DecodedImage pageColumnsOf(const ScaleCase& c, const test::DecodedImage& image) {
+    const int width =
+        std::min(image.width, static_cast<int>((windowWidth - scrollbarColumns) * scaleOf(c)));
+    test::DecodedImage columns{width, image.height, {}};
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < image.height; ++y) {
+        const auto from = image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4;
+        columns.rgba.insert(columns.rgba.end(), from, from + static_cast<std::ptrdiff_t>(rowBytes));
+    }
+    return columns;
+}
+
+// Every row of a partial capture (an honest end) is the page's own down to its last: over the
+// page's columns it equals the reference row for row, but for what floats over its last screen.
+void expectARightPrefix(const ScaleCase& c, const test::DecodedImage& stitched,
+                        const test::DecodedImage& reference, const std::string& log) {
+    const int judged = stitched.height - deviceRows(c, c.bottomRowsSkipped);
+    const RowComparison rows = compareRows(pageColumnsOf(c, stitched), reference, 0, 0, judged);
+    EXPECT_GT(rows.comparedRows, 0) << log;
+    EXPECT_EQ(rows.equalRows, rows.comparedRows)
+        << "a partial of " << stitched.height << " rows is not the page's beginning" << log;
     for (const auto& [first, last] : rows.differingRuns) {
-        std::printf("  rows %d-%d differ\n", first, last);
+        std::printf("  partial: page rows %d-%d differ\n", first, last);
     }
 }
 
@@ -105,7 +122,8 @@ TEST_P(ScaledChromiumPages, WholeAndRightOrAnHonestEnd) {
     ASSERT_TRUE(stitched) << run.err;
     const RowComparison rows =
         compareRows(*stitched, reference, 0, 0, pageRows - deviceRows(c, c.bottomRowsSkipped));
-    report(c, rows, stitched->height, *record, run.err);
+    test::printCaptureAgainstReference(std::string(c.name) + " at " + c.scale, rows,
+                                       stitched->height, *record, run.err);
     const bool reportedWhole = record->starts_with("{\"stoppedBecause\":\"endOfContent\"");
     if (c.mustBeWhole) {
         EXPECT_TRUE(reportedWhole) << *record;
@@ -116,6 +134,7 @@ TEST_P(ScaledChromiumPages, WholeAndRightOrAnHonestEnd) {
         EXPECT_GE(rows.fraction(), 0.995) << run.err;
     } else {
         EXPECT_EQ(run.status, test::exitCode(2)) << *record << run.err;
+        expectARightPrefix(c, *stitched, reference, run.err);
     }
 }
 

@@ -39,15 +39,23 @@ inline std::string pageUrl(const PageCase& c) {
     return std::string("file://") + ZENTU_TEST_PAGES + "/" + c.file + c.tail;
 }
 
-// Prints how the capture ended, how many rows equal the reference and which differ, and its log.
-inline void printPageCapture(const PageCase& c, const RowComparison& rows, int stitchedHeight,
-                             const std::string& record, const std::string& log) {
+// Prints how the capture named `title` ended, how many rows equal the reference and which
+// differ, and its log.
+inline void printCaptureAgainstReference(const std::string& title, const RowComparison& rows,
+                                         int stitchedHeight, const std::string& record,
+                                         const std::string& log) {
     std::printf("%s: %s\n  %d of %d rows equal to the reference (%.2f%%), stitched %d rows\n%s",
-                c.name, record.c_str(), rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(),
-                stitchedHeight, log.c_str());
+                title.c_str(), record.c_str(), rows.equalRows, rows.comparedRows,
+                100.0 * rows.fraction(), stitchedHeight, log.c_str());
     for (const auto& [first, last] : rows.differingRuns) {
         std::printf("  rows %d-%d differ\n", first, last);
     }
+}
+
+// The same for a test page's case.
+inline void printPageCapture(const PageCase& c, const RowComparison& rows, int stitchedHeight,
+                             const std::string& record, const std::string& log) {
+    printCaptureAgainstReference(c.name, rows, stitchedHeight, record, log);
 }
 
 // How a capture of the page ended, with what the judge needs of it.

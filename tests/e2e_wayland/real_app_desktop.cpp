@@ -4,6 +4,7 @@
 #include "tests/e2e_wayland/wlroots_fixture.h"
 #include "tests/support/real_app_windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -206,9 +207,10 @@ RealAppDesktop::manPageTallRendering(const std::string& page, int lines, int row
     return TallRendering{std::move(*shot), *window};
 }
 
-std::optional<LayoutRect> RealAppDesktop::awaitDrawnWindow(const OutputLayout& output,
-                                                           const std::string& appId,
-                                                           std::chrono::milliseconds still) {
+std::optional<LayoutRect>
+RealAppDesktop::awaitDrawnWindow(const OutputLayout& output, const std::string& appId,
+                                 std::chrono::milliseconds still,
+                                 const std::optional<LayoutRect>& watchedPart) {
     const auto deadline = std::chrono::steady_clock::now() + startPatience;
     std::optional<LayoutRect> window;
     while (!window && std::chrono::steady_clock::now() < deadline) {
@@ -230,8 +232,14 @@ std::optional<LayoutRect> RealAppDesktop::awaitDrawnWindow(const OutputLayout& o
     if (!window) {
         return std::nullopt;
     }
-    // The window in the output's own pixels.
-    const LayoutRect inOutput = window->inPixels(output.x, output.y, output.scale);
+    // The watched part of the window in the output's own pixels.
+    LayoutRect watched = *window;
+    if (watchedPart) {
+        watched = LayoutRect{window->x + watchedPart->x, window->y + watchedPart->y,
+                             std::min(watchedPart->width, window->width - watchedPart->x),
+                             std::min(watchedPart->height, window->height - watchedPart->y)};
+    }
+    const LayoutRect inOutput = watched.inPixels(output.x, output.y, output.scale);
     std::optional<test::DecodedImage> last;
     auto lastChange = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {

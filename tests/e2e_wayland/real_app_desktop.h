@@ -90,8 +90,12 @@ class RealAppDesktop {
 
     // Waits until a window of the application (its app_id) is on the output and shows more than
     // one colour, unchanged for `still`; its bounds, or none when that does not happen in time.
-    std::optional<LayoutRect> awaitDrawnWindow(const OutputLayout& output, const std::string& appId,
-                                               std::chrono::milliseconds still);
+    // `watchedPart` (layout pixels from the window's corner) is the part that must stay unchanged,
+    // for a window that never stops changing elsewhere (animated widgets); the whole by default.
+    std::optional<LayoutRect>
+    awaitDrawnWindow(const OutputLayout& output, const std::string& appId,
+                     std::chrono::milliseconds still,
+                     const std::optional<LayoutRect>& watchedPart = std::nullopt);
     // A screenshot of the whole output at its own pixels; none when the capture failed.
     std::optional<test::DecodedImage> screenshot(const OutputLayout& output);
     // Puts the pointer at a layout point.

@@ -52,7 +52,8 @@ class WaylandRealApps : public testing::Test {
     }
 
     static void expectWholePage(const char* application, const Stitched& stitched,
-                                const test::RowComparison& rows, int expectedHeight) {
+                                const test::RowComparison& rows, int expectedHeight,
+                                double goal = rowsEqualGoal) {
         std::printf("%s: %d of %d rows equal to the reference (%.2f%%), stitched %d rows, "
                     "reference %d rows\n%s",
                     application, rows.equalRows, rows.comparedRows, 100.0 * rows.fraction(),
@@ -62,7 +63,7 @@ class WaylandRealApps : public testing::Test {
         }
         RecordProperty("rowsEqualPercent", std::to_string(100.0 * rows.fraction()));
         EXPECT_EQ(stitched.image.height, expectedHeight) << stitched.log;
-        EXPECT_GE(rows.fraction(), rowsEqualGoal) << stitched.log;
+        EXPECT_GE(rows.fraction(), goal) << stitched.log;
         ASSERT_TRUE(stitched.record) << stitched.log;
         EXPECT_TRUE(stitched.record->starts_with("{\"stoppedBecause\":\"endOfContent\""))
             << *stitched.record;
@@ -117,12 +118,14 @@ INSTANTIATE_TEST_SUITE_P(Chromium, WaylandChromium,
 // Test pages that behave like real sites (tests/e2e_apps/pages), drawn natively: each comes out
 // whole and row for row right. Rows at the bottom of the page with floating parts are left out
 // (what floats over the last screen shows in the tall reference there, and the capture may leave
-// it out); the animated page is left to X11, as a window that never stops changing is never
-// taken for drawn.
+// it out). The animated page's widgets show another moment in the reference, so fewer of its
+// rows are equal; its window is taken for drawn once the part above the first widget rests.
 struct PageCase {
     const char* name;
     const char* file;
     int bottomRowsSkipped;
+    double rowsEqual = rowsEqualGoal;
+    std::optional<LayoutRect> stillPart = std::nullopt;
 };
 
 class WaylandChromiumPages : public WaylandRealApps,
@@ -137,20 +140,22 @@ TEST_P(WaylandChromiumPages, WholeAndRowForRowRight) {
     std::optional<test::DecodedImage> reference;
     {
         const auto browser = desktop->startChromium(RealAppDesktop::tall(), url);
-        ASSERT_TRUE(desktop->awaitDrawnWindow(RealAppDesktop::tall(), "chromium", still));
+        ASSERT_TRUE(desktop->awaitDrawnWindow(RealAppDesktop::tall(), "chromium", still,
+                                              GetParam().stillPart));
         reference = desktop->screenshot(RealAppDesktop::tall());
         ASSERT_TRUE(reference);
     }
 
     const OutputLayout& screen = RealAppDesktop::screen();
     const auto browser = desktop->startChromium(screen, url);
-    const std::optional<LayoutRect> window = desktop->awaitDrawnWindow(screen, "chromium", still);
+    const std::optional<LayoutRect> window =
+        desktop->awaitDrawnWindow(screen, "chromium", still, GetParam().stillPart);
     ASSERT_TRUE(window);
     ASSERT_TRUE(desktop->movePointer(screen.x + screen.width / 2, screen.y + screen.height / 2));
     const Stitched stitched = scrollCapture({"--region", window->region()});
     const test::RowComparison rows = test::compareRows(stitched.image, *reference, 0, 0,
                                                        pageRows - GetParam().bottomRowsSkipped);
-    expectWholePage(GetParam().name, stitched, rows, pageRows);
+    expectWholePage(GetParam().name, stitched, rows, pageRows, GetParam().rowsEqual);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"floatingButtonFadingIn", "floating_parts.html", 360},
                     PageCase{"stickyTableHead", "sticky_table.html", 0},
                     PageCase{"lazyImagesFadingIn", "lazy_images.html", 0},
-                    PageCase{"darkCodeWithLineNumbers", "dark_code.html", 0}),
+                    PageCase{"darkCodeWithLineNumbers", "dark_code.html", 0},
+                    PageCase{"animatedWidgets", "animations.html", 0, 0.97,
+                             LayoutRect{0, 0, 1000, 500}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaylandRealApps, LessInFootManPageEqualsItsTallRendering) {

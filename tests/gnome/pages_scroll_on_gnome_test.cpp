@@ -9,6 +9,7 @@
 #include "tests/e2e_apps/test_page_case.h"
 #include "tests/gnome/binary_on_gnome.h"
 #include "tests/gnome/bus_names.h"
+#include "tests/gnome/chromium_kiosk.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/real_app_windows.h"
 #include "tests/support/row_comparison.h"
@@ -28,29 +29,6 @@ constexpr std::chrono::milliseconds startPatience{60000};
 // Drawn before any animated widget: waited on until it stays the same.
 constexpr RootRect stillPart{0, 0, 1000, 500};
 
-// Chromium showing the url in a kiosk window of width x height: on X11 with a display given,
-// else natively on the desktop's compositor. Ended by its pid when the process goes.
-std::unique_ptr<Process> startChromium(const std::string& url, const std::string& profile,
-                                       int width, int height,
-                                       std::map<std::string, std::optional<std::string>> env,
-                                       bool onX11) {
-    std::vector<std::string> argv = {installedProgram("chromium"),
-                                     onX11 ? "--ozone-platform=x11" : "--ozone-platform=wayland"};
-    // Its sandbox needs user namespaces that a root process in a container does not get.
-    if (geteuid() == 0) {
-        argv.push_back("--no-sandbox");
-    }
-    for (std::string& argument : chromiumPageArguments(profile, url, width, height)) {
-        argv.push_back(std::move(argument));
-    }
-    ProcessOptions options;
-    options.argv = std::move(argv);
-    options.environment = std::move(env);
-    options.stdoutMode = StreamMode::discard;
-    options.stderrMode = StreamMode::discard;
-    return std::make_unique<Process>(std::move(options));
-}
-
 // The page in Chromium on X11 in a window as tall as the page. This process's environment leads
 // to mutter: the reference's programs are kept off it.
 DecodedImage tallReference(const PageCase& c) {
@@ -58,8 +36,8 @@ DecodedImage tallReference(const PageCase& c) {
     const std::map<std::string, std::optional<std::string>> x11 = {
         {"DISPLAY", tall.display()}, {"WAYLAND_DISPLAY", std::nullopt}};
     TemporaryDirectory profile;
-    const auto browser =
-        startChromium(pageUrl(c), profile.path().string(), gnomeMonitorWidth, pageRows, x11, true);
+    const auto browser = startChromiumKiosk(pageUrl(c), profile.path().string(), gnomeMonitorWidth,
+                                            pageRows, x11, true);
     EXPECT_TRUE(waitForStillContent(tall.display(), stillPart, std::chrono::milliseconds(1500),
                                     startPatience));
     const e2e::CaptureRun shot = e2e::runCapture(tall.display(), {});
@@ -71,8 +49,8 @@ class PagesThroughThePortal : public BinaryOnGnome, public ::testing::WithParamI
   protected:
     // Chromium on mutter, full-screen, showing the page.
     std::unique_ptr<Process> startOnMutter(const std::string& url) {
-        return startChromium(url, profile_.path().string(), gnomeMonitorWidth, gnomeMonitorHeight,
-                             desktop_->environment(), false);
+        return startChromiumKiosk(url, profile_.path().string(), gnomeMonitorWidth,
+                                  gnomeMonitorHeight, desktop_->environment(), false);
     }
 
     TemporaryDirectory profile_;

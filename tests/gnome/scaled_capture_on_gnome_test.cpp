@@ -3,15 +3,21 @@
 // pixel of the monitor, equal to mutter's own screen cast of it, while the defaults keep the
 // layout size (half each way in the logical mode, the monitor's pixels in the physical one); a
 // scrolling capture through the portal gives the page at the monitor's pixels, as mutter draws
-// it whole on a tall monitor at the same scale.
+// it whole on a tall monitor at the same scale, and Chromium's page at the monitor's pixels as
+// Chromium draws it whole at device scale 2.
 
+#include "tests/e2e/capture_binary.h"
+#include "tests/e2e_apps/test_page_case.h"
 #include "tests/gnome/binary_on_gnome.h"
 #include "tests/gnome/bus_names.h"
+#include "tests/gnome/chromium_kiosk.h"
 #include "tests/gnome/display_config.h"
 #include "tests/support/decoded_image.h"
 #include "tests/support/real_app_windows.h"
 #include "tests/support/reply_frames.h"
 #include "tests/support/row_comparison.h"
+#include "tests/support/settled_screen.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/xclient/page_model.h"
 
 #include <cstdio>
@@ -338,6 +344,64 @@ TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
     const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
     ASSERT_TRUE(record) << capture.err;
     EXPECT_TRUE(record->starts_with("{\"stoppedBecause\":\"endOfContent\"")) << *record;
+}
+
+// Chromium's page in Chromium's own drawing at device scale 2, whole on an Xvfb screen as tall as
+// the page: X11, where the scale is forced, draws it as Chromium does on a monitor at scale 2.
+DecodedImage chromiumAtTwoWhole(const PageCase& page) {
+    XvfbServer tall(
+        {std::to_string(monitorWidth) + "x" + std::to_string(2 * testPageRows + 100) + "x24"});
+    TemporaryDirectory profile;
+    const std::unique_ptr<Process> browser = startChromiumKiosk(
+        pageUrl(page), profile.path().string(), monitorWidth / 2, testPageRows,
+        {{"DISPLAY", tall.display()}, {"WAYLAND_DISPLAY", std::nullopt}}, true, 2.0);
+    EXPECT_TRUE(
+        waitForStillContent(tall.display(), RootRect{0, 0, monitorWidth, 1000}, 1500ms, 60000ms));
+    const e2e::CaptureRun shot = e2e::runCapture(tall.display(), {});
+    EXPECT_EQ(shot.status, exitCode(0)) << shot.err;
+    return decodePng(shot.out).value_or(DecodedImage{});
+}
+
+// Chromium full-screen on the monitor at scale 2, drawing at the monitor's scale, scrolled through
+// the portal: the page with floating parts (light on dark, so that the share dialog still shows
+// over it) at the monitor's pixels, row for row as Chromium draws it whole.
+TEST_P(ScaledCaptureOnGnome, ChromiumPageIsWholeAtTheMonitorsPixels) {
+    ASSERT_FALSE(installedProgram("chromium").empty()) << "chromium is not installed";
+    const PageCase page{"floatingButtonAtScale2", "floating_parts.html", "?theme=dark#always", 360,
+                        0.995};
+    const DecodedImage reference = chromiumAtTwoWhole(page);
+    ASSERT_EQ(reference.width, monitorWidth);
+
+    const nlohmann::json display = scaleMonitorByTwo();
+    TemporaryDirectory profile;
+    const std::unique_ptr<Process> browser =
+        startChromiumKiosk(pageUrl(page), profile.path().string(), monitorWidth / 2,
+                           monitorHeight / 2, desktop_->environment(), false, 2.0);
+    mutterPicture(monitorWidth, monitorHeight, 2);
+    const Rgb background = reference.at(4, 4);
+    ASSERT_TRUE(remote_->waitForFrame(
+        [&](const Image& image) { return Rgb::fromHex(pixelAt(image, 4, 4)) == background; },
+        60000ms));
+    remote_->settledFrame(1500ms);
+
+    std::future<bool> answered = answerDialog(shareWithInteraction);
+    const BinaryRun capture = run(
+        {"--scroll-capture", "--region", display["w"].dump() + "x" + display["h"].dump() + "+0+0"});
+    ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
+                                << capture.err;
+    const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
+    ASSERT_TRUE(record) << capture.err;
+    const std::optional<DecodedImage> stitched = decodePng(capture.out);
+    ASSERT_TRUE(stitched) << capture.err;
+    // The page without Chromium's scrollbar, 15 layout pixels wide.
+    EXPECT_EQ(stitched->width, monitorWidth - 2 * 15);
+    const int pageHeight = 2 * testPageRows;
+    const RowComparison rows =
+        compareRows(*stitched, reference, 0, 0, pageHeight - 2 * page.bottomRowsSkipped);
+    printPageCapture(page, rows, stitched->height, *record, capture.err);
+    expectWholeAndRightOrAnHonestEnd(
+        page, {*record, capture.status, stitched->height, rows.fraction(), capture.err},
+        pageHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mutter, ScaledCaptureOnGnome,
