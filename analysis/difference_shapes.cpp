@@ -341,14 +341,25 @@ bool overlaps(const ViewRect& a, const ViewRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// Whether the rect lies within the rows of a part that changes by itself. A ticker's text moves
+// sideways along its band: where it was in the earlier frame, far from where two later looks
+// saw it, is still the ticker. The part's rows are those two looks saw differ, which may miss a
+// cell of its edge.
+bool withinRowsOf(const ViewRect& rect, const ViewRect& part) {
+    return rect.top >= part.top - differenceCellSize &&
+           rect.bottom <= part.bottom + differenceCellSize;
+}
+
 // Files one group: part of what changes by itself when it touches such a part (a spinner whose
-// pixels changed only in part between two looks), floating (with where it floats in the view)
-// or, at an object's size, an object that nothing explains.
+// pixels changed only in part between two looks) or lies within its rows (a ticker's text),
+// floating (with where it floats in the view) or, at an object's size, an object that nothing
+// explains.
 void fileGroup(const Overlap& overlap, const ContentArea& area, const Group& group,
                DifferenceShapes& shapes) {
     const ViewRect rect = withSoftEdges(overlap, area, groupRect(overlap, area, group, 0));
-    if (std::any_of(overlap.changing.begin(), overlap.changing.end(),
-                    [&](const ViewRect& part) { return overlaps(rect, part); })) {
+    if (std::any_of(overlap.changing.begin(), overlap.changing.end(), [&](const ViewRect& part) {
+            return overlaps(rect, part) || withinRowsOf(rect, part);
+        })) {
         shapes.floating.push_back(rect);
         return;
     }

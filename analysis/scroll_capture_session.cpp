@@ -207,6 +207,7 @@ class CaptureRun {
 
     // Turns the wheel and measures where it got to, with every second look it takes.
     Result<Measurement> takeTurn(const ScrollStep& step) {
+        changingThisTurn_.clear();
         Result<ImageRef> settled = view_.scrollAndSettle(step);
         if (!settled) {
             return settled.error();
@@ -338,13 +339,26 @@ class CaptureRun {
             if (!*further) {
                 break;
             }
-            Result<Measurement> again = measureFrame(std::move(**further), step);
+            noteChangedInPlace(*measured.frame, ***further);
+            Result<Measurement> again = measureFrame(std::move(**further), step, changingThisTurn_);
             if (!again) {
                 return again.error();
             }
             measured = std::move(again).value();
         }
         return Done{};
+    }
+
+    // Adds what differs between two looks at the same place (an animated widget) to what this
+    // turn has seen change by itself: the looks over a longer time cover more of a widget's
+    // path (a ticker's text).
+    void noteChangedInPlace(const Image& before, const Image& after) {
+        if (!area_) {
+            return;
+        }
+        for (const ViewRect& part : changedInPlace(before.view(), after.view(), *area_)) {
+            changingThisTurn_.push_back(part);
+        }
     }
 
     // An unverified forward turn: something passing (an overlay, a hover effect) may cover part
@@ -360,10 +374,9 @@ class CaptureRun {
                 continue;
             }
             // What changed while nothing scrolled (an animated widget) is left out of the seam.
-            const std::vector<ViewRect> changing =
-                area_ ? changedInPlace(measured.frame->view(), (*frame)->view(), *area_)
-                      : std::vector<ViewRect>{};
-            Result<Measurement> again = measureFrame(std::move(frame).value(), step, changing);
+            noteChangedInPlace(*measured.frame, **frame);
+            Result<Measurement> again =
+                measureFrame(std::move(frame).value(), step, changingThisTurn_);
             if (!again) {
                 return again;
             }
@@ -552,6 +565,8 @@ class CaptureRun {
     // measured against, and the one stitched before it.
     ImageRef reference_;
     std::optional<EarlierStitch> earlier_;
+    // What this turn's looks at one place saw change by itself, in view coordinates.
+    std::vector<ViewRect> changingThisTurn_;
     std::optional<ContentArea> area_;
     // The floating parts of the last stitched seam.
     std::vector<ViewRect> lastFloating_;

@@ -147,6 +147,30 @@ TEST(SeamWithFloatingParts, WhatChangedWithNoScrollIsLeftOutOnceSeenToChange) {
     EXPECT_TRUE(changedInPlace(earlier->view(), later->view(), wholeFrame).empty());
 }
 
+TEST(SeamWithFloatingParts, ATickersTextFarFromWhereItWasSeenToChangeIsLeftOut) {
+    const auto page = textPage(frameWidth, 2000, 66);
+    const auto earlier = viewOf(*page, 300, frameHeight);
+    const auto later = viewOf(*page, 340, frameHeight);
+    const auto laterAgain = viewOf(*page, 340, frameHeight);
+    // A ticker's text moving sideways along rows 120-132 of the later frames: far to the left in
+    // the earlier frame, then at two nearby places in the two later looks.
+    paint(*earlier, {20, 160, 40, 12});
+    paint(*later, {200, 120, 40, 12});
+    paint(*laterAgain, {230, 120, 40, 12});
+    const std::vector<ViewRect> changing =
+        changedInPlace(later->view(), laterAgain->view(), wholeFrame);
+    ASSERT_FALSE(changing.empty());
+    const int candidates[] = {40};
+    const Seam seam =
+        findSeam(earlier->view(), laterAgain->view(), wholeFrame, candidates, changing);
+    EXPECT_TRUE(seam.verified);
+    EXPECT_EQ(seam.fit.shift, 40);
+    // Something that appeared in other rows is no part of the ticker.
+    paint(*laterAgain, {100, 60, 12, 12});
+    EXPECT_FALSE(
+        findSeam(earlier->view(), laterAgain->view(), wholeFrame, candidates, changing).verified);
+}
+
 // A window over a page with a button fixed in the view, scrolled by whole clicks. A button that
 // fades shows only after a turn, until the capture looks again a while later (as an overlay
 // scrollbar's thumb does).
@@ -241,6 +265,94 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptureCase{"nearTheTop", {150, 30, 48, 48}},
                       CaptureCase{"barFadingAfterEachTurnAtTheBottom", {20, 292, 200, 8}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window over a page with a ticker every 90 page rows from row 360 to 1200, whose text (a block)
+// moves along its rows with every look the capture takes, scrolled or not; a longer wait shows
+// nothing new.
+class ViewWithTickers final : public ScrolledView {
+  public:
+    static constexpr int tickerRows = 12;
+    static constexpr int tickerSpacing = 90;
+    // Below the rows of the first turn, which finds the content area with no look to compare.
+    static constexpr int firstTicker = 360;
+    // Above the last screen, where the end is proved by looks at one place.
+    static constexpr int tickersEnd = 1200;
+
+    ViewWithTickers(const Image& page, const testing::WindowLayout& layout)
+        : page_(page), layout_(layout), last_(look()) {}
+
+    Result<ImageRef> scrollAndSettle(const ScrollStep& step) override {
+        const int maxOffset = page_.height() - layout_.contentHeight();
+        offset_ = std::clamp(offset_ + (step.towardsLaterContent ? 1 : -1) * step.clicks * 40, 0,
+                             maxOffset);
+        last_ = look();
+        return last_;
+    }
+    Result<std::optional<ImageRef>> awaitFurtherChange() override {
+        last_ = look();
+        return std::optional<ImageRef>(last_);
+    }
+    Result<std::optional<ImageRef>> awaitLateChange() override { return std::optional<ImageRef>(); }
+    Result<ImageRef> confirmingTurn(const ScrollStep& step) override {
+        return scrollAndSettle(step);
+    }
+    bool answersInTime() const override { return true; }
+    Result<ImageRef> awaitOverlayGone() override { return last_; }
+    Result<ImageRef> movePointerAway() override { return last_; }
+
+    ImageRef first() const { return last_; }
+    static bool onTickerRow(int pageRow) {
+        return pageRow >= firstTicker && pageRow < tickersEnd &&
+               (pageRow - firstTicker) % tickerSpacing < tickerRows + 4;
+    }
+
+  private:
+    // The view now, the tickers' text one step further along.
+    ImageRef look() {
+        ++phase_;
+        auto frame = testing::scrolledFrame(page_, layout_, offset_);
+        const int x = 20 + (phase_ * 70) % 300;
+        for (int top = firstTicker; top < tickersEnd; top += tickerSpacing) {
+            const int y = top - offset_;
+            if (y >= 0 && y + tickerRows <= frame->height()) {
+                paint(*frame, {x, y, 40, tickerRows});
+            }
+        }
+        return frame;
+    }
+
+    const Image& page_;
+    testing::WindowLayout layout_;
+    int offset_ = 0;
+    int phase_ = 0;
+    ImageRef last_;
+};
+
+// Every turn is verified at once from the looks the turn takes anyway (no turn back, no click
+// group halved), and every row off the tickers is the page's.
+TEST(CaptureOverTickers, VerifiesEachTurnFromItsOwnLooks) {
+    const testing::WindowLayout layout{400, 300, 0, 0, 0};
+    const auto page = textPage(layout.contentWidth(), 1600, 67);
+    ViewWithTickers view(*page, layout);
+    KeptRows kept;
+    int unverified = 0;
+    const Result<ScrollCapture> capture =
+        runScrollCapture(view, view.first(), 100, 1 << 20, kept,
+                         [&](const StepReport& report) { unverified += report.verified ? 0 : 1; });
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->reason, StopReason::endOfContent);
+    EXPECT_EQ(unverified, 0);
+    const ImageView stitched = kept.view();
+    ASSERT_EQ(stitched.height, page->height());
+    int differing = 0;
+    for (int y = 0; y < stitched.height; ++y) {
+        if (!ViewWithTickers::onTickerRow(y) &&
+            differingPixels(stitched.row(y), page->view().row(y), stitched.width) != 0) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
 
 } // namespace
 } // namespace zentu::analysis

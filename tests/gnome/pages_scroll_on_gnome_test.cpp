@@ -15,6 +15,8 @@
 #include "tests/support/row_comparison.h"
 #include "tests/support/xvfb_server.h"
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -68,9 +70,11 @@ TEST_P(PagesThroughThePortal, WholeAndRightOrAnHonestEnd) {
     std::future<bool> answered = answerDialog([](ShareDialog& d) {
         return (remoteDesktopPortalVersion() >= 2 || d.shareMonitor()) && d.shareWithInteraction();
     });
+    const auto started = std::chrono::steady_clock::now();
     const BinaryRun capture = run(
         {"--scroll-capture", "--region",
          std::to_string(gnomeMonitorWidth) + "x" + std::to_string(gnomeMonitorHeight) + "+0+0"});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(answered.get()) << "the share dialog did not show or did not close: "
                                 << capture.err;
     const std::optional<std::string> record = pngText(capture.out, "zentu-scroll-capture");
@@ -80,6 +84,9 @@ TEST_P(PagesThroughThePortal, WholeAndRightOrAnHonestEnd) {
     const RowComparison rows =
         compareRows(*stitched, reference, 0, 0, pageRows - c.bottomRowsSkipped);
     printPageCapture(c, rows, stitched->height, *record, capture.err);
+    // A figure for docs/performance.md (the share dialog's answer included), not a judgement.
+    std::printf("  capture took %.1f s: %.0f rows/s\n", took.count(),
+                stitched->height / took.count());
     expectWholeAndRightOrAnHonestEnd(
         c, {*record, capture.status, stitched->height, rows.fraction(), capture.err}, pageRows);
 }
