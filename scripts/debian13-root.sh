@@ -31,6 +31,8 @@ packages=(
   chromium foot man-db less
   # What the scaled-output tests compare native shots with.
   grim
+  # Where the GNOME page tests draw their reference: Chromium on an X screen as tall as the page.
+  xvfb
 )
 
 prepare_root() {
