@@ -92,7 +92,10 @@ TEST_F(BinaryOnGnome, ScreenshotShowsTheWindowWhereMutterPlacedItAndTheDesktopEl
                 continue;
             }
             ++background;
-            ASSERT_EQ(image->at(x, y), Rgb::fromHex(pixelAt(**screen, x, y))) << x << "," << y;
+            // Within two levels: newer mutter manages colour, and its screenshot and its cast
+            // of the desktop's backdrop may round a level apart (seen on mutter 48).
+            ASSERT_TRUE(near(image->at(x, y), Rgb::fromHex(pixelAt(**screen, x, y)), 2))
+                << x << "," << y << ": " << std::hex << pixelAt(**screen, x, y);
             ASSERT_NE(image->at(x, y), Rgb::fromHex(green)) << x << "," << y;
         }
     }
