@@ -156,6 +156,14 @@ constexpr int pageWindowHeight = 150;
 constexpr int pageHeight = 1000;
 constexpr int pageStep = 40;
 
+// An area of the monitor's pixels as the layout region --region takes ("WxH+X+Y"), at the
+// monitor's layout scale.
+std::string layoutRegion(const ScreenArea& area, double layoutScale) {
+    const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
+    return layout(area.width) + "x" + layout(area.height) + "+" + layout(area.x) + "+" +
+           layout(area.y);
+}
+
 // The pixels of an area of a frame, as a decoded image.
 DecodedImage pictureOf(const Image& frame, const ScreenArea& area) {
     DecodedImage picture{area.width, area.height,
@@ -212,9 +220,7 @@ TEST_P(ScaledCaptureOnGnome, ScrollCaptureIsThePageAsDrawnWholeOnATallMonitor) {
     // Away from the corner: the wheel's point, near the window's right edge, lies right of the
     // monitor's middle.
     ASSERT_GT(area->x + area->width, monitorWidth / 2 + 20) << "mutter did not centre the window";
-    const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
-    const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +
-                               layout(area->x) + "+" + layout(area->y);
+    const std::string region = layoutRegion(*area, layoutScale);
 
     std::future<bool> answered = answerDialog(shareWithInteraction);
     const BinaryRun capture = run({"--scroll-capture", "--region", region});
@@ -320,9 +326,7 @@ TEST_P(ScaledCaptureOnGnome, LessInFootIsWholeAndEqualsItsTallRendering) {
     ASSERT_TRUE(area) << "foot did not show: at the monitor's centre " << std::hex
                       << pixelAt(*screen, monitorWidth / 2, monitorHeight / 2);
     ASSERT_EQ(area->width, reference.width);
-    const auto layout = [&](int pixels) { return std::to_string(int(pixels / layoutScale)); };
-    const std::string region = layout(area->width) + "x" + layout(area->height) + "+" +
-                               layout(area->x) + "+" + layout(area->y);
+    const std::string region = layoutRegion(*area, layoutScale);
 
     std::future<bool> answered = answerDialog(shareWithInteraction);
     const BinaryRun capture = run({"--scroll-capture", "--region", region});
